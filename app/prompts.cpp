@@ -1,0 +1,45 @@
+// Qt message boxes and file dialogs behind the Prompts seam.
+#include "app/prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vq {
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtPrompts::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtPrompts::askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtPrompts::openFileName(QWidget* parent, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter, nullptr,
+                                        QFileDialog::ReadOnly);
+}
+
+QString QtPrompts::saveFileName(QWidget* parent, const QString& filter, const QString& folder) {
+    return QFileDialog::getSaveFileName(parent, QString(), folder, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+}  // namespace vq

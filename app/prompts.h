@@ -1,0 +1,37 @@
+// Every message box and file dialog of the windows goes through this seam, so tests can answer them.
+#pragma once
+
+#include <QString>
+
+#include "lang/messages.h"
+
+class QWidget;
+
+namespace vq {
+
+class Prompts : public Messages {
+public:
+    // An empty result means the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
+};
+
+// The real boxes and dialogs.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    QString openFileName(QWidget* parent, const QString& filter, const QString& folder) override;
+    QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+inline QString ToQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace vq

@@ -1,0 +1,53 @@
+// The encrypted container: IV, AES-256-CBC ciphertext, HMAC-SHA-256 tag, key stretched from the IV.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lang/messages.h"
+
+namespace vq {
+
+using ContainerKey = std::array<uint8_t, 16>;
+
+// Result codes 0..8 as the reader defines them.
+enum ContainerResult : int32_t {
+    kContainerOk = 0,
+    kContainerCannotOpen = 1,
+    kContainerNoSize = 2,
+    kContainerTooShort = 3,
+    kContainerNotMultipleOf16 = 4,
+    kContainerNoIv = 5,
+    kContainerNoBlock = 6,
+    kContainerNoTag = 7,
+    kContainerTagMismatch = 8,
+};
+
+// Plaintext appended to `output` (cleared first); it stops at a zero byte of a block.
+int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output);
+int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
+                              std::string& output);
+
+// 32 hexadecimal digits in a text file; nullopt when missing or malformed.
+std::optional<ContainerKey> ReadContainerKey(const std::string& path);
+
+struct ServerSettings {
+    std::u16string UpdateUserName;
+    std::u16string UpdatePassword;
+    std::u16string UpdateServer;
+    std::u16string UpdateDirectory;
+};
+
+inline constexpr const char* kSettingsContainer = "resources/settings.container";
+inline constexpr const char* kContainerKeyFile = "resources/container.key";
+
+enum class LoadSettingsResult { Loaded, Unreadable, MissingContainer };
+
+// MissingContainer: the message was shown and the program must end with exit code 1.
+LoadSettingsResult LoadServerSettings(ServerSettings& settings, Messages& messages,
+                                      const std::string& dir = ".");
+
+}  // namespace vq

@@ -1,0 +1,38 @@
+// The loaded language: the chosen name, the whole language file, and the lookup of a text by key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lang/messages.h"
+
+namespace vq {
+
+inline constexpr const char* kLanguageChoiceFile = "lang_choosed";
+inline constexpr std::size_t kMaxLanguageName = 79;
+
+struct CaptionTable {
+    std::string languageName;     // at most 79 characters, e.g. "english"
+    std::u16string languageText;  // the raw UTF-16 LE file, decoded to code units
+    std::string flagPath;         // languages/<name>.bmp when it could be opened, else empty
+};
+
+// The text after the first "=" that follows the first occurrence of `key`; empty when missing.
+std::u16string LookupCaption(const CaptionTable& table, std::u16string_view key);
+// Convenience for ASCII keys.
+std::u16string LookupCaption(const CaptionTable& table, std::string_view key);
+
+enum class LoadLanguageResult { Loaded, MissingLanguageFile };
+
+// Reads lang_choosed, the language file and checks the flag file, all relative to `dir`.
+// MissingLanguageFile means: the message was shown, lang_choosed deleted, and the program must
+// end with exit code 1.
+LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const std::string& dir = ".");
+
+// printf with no arguments: "%%" becomes "%", cut to `limit` characters.
+std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit = 249);
+
+std::u16string ToU16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view text);
+
+}  // namespace vq

@@ -1,0 +1,85 @@
+// The one link to the VQ: a file descriptor (RFCOMM socket, TTY or TCP stream) and the
+// blocking exchange with poll()-based time-outs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/known_devices.h"
+#include "link/link.h"
+
+namespace vq {
+
+// open() results.
+inline constexpr int kOpenOk = 0;
+inline constexpr int kOpenStartupFailed = 1;
+inline constexpr int kOpenNoSocket = 2;
+inline constexpr int kOpenConnectFailed = 3;
+inline constexpr int kOpenNotFound = 4;
+
+struct BluetoothAddress {
+    std::array<uint8_t, 6> bytes{};  // as BlueZ prints it, most significant first
+};
+
+// The devices the system already knows; one lookup pass is one call.
+class BluetoothDirectory {
+public:
+    struct Device {
+        std::string name;  // Name, else Alias
+        BluetoothAddress address;
+    };
+    virtual ~BluetoothDirectory() = default;
+    // false when the lookup could not begin (the error text goes to `error`).
+    virtual bool knownDevices(std::vector<Device>& devices, std::string& error) = 0;
+};
+
+class DeviceLink : public Link {
+public:
+    DeviceLink();
+    ~DeviceLink() override;
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // Finds and connects the VQ of `device`; 0..4.
+    int open(const KnownDevice& device);
+    // 0 and the address when a device of that name (any letter case) is known, else 1.
+    int findDevice(const std::string& name, BluetoothAddress& address);
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
+                 std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
+                 int timeoutMs) override;
+    void pause(int ms) override;
+    uint8_t* replyBuffer() override { return replyBuffer_.data(); }
+    void close();
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& deviceName() const { return deviceName_; }
+    int searchResult() const { return searchResult_; }
+    int lastConnectError() const { return lastConnectError_; }
+    const std::vector<std::string>& logLines() const { return logLines_; }
+
+    // Takes over an already connected descriptor (tests, the simulator in-process).
+    void adopt(int fd, const std::string& deviceName);
+    // Replaces the system's directory of known Bluetooth devices (tests).
+    void setDirectory(std::unique_ptr<BluetoothDirectory> directory);
+
+    // Observers for the log box: a new line, and whether the box is shown.
+    std::function<void(const std::string&)> onLogLine;
+    std::function<void(bool)> onSearchVisible;
+
+private:
+    int fd_ = -1;
+    int startupStatus_ = 0;
+    int searchResult_ = 999;
+    int lastConnectError_ = 0;
+    std::string deviceName_;
+    std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
+    std::vector<std::string> logLines_;
+    std::unique_ptr<BluetoothDirectory> directory_;
+};
+
+}  // namespace vq

@@ -1,0 +1,26 @@
+// The list of known VQs: the text file vq_devices, one "NAME" or "NAME = ENDPOINT" a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vq {
+
+inline constexpr const char* kKnownDevicesFile = "vq_devices";
+inline constexpr std::size_t kMaxKnownDevices = 40;
+inline constexpr std::size_t kMaxDeviceName = 23;
+
+struct KnownDevice {
+    std::string name;
+    std::string endpoint;  // empty: Bluetooth by name; "/dev/...": serial TTY; "tcp:HOST:PORT"
+};
+
+struct KnownDeviceList {
+    std::vector<KnownDevice> devices;
+    std::vector<std::string> logLines;  // one line for every refused entry
+};
+
+// A missing file gives an empty list.
+KnownDeviceList ReadKnownDevices(const std::string& path = kKnownDevicesFile);
+
+}  // namespace vq

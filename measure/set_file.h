@@ -1,0 +1,79 @@
+// Measurement-set files: 2048-byte slots back to back, each a record and its pulsation curve.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure/record.h"
+
+namespace vq {
+
+inline constexpr std::size_t kSlotSize = 2048;
+inline constexpr std::size_t kCurvePairs = 500;
+inline constexpr std::size_t kCurveOffset = kRecordSize;
+
+using RecordSlot = std::array<uint8_t, kSlotSize>;
+
+struct PulsationCurve {
+    std::array<uint16_t, kCurvePairs> channel1{};
+    std::array<uint16_t, kCurvePairs> channel2{};
+};
+
+// A file kept open for reading while its set is shown.
+class SourceFile {
+public:
+    SourceFile() = default;
+    explicit SourceFile(std::FILE* file) : file_(file) {}
+    SourceFile(SourceFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    SourceFile& operator=(SourceFile&& other) noexcept;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile() { close(); }
+
+    bool isOpen() const { return file_ != nullptr; }
+    void close();
+    // Reads exactly `length` bytes at `offset`; false on a short read or a closed file.
+    bool readAt(uint64_t offset, void* out, std::size_t length) const;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+struct MeasurementSet {
+    std::vector<MeasurementRecord> records;
+    int32_t count = 0;
+    std::vector<uint8_t> marked;  // one flag a record
+    std::string sourcePath;       // empty for a live result
+    SourceFile sourceFile;
+
+    int markedCount() const;
+    // Frees the records and closes the file.
+    void release();
+};
+
+// Sets every record's `good` from RateRecord; returns the number of records processed.
+int RateSet(MeasurementSet& set, const WorkingValues& wv);
+
+// "%s (%3d).meas": the first free name after counting the files "<device>*.meas" in `dir`.
+// The name returned is relative to `dir` (no folder part).
+std::string NextSetFileName(const std::string& deviceName, const std::string& dir = ".");
+
+// Reads every whole slot's record; the file stays open as the set's sourceFile.
+std::optional<MeasurementSet> ReadSetFile(const std::string& path);
+
+// The curve and the stored record number of slot `index`; false when the set has no open
+// file or the slot cannot be read whole.
+bool ReadCurve(const MeasurementSet& set, int index, PulsationCurve& curve, uint16_t& number);
+
+// The 2048 bytes of slot `index` of the open source file.
+bool ReadSlot(const MeasurementSet& set, int index, RecordSlot& slot);
+
+// Splits a slot into its record and curve.
+MeasurementRecord SlotRecord(const RecordSlot& slot);
+PulsationCurve SlotCurve(const RecordSlot& slot);
+
+}  // namespace vq
