@@ -28,8 +28,12 @@ enum ContainerResult : int32_t {
 
 // Plaintext appended to `output` (cleared first); it stops at a zero byte of a block.
 int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output);
+// From memory: at most 1023 characters reach `output`; the tag still covers every block.
 int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
                               std::string& output);
+
+// Overwrites the text's characters with zeros (not optimised away) and empties it.
+void WipeText(std::string& text);
 
 // 32 hexadecimal digits in a text file; nullopt when missing or malformed.
 std::optional<ContainerKey> ReadContainerKey(const std::string& path);

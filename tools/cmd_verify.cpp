@@ -1,13 +1,73 @@
-// vqtool verify (being written).
+// vqtool verify: decrypts a container, prints its result code and plaintext length (never the
+// plaintext) and exits with the result code.
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "container/container.h"
 #include "tools/commands.h"
 
 namespace vq::tool {
+namespace {
 
-int Verify(const Args&) {
-    std::fprintf(stderr, "vqtool verify: not available in this build\n");
-    return 2;
+constexpr int kVerifyUsage = 9;
+constexpr int kVerifyKey = 10;
+
+const char* ResultMeaning(int32_t result) {
+    switch (result) {
+        case kContainerOk: return "decrypted, tag matches";
+        case kContainerCannotOpen: return "file cannot be opened";
+        case kContainerNoSize: return "file size cannot be determined";
+        case kContainerTooShort: return "container shorter than 48 bytes";
+        case kContainerNotMultipleOf16: return "container length not a multiple of 16";
+        case kContainerNoIv: return "IV cannot be read";
+        case kContainerNoBlock: return "a ciphertext block cannot be read";
+        case kContainerNoTag: return "tag cannot be read";
+        case kContainerTagMismatch: return "tag mismatch: wrong key or damaged container";
+    }
+    return "unknown";
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vqtool verify CONTAINER [--key FILE]\n"
+                 "  FILE defaults to %s; exit code: the result code 0-8,\n"
+                 "  %d for bad arguments, %d for a missing or malformed key file\n",
+                 kContainerKeyFile, kVerifyUsage, kVerifyKey);
+    return kVerifyUsage;
+}
+
+}  // namespace
+
+int Verify(const Args& args) {
+    std::string container;
+    std::string keyFile = kContainerKeyFile;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--key") {
+            if (++i == args.size()) return Usage();
+            keyFile = args[i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return Usage();
+        } else if (container.empty()) {
+            container = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (container.empty()) return Usage();
+
+    std::optional<ContainerKey> key = ReadContainerKey(keyFile);
+    if (!key) {
+        std::fprintf(stderr, "vqtool verify: %s: no key of 32 hexadecimal digits\n", keyFile.c_str());
+        return kVerifyKey;
+    }
+
+    std::string plaintext;
+    int32_t result = DecryptContainerFile(container, *key, plaintext);
+    key->fill(0);
+    std::printf("result %d (%s)\nplaintext length %zu\n", result, ResultMeaning(result), plaintext.size());
+    WipeText(plaintext);
+    return result;
 }
 
 }  // namespace vq::tool

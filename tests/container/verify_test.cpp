@@ -1,0 +1,81 @@
+// vqtool verify: the result code as output and exit code, the plaintext length, never the plaintext.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+};
+
+// Runs vqtool with stderr dropped; arguments are fixed test paths without quotes in them.
+ToolRun Vqtool(const std::string& args) {
+    std::string command = std::string(VQ_BINARY_DIR) + "/tools/vqtool " + args + " 2>/dev/null";
+    ToolRun run{-1, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char chunk[256];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Fixture(const std::string& name) { return std::string(VQ_TEST_DATA) + "/" + name; }
+
+TEST(VqtoolVerify, PrintsResultAndLengthButNotThePlaintext) {
+    const std::string key = " --key " + Fixture("container_fixture.key");
+
+    ToolRun ok = Vqtool("verify " + Fixture("container_37.bin") + key);
+    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.out, "result 0 (decrypted, tag matches)\nplaintext length 37\n");
+    EXPECT_EQ(ok.out.find("ABCDEF"), std::string::npos);
+
+    ToolRun bad = Vqtool("verify " + Fixture("container_empty_badtag.bin") + key);
+    EXPECT_EQ(bad.exitCode, 8);
+    EXPECT_EQ(bad.out, "result 8 (tag mismatch: wrong key or damaged container)\nplaintext length 0\n");
+
+    EXPECT_EQ(Vqtool("verify " + Fixture("no_such_container.bin") + key).exitCode, 1);
+}
+
+TEST(VqtoolVerify, DefaultKeyIsTheInstallationsKey) {
+    vq::test::WorkingDir here(VQ_SOURCE_DIR);
+    ToolRun demo = Vqtool("verify resources/settings.container");
+    EXPECT_EQ(demo.exitCode, 0);
+    EXPECT_EQ(demo.out.rfind("result 0 ", 0), 0u) << demo.out;
+
+    // The fixtures were made with another key.
+    EXPECT_EQ(Vqtool("verify " + Fixture("container_37.bin")).exitCode, 8);
+}
+
+TEST(VqtoolVerify, BadArgumentsAndKeyFilesHaveTheirOwnCodes) {
+    const std::string container = Fixture("container_37.bin");
+    const struct {
+        std::string args;
+        int exitCode;
+    } cases[] = {
+        {"verify", 9},
+        {"verify " + container + " --key", 9},
+        {"verify " + container + " " + container, 9},
+        {"verify " + container + " --frobnicate", 9},
+        {"verify " + container + " --key " + Fixture("no_such.key"), 10},
+        {"verify " + container + " --key " + container, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ToolRun run = Vqtool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
