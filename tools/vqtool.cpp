@@ -13,7 +13,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"show", "show SET                      print each result's two table lines", vq::tool::Show},
+    {"show", "show SET [--language NAME] [--languages DIR]   print each result's two table lines", vq::tool::Show},
     {"verify", "verify CONTAINER [--key FILE]   check a container, print its result code", vq::tool::Verify},
     {"csv", "csv SET [--dot] [--rate] [--language NAME] [--only I,J,...]   write SET.csv", vq::tool::Csv},
     {"devices", "devices                       list vq_devices and what BlueZ knows", vq::tool::Devices},

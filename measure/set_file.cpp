@@ -1,0 +1,172 @@
+// Measurement-set files: reading the records of every whole slot, curve and slot access through the
+// kept-open file, and the naming of the next downloaded set.
+#include "measure/set_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+
+namespace vq {
+
+SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        file_ = other.file_;
+        other.file_ = nullptr;
+    }
+    return *this;
+}
+
+void SourceFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+// pread keeps no file position, so reads at any offset never disturb each other.
+bool SourceFile::readAt(uint64_t offset, void* out, std::size_t length) const {
+    if (!file_) return false;
+    if (offset > static_cast<uint64_t>(LLONG_MAX) - length) return false;
+    const int fd = fileno(file_);
+    auto* dest = static_cast<uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, dest + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int MeasurementSet::markedCount() const {
+    int n = 0;
+    for (std::size_t i = 0; i < marked.size() && i < static_cast<std::size_t>(count > 0 ? count : 0); ++i) {
+        if (marked[i]) ++n;
+    }
+    return n;
+}
+
+void MeasurementSet::release() {
+    records.clear();
+    marked.clear();
+    count = 0;
+    sourcePath.clear();
+    sourceFile.close();
+}
+
+int RateSet(MeasurementSet& set, const WorkingValues& wv) {
+    int processed = 0;
+    for (int32_t i = 0; i < set.count && static_cast<std::size_t>(i) < set.records.size(); ++i) {
+        MeasurementRecord& r = set.records[static_cast<std::size_t>(i)];
+        r.good = RateRecord(r, wv) ? 1 : 0;
+        ++processed;
+    }
+    return processed;
+}
+
+namespace {
+
+// A path separator in the device name would put the file into another folder (or nowhere).
+std::string fileNameBase(const std::string& deviceName) {
+    std::string base = deviceName;
+    for (char& c : base) {
+        if (c == '/') c = '_';
+    }
+    return base;
+}
+
+bool matchesSetPattern(const std::string& name, const std::string& prefix) {
+    static const std::string suffix = ".meas";
+    return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::string NextSetFileName(const std::string& deviceName, const std::string& dir) {
+    const std::string base = fileNameBase(deviceName);
+    namespace fs = std::filesystem;
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (matchesSetPattern(it->path().filename().string(), base)) ++n;
+    }
+    const std::string folder = dir.empty() ? std::string(".") : dir;
+    for (;;) {
+        ++n;
+        std::string name(base.size() + 32, '\0');
+        const int len = std::snprintf(name.data(), name.size(), "%s (%3d).meas", base.c_str(), n);
+        name.resize(static_cast<std::size_t>(len));
+        struct stat st;
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT) return name;
+    }
+}
+
+std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    MeasurementSet set;
+    set.sourceFile = SourceFile(file);
+    struct stat st;
+    if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+
+    const uint64_t slots = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) / kSlotSize : 0;
+    if (slots > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+    try {
+        set.records.reserve(static_cast<std::size_t>(slots));
+        // Whole slots are read in large chunks: one read per 256 slots, not one per record.
+        constexpr std::size_t kChunkSlots = 256;
+        std::vector<uint8_t> chunk(kChunkSlots * kSlotSize);
+        for (uint64_t first = 0; first < slots; first += kChunkSlots) {
+            const std::size_t inChunk = static_cast<std::size_t>(std::min<uint64_t>(kChunkSlots, slots - first));
+            if (!set.sourceFile.readAt(first * kSlotSize, chunk.data(), inChunk * kSlotSize)) {
+                // The file shrank meanwhile: keep the slots that can still be read whole.
+                for (std::size_t i = 0; i < inChunk; ++i) {
+                    if (!set.sourceFile.readAt((first + i) * kSlotSize, chunk.data(), kSlotSize)) break;
+                    set.records.push_back(UnpackRecord(chunk.data()));
+                }
+                break;
+            }
+            for (std::size_t i = 0; i < inChunk; ++i) set.records.push_back(UnpackRecord(chunk.data() + i * kSlotSize));
+        }
+        set.count = static_cast<int32_t>(set.records.size());
+        set.marked.assign(set.records.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    set.sourcePath = path;
+    return set;
+}
+
+bool ReadSlot(const MeasurementSet& set, int index, RecordSlot& slot) {
+    if (index < 0 || index >= set.count) return false;
+    return set.sourceFile.readAt(static_cast<uint64_t>(index) * kSlotSize, slot.data(), kSlotSize);
+}
+
+bool ReadCurve(const MeasurementSet& set, int index, PulsationCurve& curve, uint16_t& number) {
+    RecordSlot slot;
+    if (!ReadSlot(set, index, slot)) return false;
+    curve = SlotCurve(slot);
+    number = static_cast<uint16_t>(slot[0] | (slot[1] << 8));
+    return true;
+}
+
+MeasurementRecord SlotRecord(const RecordSlot& slot) { return UnpackRecord(slot.data()); }
+
+PulsationCurve SlotCurve(const RecordSlot& slot) {
+    PulsationCurve curve;
+    for (std::size_t k = 0; k < kCurvePairs; ++k) {
+        const uint8_t* p = slot.data() + kCurveOffset + 4 * k;
+        curve.channel1[k] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        curve.channel2[k] = static_cast<uint16_t>(p[2] | (p[3] << 8));
+    }
+    return curve;
+}
+
+}  // namespace vq

@@ -1,0 +1,144 @@
+// `vqtool show`: the results table of a set file as text, run as the program a user runs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "measure/record.h"
+#include "measure/set_file.h"
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs vqtool in `dir` with `args` (already quoted for the shell); stderr is dropped.
+ToolRun RunVqtool(const std::string& dir, const std::string& args) {
+    const std::string command =
+        "cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' " + args + " 2>/dev/null";
+    ToolRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A language file as the program ships them: UTF-16 LE, CR LF lines.
+void WriteLanguage(const std::string& path, const std::u16string& text) {
+    std::vector<uint8_t> bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    WriteBytes(path, bytes);
+}
+
+std::vector<uint8_t> Slot(uint16_t number, int16_t limping, uint8_t goodByte) {
+    MeasurementRecord r;
+    r.number = number;
+    r.day = 1;
+    r.month = 2;
+    r.year = 25;
+    r.hour = 13;
+    r.minute = 4;
+    for (ChannelValues* c : {&r.channel1, &r.channel2}) {
+        c->phaseA = 100;
+        c->phaseB = 400;
+        c->phaseC = 100;
+        c->phaseD = 200;
+        c->phaseAB = 650;
+        c->phaseCD = 300;
+        c->vacuum = 500;
+    }
+    r.rate = 600;
+    r.limping = limping;
+    r.good = goodByte;
+    std::vector<uint8_t> slot(kSlotSize, 0);
+    PackRecord(r, slot.data());
+    return slot;
+}
+
+class VqtoolShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir.file("languages"));
+        WriteLanguage(dir.file("languages/english.lang"),
+                      u"Form1_Good_Caption=good\r\n"
+                      u"Form1_Wrong_Caption=wrong\r\n"
+                      u"Form1_Criteria_Caption=Criteria:\r\n"
+                      u"Form1_Table_Head_Caption=  No.  Rating      V 100%%\r\n");
+        WriteLanguage(dir.file("languages/polski.lang"),
+                      u"Form1_Good_Caption=Dobry\r\nForm1_Wrong_Caption=Z\u0142y\r\n"
+                      u"Form1_Criteria_Caption=Kryteria:\r\nForm1_Table_Head_Caption=Nr\r\n");
+        auto bytes = Slot(5, 50, 0);
+        auto second = Slot(6, 51, 1);
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        WriteBytes(dir.file("set.meas"), bytes);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(VqtoolShow, PrintsHeadCriteriaAndTwoLinesPerResultWithMarks) {
+    const ToolRun run = RunVqtool(dir.path(), "show set.meas");
+    ASSERT_EQ(run.status, 0);
+    const std::string expected =
+        "  No.  Rating      V 100%\n"
+        "             Criteria:    50 \u00B12     60 \u00B13     <=5            >=30            >=15    65 \u00B15\n"
+        "   5 good          1      50.0      60.0      5.0    10.0    40.0    10.0    20.0    65.0    30.0"
+        "       1-02-2025 13:04\n"
+        "                   2      50.0                       10.0    40.0    10.0    20.0    65.0    30.0\n"
+        "   6 wrong         1      50.0      60.0      5.1    10.0    40.0    10.0    20.0    65.0    30.0"
+        "       1-02-2025 13:04\n"
+        "     ^^^^^                                    ^^^\n"
+        "                   2      50.0                       10.0    40.0    10.0    20.0    65.0    30.0\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(ReadBytes(dir.file("kryteria")).size(), 12u) << "the criteria file is made when missing";
+}
+
+TEST_F(VqtoolShow, UsesTheStoredCriteriaAndTheChosenLanguage) {
+    WorkingValues wv{510, 650, 600};
+    SaveCriteria(wv, dir.file("kryteria"));
+    const ToolRun run = RunVqtool(dir.path(), "show set.meas --language polski");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Kryteria:    51 \u00B12"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("   5 Dobry "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("   6 Z\u0142y "), std::string::npos) << run.out;
+}
+
+TEST_F(VqtoolShow, EmptySetShowsOnlyTheHeadAndCriteria) {
+    WriteBytes(dir.file("empty.meas"), std::vector<uint8_t>(100, 0));
+    std::filesystem::rename(dir.file("languages"), dir.file("lang-elsewhere"));
+    const ToolRun run = RunVqtool(dir.path(), "show empty.meas --languages lang-elsewhere");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "  No.  Rating      V 100%\n"
+              "             Criteria:    50 \u00B12     60 \u00B13     <=5            >=30            >=15    65 \u00B15\n");
+}
+
+TEST_F(VqtoolShow, FailuresExitNonZero) {
+    EXPECT_EQ(RunVqtool(dir.path(), "show").status, 2);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --bogus").status, 2);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language").status, 2);
+    EXPECT_EQ(RunVqtool(dir.path(), "show a.meas b.meas").status, 2);
+    EXPECT_EQ(RunVqtool(dir.path(), "show missing.meas").status, 1);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language deutsch").status, 1);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --languages nowhere").status, 1);
+    EXPECT_EQ(RunVqtool(dir.path(), "show --help").status, 0);
+}
+
+}  // namespace
+}  // namespace vq
