@@ -1,6 +1,7 @@
 // The loaded language: the chosen name, the whole language file, and the lookup of a text by key.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,8 @@ std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limi
 
 std::u16string ToU16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);
+
+// Every key a language file has to provide.
+std::span<const std::string_view> requiredLanguageKeys();
 
 }  // namespace vq

@@ -1,0 +1,243 @@
+#!/usr/bin/python3
+"""Writes english.lang and polski.lang (UTF-16 LE with BOM, CR LF lines "key=text") and the two
+flag bitmaps from the table below. Run it from anywhere; the files land beside this script, or in
+the folder given as the first argument.
+
+A text may hold the escape \\r\\n (backslash r backslash n), which the program shows as a line break.
+The lookup finds a key anywhere in the file, so a key that is part of a longer key must come
+before that longer key; the script checks this and the other limits before it writes anything.
+"""
+
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Table head of the results grid and of the printed pages. Each title ends where its value field
+# ends (8-pixel characters: number at 0, channel at 144, V 160, R 240, L 320, A 392, B 456, C 520,
+# D 584, A+B 648, C+D 712, date 776). "%%" shows as "%".
+#                    1111111111222222222233333333334444444444555555555566666666667777777777888888888899999999990000000000111111111
+#          01234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678
+HEAD_EN = "  No              Ch    V[kPa]  R[1/min]     L[%%]    A[%%]    B[%%]    C[%%]    D[%%]  A+B[%%]  C+D[%%]             Date/time"
+HEAD_PL = "  Nr               K    V[kPa]  R[1/min]     L[%%]    A[%%]    B[%%]    C[%%]    D[%%]  A+B[%%]  C+D[%%]            Data/godz."
+
+# key: (english, polish), in file order.
+TEXTS = [
+    # Main window. "Form1_Attention" comes before the two longer keys that contain it.
+    ("Form1_Attention", "Attention", "Uwaga!"),
+    ("Form1_Attention_Caption", "Attention", "Uwaga!"),
+    ("Form1_Attention_Local_Caption", "Attention", "Uwaga!"),
+    ("Form1_About_Caption", "About vq-service", "O vq-service"),
+    ("Form1_All_Caption", "All", "Wszystkie"),
+    ("Form1_Break_Connection_Caption",
+     "The connection to the VQ has been lost.\\r\\nThe program goes on with local work on the PC.",
+     "Połączenie z VQ zostało przerwane.\\r\\nProgram przechodzi do pracy lokalnej z PC."),
+    ("Form1_Comited_to_Caption", "connected to ", "połączony z "),
+    ("Form1_Comm_Error_Caption", "Communication error, code:", "Błąd komunikacji, kod:"),
+    ("Form1_Connection_Caption", "Connecting to the VQ ...", "Łączenie z VQ ..."),
+    ("Form1_Criteria_Caption", "criteria", "kryteria"),
+    ("Form1_Delete_Caption", "delete ...", "skasuj ..."),
+    ("Form1_Delete_Make_Sure_Caption",
+     "Delete all measurements from the memory of the VQ?",
+     "Skasować wszystkie pomiary z pamięci VQ?"),
+    ("Form1_Deletion_Failed_Caption",
+     "The measurements could not be deleted from the VQ.",
+     "Nie udało się skasować pomiarów z VQ."),
+    ("Form1_Exit_Caption", "Exit", "Wyjście"),
+    ("Form1_Export_Caption", "Export to csv ...", "Eksportuj do csv ..."),
+    ("Form1_File_Cannot_Caption", "The file cannot be opened.", "Nie można otworzyć pliku."),
+    ("Form1_Finish_Caption", "Close", "Zamknij"),
+    ("Form1_Good_Caption", "Good", "Dobre"),
+    ("Form1_Help_Caption", "Help", "Pomoc"),
+    ("Form1_Index_Caption", "Index", "Indeks"),
+    ("Form1_Info_Caption", "Information", "Informacja"),
+    ("Form1_Language_Caption", "Language", "Język"),
+    ("Form1_Measurements_Caption", "Measurements", "Pomiary"),
+    ("Form1_NoFile_Caption", "File not found: ", "Brak pliku: "),
+    ("Form1_No_Caption", "No", "Nr"),
+    ("Form1_Not_commited_List_Caption",
+     "None of the known VQ devices could be connected.\\r\\nThe program works locally on the PC.",
+     "Nie udało się połączyć z żadnym znanym VQ.\\r\\nProgram pracuje lokalnie z PC."),
+    # "Form1_Not_commited_local_work" comes before the longer key that contains it.
+    ("Form1_Not_commited_local_work", "not connected - local work on the PC",
+     "brak połączenia - praca lokalna z PC"),
+    ("Form1_Not_commited_local_work_Caption", "connection lost - local work on the PC",
+     "połączenie przerwane - praca lokalna z PC"),
+    ("Form1_Open_Caption", "open set ...", "otwórz zestaw ..."),
+    ("Form1_Opened_Caption", "Set", "Zestaw"),
+    ("Form1_VQ_PREVIEW_Caption", "pulsation preview", "podgląd pulsometru"),
+    ("Form1_VQ_TURN_OFF_Caption", "switch the VQ off", "wyłącz VQ"),
+    ("Form1_VQ_setup_Caption", "VQ settings ...", "ustawienia VQ ..."),
+    ("Form1_Press_START_Caption", "Press START on the VQ", "Naciśnij START w VQ"),
+    ("Form1_Print_Caption", "Print ...", "Drukuj ..."),
+    ("Form1_Programming_Complete",
+     "The VQ has been programmed.\\r\\nIt starts again with the new firmware.",
+     "VQ zostało zaprogramowane.\\r\\nUruchamia się ponownie z nowym oprogramowaniem."),
+    ("Form1_Programming_Error_Caption", "Programming the VQ failed.",
+     "Programowanie VQ nie powiodło się."),
+    ("Form1_Rate_It_Caption", "Rate", "Oceń"),
+    ("Form1_Results_Caption", "results", "wyniki"),
+    ("Form1_Save_As_Caption", "Save as ...", "Zapisz jako ..."),
+    ("Form1_Send_to_PC_Caption", "send to PC", "wyślij do PC"),
+    ("Form1_Setup_Caption", "Settings", "Ustawienia"),
+    ("Form1_Table_Head_Caption", HEAD_EN, HEAD_PL),
+    ("Form1_Work_with_VQ_Caption",
+     "Start a measurement on the VQ.\\r\\nThe curves are drawn here while it measures.",
+     "Rozpocznij pomiar w VQ.\\r\\nPrzebiegi są rysowane tutaj w trakcie pomiaru."),
+    ("Form1_Wrong_Caption", "Wrong", "Złe"),
+    # Device settings.
+    ("Form3_Auto_Shutdown_Caption", "Automatic switch-off after:", "Automatyczne wyłączenie po:"),
+    ("Form3_Check_Update_Caption", "Check for update", "Sprawdź uaktualnienie"),
+    ("Form3_Max_Caption", "max.", "maks."),
+    ("Form3_Number_Of_Meas_Caption", "Measurements in memory:", "Ilość pomiarów w pamięci:"),
+    ("Form3_VQ_Version_Caption", "VQ version:", "Wersja VQ:"),
+    ("Form3_Send_To_PC_Caption", "Send to PC", "Wyślij do PC"),
+    ("Form3_Set_By_PC_Caption", "Set from PC", "Ustaw wg PC"),
+    ("Form3_Time_IN_VQ_Caption", "Time in VQ:", "Czas w VQ:"),
+    # Update.
+    ("Form4_Available_Version_Caption", "Available version:", "Dostępna wersja:"),
+    ("Form4_Current_Version_Caption", "Current version:", "Obecna wersja:"),
+    ("Form4_Download_Install_Caption", "Download and install", "Pobierz i zainstaluj"),
+    ("Form4_File_Downloaded_Program_Caption",
+     "The firmware file has been downloaded.\\r\\nProgram the VQ now?",
+     "Plik oprogramowania został pobrany.\\r\\nZaprogramować VQ teraz?"),
+    ("Form4_No_New_Version_Caption", "No new version is available.", "Brak nowej wersji."),
+    # Download.
+    ("Form5_Error_Try_Caption",
+     "The measurements were not received completely.\\r\\nPlease try again.",
+     "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),
+    ("Form5_Info_Caption", "Information", "Informacja"),
+    ("Form5_No_Measurements_Caption", "There are no measurements in the VQ.",
+     "Brak pomiarów w pamięci VQ."),
+    ("Form5_Send_To_Pc_Caption", "Sending to PC", "wysyłanie do PC"),
+    ("Form5_Sent_VQ_Caption", "The measurements have been sent from the VQ to the PC.",
+     "Pomiary zostały przesłane z VQ do PC."),
+    # Print.
+    ("Form6_Cancel_Caption", "Cancel", "Anuluj"),
+    ("Form6_Caption", "Printing", "Drukowanie"),
+    ("Form6_Check_Only_Caption", "Only marked", "Tylko zaznaczone"),
+    ("Form6_Graphs_Only_Caption", "charts", "wykresy"),
+    ("Form6_Preview_Caption", "Preview", "Podgląd"),
+    ("Form6_Print_Caption", "Print", "Drukuj"),
+    ("Form6_Printer_Caption", "Printer", "Drukarka"),
+    ("Form6_Required_Page_Format_Caption",
+     "The printer page is too small.\\r\\nA page of at least A4 at 600 dpi is needed.",
+     "Strona drukarki jest za mała.\\r\\nPotrzebna jest strona co najmniej A4 przy 600 dpi."),
+    ("Form6_Results_Caption", "results", "wyniki"),
+    # CSV export.
+    ("Form7_Comma_Caption", "comma", "przecinek"),
+    ("Form7_Created_File_Caption", "File created:", "Utworzono plik:"),
+    ("Form7_Decimal_Separator_Caption", "Decimal separator", "Separator dziesiętny"),
+    ("Form7_Dot_Caption", "dot", "kropka"),
+    ("Form7_File_Not_Be_Created_Caption", "The file cannot be created.", "Nie można utworzyć pliku."),
+    ("Form7_Nothing_Marked_Caption", "Nothing is selected.", "Nic nie zostało wybrane."),
+    # Print preview.
+    ("Form8_Cancel_Caption", "Cancel", "Anuluj"),
+    ("Form8_Page_Caption", "Page", "Strona"),
+    ("Form8_Preview_Caption", "Print preview", "Podgląd wydruku"),
+    ("Form8_Print_Caption", "Print", "Drukuj"),
+    ("Form8_Printer_Caption", "Printer", "Drukarka"),
+    # Criteria.
+    ("Form9_Assumptions_Caption", "Assuming:", "Przy założeniach:"),
+    ("Form9_Difference_Of_Pulsator_Coefficients_Caption", "Difference of pulsator ratios:",
+     "Różnica współczynników pulsatora:"),
+    ("Form9_Maximum_Vacuum_Phase_Caption", "Maximum vacuum phase:", "Faza podciśnienia maksymalnego:"),
+    ("Form9_Minimum_Vacuum_Pphase_Caption", "Minimum vacuum phase:", "Faza podciśnienia minimalnego:"),
+    ("Form9_Pulsator_Coefficient_Caption", "Pulsator ratio:", "Współczynnik pulsatora:"),
+    ("Form9_Pulsator_Rating_Criteria_Caption", "Pulsator rating criteria", "Kryteria oceny pulsatora"),
+    ("Form9_Pulse_Frequency_Caption", "Pulsation rate:", "Częstotliwość pulsacji:"),
+    ("Form9_Vacuum_Caption", "Vacuum:", "Podciśnienie:"),
+    ("Form9_Working_Vacuum_Caption", "Working vacuum", "Podciśnienie robocze"),
+    # Update server.
+    ("Form10_Internet_Wrong_Caption", "The update server cannot be reached.",
+     "Nie można połączyć się z serwerem aktualizacji."),
+    ("Form10_No_Directory_Caption", "The update folder was not found on the server.",
+     "Brak katalogu aktualizacji na serwerze."),
+    ("Form10_No_Download_Caption", "The download failed, error code ",
+     "Pobieranie nie powiodło się, kod błędu "),
+    ("Form10_No_Internet_Caption", "There is no Internet connection.", "Brak połączenia z Internetem."),
+    # Printer address.
+    ("Form12_Current_Mac_Info_Caption", "Current printer MAC address:", "Obecny adres MAC drukarki:"),
+    ("Form12_New_Mac_Address_Caption", "New printer MAC address:", "Nowy adres MAC drukarki:"),
+    ("Form12_Printer_Settings_Caption", "Printer settings", "Ustawienia drukarki"),
+    ("Form12_Set_Caption", "Set", "Ustaw"),
+    ("Form12_Set_New_Address_Qu_Caption", "Write the new printer address into the VQ?",
+     "Zapisać nowy adres drukarki w VQ?"),
+    # Programming.
+    ("Form13_VQ_Programming_Caption", "VQ programming", "Programowanie VQ"),
+    # Save as.
+    ("Form14_Error_Caption", "Error", "Błąd"),
+    ("Form14_File_Exist_Caption", "The file already exists. Replace it?", "Plik już istnieje. Zastąpić go?"),
+    ("Form14_File_Not_Created_Caption", "The file was not created:", "Nie utworzono pliku:"),
+    ("Form14_Files_Caption", "result(s) to the file:", "wynik(i) do pliku:"),
+    ("Form14_Saved_To_Caption", "Saved", "Zapisano"),
+    # Language chooser.
+    ("Form15_Apply_Caption", "Apply", "Zastosuj"),
+    ("Form15_Cancel_Caption", "Cancel", "Anuluj"),
+    ("Form15_Caption", "Language", "Język"),
+    ("Form15_OK_Caption", "OK", "OK"),
+]
+
+
+def check(texts):
+    keys = [key for key, _, _ in texts]
+    if len(set(keys)) != len(keys):
+        sys.exit("duplicate key")
+    for language in (1, 2):  # english, polish
+        whole = "".join(f"{key}={values[language - 1]}\r\n" for key, *values in texts)
+        for key, *values in texts:
+            text = values[language - 1]
+            if "\r" in text or "\n" in text:
+                sys.exit(f"{key}: a line break must be written as the escape")
+            if len(text) > 1022 or len(text.replace("\\r\\n", "\r\n")) > 510:
+                sys.exit(f"{key}: text too long")
+            at = whole.find(key)
+            if not whole.startswith(key + "=", at) or (at > 0 and whole[at - 2:at] != "\r\n"):
+                sys.exit(f"{key}: its first occurrence is not its own line; move the line up")
+
+
+def write_language(path, language):
+    lines = "".join(f"{key}={values[language]}\r\n" for key, *values in TEXTS)
+    with open(path, "wb") as out:
+        out.write(b"\xff\xfe" + lines.encode("utf-16-le"))
+
+
+def write_bitmap(path, width, height, pixel):
+    """A 24-bit bottom-up Windows bitmap; pixel(x, y) gives (r, g, b) with y = 0 at the top."""
+    row_size = (width * 3 + 3) // 4 * 4
+    data = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        data += row + b"\0" * (row_size - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
+
+
+WHITE = (255, 255, 255)
+
+
+def st_george(x, y):
+    return (200, 16, 46) if 10 <= x <= 13 or 6 <= y <= 9 else WHITE
+
+
+def polish(x, y):
+    return WHITE if y < 8 else (220, 20, 60)
+
+
+def main():
+    check(TEXTS)
+    out = sys.argv[1] if len(sys.argv) > 1 else HERE
+    write_language(os.path.join(out, "english.lang"), 0)
+    write_language(os.path.join(out, "polski.lang"), 1)
+    write_bitmap(os.path.join(out, "english.bmp"), 24, 16, st_george)
+    write_bitmap(os.path.join(out, "polski.bmp"), 24, 16, polish)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+// The language files shipped in languages/: every key, the key order, and the texts that have to
+// fit a layout (table head, criteria row, chart label).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "lang/caption_table.h"
+#include "tests/lang/lang_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLanguages = std::string(VQ_SOURCE_DIR) + "/languages";
+
+class ShippedLanguage : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        fs::create_directory(dir.file("languages"));
+        for (const char* file : {"english.lang", "english.bmp", "polski.lang", "polski.bmp"}) {
+            fs::copy_file(kLanguages + "/" + file, dir.file(std::string("languages/") + file));
+        }
+        test::WriteBytes(dir.file("lang_choosed"), {GetParam().begin(), GetParam().end()});
+        ASSERT_EQ(LoadLanguage(table, messages, dir.path()), LoadLanguageResult::Loaded);
+    }
+    std::u16string text(std::string_view key) { return LookupCaption(table, key); }
+
+    test::ScratchDir dir;
+    CaptionTable table;
+    test::RecordingMessages messages;
+};
+
+TEST_P(ShippedLanguage, LoadsWithItsFlag) {
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(table.flagPath, dir.file("languages/" + table.languageName + ".bmp"));
+    EXPECT_EQ(table.languageText.substr(0, 1), u"\uFEFF");
+    const auto flag = test::ReadBytes(dir.file("languages/" + table.languageName + ".bmp"));
+    ASSERT_GE(flag.size(), 54u);
+    EXPECT_EQ(flag[0], 'B');
+    EXPECT_EQ(flag[1], 'M');
+}
+
+TEST_P(ShippedLanguage, EveryKeyHasATextOnItsOwnLine) {
+    const std::u16string& whole = table.languageText;
+    for (std::string_view key : requiredLanguageKeys()) {
+        const std::u16string wide = ToU16(key);
+        const std::size_t at = whole.find(wide);
+        ASSERT_NE(at, std::u16string::npos) << key;
+        // The first occurrence starts a line and is the whole key, so a key contained in a longer
+        // key ("Form1_Attention" in "Form1_Attention_Caption") still finds its own text.
+        const bool lineStart = at == 1 || (at >= 2 && whole.compare(at - 2, 2, u"\r\n") == 0);
+        EXPECT_TRUE(lineStart) << key;
+        EXPECT_EQ(whole[at + wide.size()], u'=') << key;
+        const std::u16string caption = text(key);
+        EXPECT_FALSE(caption.empty()) << key;
+        EXPECT_EQ(caption.find(u"\\r\\n"), std::u16string::npos) << key;
+    }
+}
+
+TEST_P(ShippedLanguage, ContainedKeysFindTheirOwnLines) {
+    for (const char* key : {"Form1_Attention", "Form1_Not_commited_local_work"}) {
+        // The key's own line, which may be the first line, right after the byte order mark.
+        const std::u16string line = u"\n" + ToU16(key) + u"=";
+        const std::u16string whole = u"\n" + table.languageText.substr(1);
+        const std::size_t at = whole.find(line);
+        ASSERT_NE(at, std::u16string::npos) << key;
+        const std::size_t from = at + line.size();
+        const std::u16string own = whole.substr(from, whole.find(u'\r', from) - from);
+        EXPECT_EQ(text(key), own) << key;
+    }
+}
+
+TEST_P(ShippedLanguage, ShortTextsFitTheirPlaces) {
+    // Criteria row "%22s...", chart label "%s: %3d" of a 16-bit record number cut to 9 characters.
+    EXPECT_LE(text("Form1_Criteria_Caption").size(), 22u);
+    EXPECT_LE(text("Form1_No_Caption").size() + std::string(": 65535").size(), 9u);
+    // Rating words: printed right-aligned with "%6s" beside the number.
+    EXPECT_LE(text("Form1_Good_Caption").size(), 6u);
+    EXPECT_LE(text("Form1_Wrong_Caption").size(), 6u);
+}
+
+TEST_P(ShippedLanguage, TableHeadTitlesEndWithTheirValueFields) {
+    // Value fields of a result row in 8-pixel characters: offset and width.
+    struct Field {
+        int offset;
+        int width;
+    };
+    const Field fields[] = {
+        {0, 4},                                              // number "%4d"
+        {144, 2},                                            // channel "%2d"
+        {160, 10}, {240, 10},                                // V, R: "%8d.%1d"
+        {320, 9},                                            // L: "%7d.%1d"
+        {392, 8}, {456, 8}, {520, 8}, {584, 8}, {648, 8}, {712, 8},  // A B C D A+B C+D: "%6d.%1d"
+        {776, 22},                                           // "%8d-%02d-%4d %2d:%02d"
+    };
+    std::set<std::size_t> expectedEnds;
+    for (const Field& f : fields) expectedEnds.insert(f.offset / 8 + f.width);
+
+    const std::u16string head = FormatWithoutArguments(text("Form1_Table_Head_Caption"), 249);
+    std::set<std::size_t> titleEnds;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] != u' ' && (i + 1 == head.size() || head[i + 1] == u' ')) titleEnds.insert(i + 1);
+    }
+    EXPECT_EQ(titleEnds, expectedEnds) << ToUtf8(head);
+    EXPECT_EQ(head.find(u"%%"), std::u16string::npos);
+    // Nothing is written over the rating word (from character 5) up to the channel.
+    EXPECT_EQ(head.substr(5, 12), std::u16string(12, u' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguage, ::testing::Values("english", "polski"),
+                         [](const auto& info) { return info.param; });
+
+TEST(ShippedLanguages, MatchTheirGenerator) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    test::ScratchDir out;
+    const std::string command =
+        "/usr/bin/python3 '" + kLanguages + "/make_languages.py' '" + out.path() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* file : {"english.lang", "english.bmp", "polski.lang", "polski.bmp"}) {
+        EXPECT_EQ(test::ReadBytes(out.file(file)), test::ReadBytes(kLanguages + "/" + file)) << file;
+    }
+}
+
+}  // namespace
+}  // namespace vq
