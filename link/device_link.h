@@ -25,6 +25,10 @@ struct BluetoothAddress {
     std::array<uint8_t, 6> bytes{};  // as BlueZ prints it, most significant first
 };
 
+// "AA:BB:CC:DD:EE:FF" <-> address; Parse is false for anything else.
+bool ParseBluetoothAddress(const std::string& text, BluetoothAddress& address);
+std::string FormatBluetoothAddress(const BluetoothAddress& address);
+
 // The devices the system already knows; one lookup pass is one call.
 class BluetoothDirectory {
 public:
@@ -35,6 +39,8 @@ public:
     virtual ~BluetoothDirectory() = default;
     // false when the lookup could not begin (the error text goes to `error`).
     virtual bool knownDevices(std::vector<Device>& devices, std::string& error) = 0;
+    // An errno-like code for the last failed lookup (logged with the failure).
+    virtual int lastErrorCode() const { return 0; }
 };
 
 class DeviceLink : public Link {
@@ -44,10 +50,14 @@ public:
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
 
-    // Finds and connects the VQ of `device`; 0..4.
+    // Finds and connects the VQ of `device`; 0..4. A plain name is searched among the Bluetooth
+    // devices BlueZ knows (4 when absent) and reached over RFCOMM; a TTY or TCP endpoint is
+    // opened directly. Any endpoint that cannot be reached, a TTY that cannot be opened
+    // included, gives 3 with its errno as the last connect error. 1 is never returned here.
     int open(const KnownDevice& device);
     // 0 and the address when a device of that name (any letter case) is known, else 1.
     int findDevice(const std::string& name, BluetoothAddress& address);
+    // A negative timeoutMs counts as 0 (only poll).
     int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                  std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
                  int timeoutMs) override;
@@ -71,8 +81,18 @@ public:
     std::function<void(const std::string&)> onLogLine;
     std::function<void(bool)> onSearchVisible;
 
+    // The address the last successful search returned.
+    const BluetoothAddress& deviceAddress() const { return deviceAddress_; }
+
 private:
+    // Waits until the descriptor can take (POLLOUT) or give (POLLIN) data within timeoutMs.
+    // 1 ready, 0 timed out, -1 failed (errno set).
+    int waitReady(short events, int timeoutMs);
+    BluetoothDirectory& directory();
+
     int fd_ = -1;
+    bool isSocket_ = false;
+    BluetoothAddress deviceAddress_;
     int startupStatus_ = 0;
     int searchResult_ = 999;
     int lastConnectError_ = 0;

@@ -1,13 +1,66 @@
-// vqtool devices (being written).
+// vqtool devices: the entries of ./vq_devices, how each is reached, and whether BlueZ knows
+// the ones reached by Bluetooth name.
 #include <cstdio>
 
+#include "link/bluez_directory.h"
+#include "link/known_devices.h"
 #include "tools/commands.h"
 
 namespace vq::tool {
 
-int Devices(const Args&) {
-    std::fprintf(stderr, "vqtool devices: not available in this build\n");
-    return 2;
+namespace {
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Devices(const Args& args) {
+    if (!args.empty()) {
+        std::fprintf(stderr, "usage: vqtool devices\n");
+        return 2;
+    }
+    KnownDeviceList list = ReadKnownDevices(kKnownDevicesFile);
+    for (const std::string& line : list.logLines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (list.devices.empty()) {
+        std::printf("no known VQs (%s is missing or empty)\n", kKnownDevicesFile);
+        return 0;
+    }
+
+    bool anyBluetooth = false;
+    for (const KnownDevice& d : list.devices) anyBluetooth = anyBluetooth || d.endpoint.empty();
+    std::vector<BluetoothDirectory::Device> known;
+    bool bluezAnswered = false;
+    std::string error;
+    if (anyBluetooth) {
+        BluezDirectory directory;
+        bluezAnswered = directory.knownDevices(known, error);
+        if (!bluezAnswered) std::printf("BlueZ cannot be asked: %s\n", error.c_str());
+    }
+
+    std::printf("%-23s  %-28s  %s\n", "NAME", "REACHED BY", "BLUEZ");
+    for (const KnownDevice& d : list.devices) {
+        std::string bluez = "-";
+        if (d.endpoint.empty()) {
+            bluez = bluezAnswered ? "unknown" : "?";
+            for (const BluetoothDirectory::Device& k : known) {
+                if (EqualsIgnoreCase(k.name, d.name)) {
+                    bluez = "known " + FormatBluetoothAddress(k.address);
+                    break;
+                }
+            }
+        }
+        std::printf("%-23s  %-28s  %s\n", d.name.c_str(),
+                    d.endpoint.empty() ? "bluetooth" : d.endpoint.c_str(), bluez.c_str());
+    }
+    return 0;
 }
 
 }  // namespace vq::tool

@@ -1,0 +1,294 @@
+// The link to the VQ: opening by entry of the known-VQ list, the device search over the system's
+// known Bluetooth devices, and the exchange with poll()-bounded waits.
+#include "link/device_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "link/bluez_directory.h"
+#include "link/openers.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kSearchPasses = 5;
+constexpr std::size_t kMaxSearchName = 64;
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Writes to a pipe or TTY must not end the program when the other side is gone.
+void IgnoreSigpipe() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+bool IsSocket(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void SetNonBlocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseBluetoothAddress(const std::string& text, BluetoothAddress& address) {
+    if (text.size() != 17) return false;
+    BluetoothAddress parsed;
+    for (std::size_t i = 0; i < 6; ++i) {
+        int hi = HexDigit(text[i * 3]);
+        int lo = HexDigit(text[i * 3 + 1]);
+        if (hi < 0 || lo < 0 || (i < 5 && text[i * 3 + 2] != ':')) return false;
+        parsed.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    address = parsed;
+    return true;
+}
+
+std::string FormatBluetoothAddress(const BluetoothAddress& address) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address.bytes[0],
+                  address.bytes[1], address.bytes[2], address.bytes[3], address.bytes[4],
+                  address.bytes[5]);
+    return text;
+}
+
+DeviceLink::DeviceLink() = default;
+
+DeviceLink::~DeviceLink() { close(); }
+
+void DeviceLink::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    isSocket_ = false;
+}
+
+void DeviceLink::adopt(int fd, const std::string& deviceName) {
+    close();
+    fd_ = fd;
+    deviceName_ = deviceName.substr(0, kMaxDeviceName);
+    if (fd_ < 0) return;
+    isSocket_ = IsSocket(fd_);
+    if (!isSocket_) IgnoreSigpipe();
+    SetNonBlocking(fd_);
+}
+
+void DeviceLink::setDirectory(std::unique_ptr<BluetoothDirectory> directory) {
+    directory_ = std::move(directory);
+}
+
+BluetoothDirectory& DeviceLink::directory() {
+    if (!directory_) directory_ = std::make_unique<BluezDirectory>();
+    return *directory_;
+}
+
+void DeviceLink::log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        line.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(line.data(), line.size(), format, args);
+        line.resize(static_cast<std::size_t>(length));
+    }
+    va_end(args);
+    logLines_.push_back(line);
+    if (onLogLine) onLogLine(logLines_.back());
+}
+
+void DeviceLink::pause(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int DeviceLink::open(const KnownDevice& device) {
+    close();
+    startupStatus_ = 0;
+    deviceName_ = device.name.substr(0, kMaxDeviceName);
+
+    int fd = -1;
+    int error = 0;
+    int result;
+    const std::string& endpoint = device.endpoint;
+    if (endpoint.empty()) {
+        searchResult_ = findDevice(deviceName_, deviceAddress_);
+        if (searchResult_ != 0) return kOpenNotFound;
+        result = OpenRfcomm(deviceAddress_, fd, error);
+    } else if (endpoint.rfind("/dev/", 0) == 0) {
+        result = OpenTty(endpoint, fd, error);
+    } else if (endpoint.rfind("tcp:", 0) == 0) {
+        result = OpenTcp(endpoint, fd, error);
+    } else {
+        result = kOpenConnectFailed;
+        error = EINVAL;
+    }
+    if (result != kOpenOk) {
+        if (result == kOpenConnectFailed) lastConnectError_ = error;
+        return result;
+    }
+    fd_ = fd;
+    isSocket_ = IsSocket(fd_);
+    if (!isSocket_) IgnoreSigpipe();
+    SetNonBlocking(fd_);
+    return kOpenOk;
+}
+
+int DeviceLink::findDevice(const std::string& name, BluetoothAddress& address) {
+    address = BluetoothAddress{};
+    const std::string wanted = name.substr(0, kMaxSearchName);
+    bool found = false;
+    auto showLogBox = [this](bool visible) {
+        if (onSearchVisible) onSearchVisible(visible);
+    };
+
+    for (int pass = 0; pass < kSearchPasses && !found; ++pass) {
+        showLogBox(true);
+        if (pass == 0) {
+            log("*INFO* | Inquiring device from cache...\n");
+        } else {
+            log("*INFO* | Unable to find device.  Waiting for %d seconds before re-inquiry...\r\n", 0);
+            pause(0);
+            log("*INFO* | Inquiring device ...\n");
+        }
+
+        // One pass is one read of the whole list; BlueZ hands it over in one reply, so there is
+        // no record to grow and no separate end of the lookup.
+        std::vector<BluetoothDirectory::Device> devices;
+        std::string error;
+        if (!directory().knownDevices(devices, error)) {
+            if (pass == 0) continue;
+            showLogBox(true);
+            log("=CRItiCAL= | WSALookupServiceBegin() failed with error code %d, WSAGetLastError = %d\n",
+                -1, directory().lastErrorCode());
+            break;
+        }
+        for (const BluetoothDirectory::Device& d : devices) {
+            if (!d.name.empty() && EqualsIgnoreCase(d.name, wanted)) {
+                address = d.address;
+                found = true;
+                break;
+            }
+        }
+    }
+    showLogBox(false);
+    return found ? 0 : 1;
+}
+
+int DeviceLink::waitReady(short events, int timeoutMs) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (timeoutMs < 0) timeoutMs = 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        struct pollfd p {fd_, events, 0};
+        int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) return 0;
+        if (p.revents & POLLNVAL) {
+            errno = EBADF;
+            return -1;
+        }
+        return p.revents;
+    }
+}
+
+int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
+                         std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
+                         int timeoutMs) {
+    std::size_t sent = 0;
+    while (sent < requestLength) {
+        int ready = waitReady(POLLOUT, timeoutMs);
+        if (ready < 0) {
+            log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
+            return kExchangeSocketError;
+        }
+        if (ready == 0) return kExchangeTimeout;
+        ssize_t n = isSocket_ ? ::send(fd_, request + sent, requestLength - sent, MSG_NOSIGNAL)
+                              : ::write(fd_, request + sent, requestLength - sent);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Woken only by a hang-up or error, yet nothing can be written: the peer is gone.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && !(ready & POLLOUT)) errno = EPIPE;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            log("=CRItiCAL= | send() call failed. WSAGetLastError=[%d]\n", errno);
+            return kExchangeSocketError;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+
+    if (reply == nullptr) return 0;
+
+    std::size_t received = 0;
+    while (received < replyLength) {
+        int ready = waitReady(POLLIN, timeoutMs);
+        if (ready < 0) {
+            log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
+            return kExchangeSocketError;
+        }
+        if (ready == 0) return kExchangeTimeout;
+        ssize_t n = isSocket_ ? ::recv(fd_, reply + received, replyLength - received, 0)
+                              : ::read(fd_, reply + received, replyLength - received);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (ready & POLLIN) continue;
+                return kExchangeClosed;  // a hang-up with nothing left to read
+            }
+            if (!isSocket_ && errno == EIO) return kExchangeClosed;  // the TTY hung up
+            log("=CRItiCAL= | recv() call failed. WSAGetLastError=[%d]\n", errno);
+            return kExchangeSocketError;
+        }
+        if (n == 0) return kExchangeClosed;
+        received += static_cast<std::size_t>(n);
+    }
+
+    if (requestLength > 0 && request[0] == '?') return 1;
+    if (prefixLength == 0) return 0;
+    if (replyLength < prefixLength || std::memcmp(reply, prefix, prefixLength) != 0)
+        return kExchangeWrongPrefix;
+    return static_cast<int>(replyLength);
+}
+
+}  // namespace vq

@@ -1,0 +1,65 @@
+// Reads vq_devices: the known VQs in the order they are tried, each with how it is reached.
+#include "link/known_devices.h"
+
+#include <fstream>
+
+#include "link/openers.h"
+
+namespace vq {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool ValidEndpoint(const std::string& endpoint) {
+    if (endpoint.rfind("/dev/", 0) == 0) return endpoint.size() > 5;
+    std::string host, port;
+    return SplitTcpEndpoint(endpoint, host, port);
+}
+
+}  // namespace
+
+KnownDeviceList ReadKnownDevices(const std::string& path) {
+    KnownDeviceList list;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return list;
+
+    std::string raw;
+    int lineNumber = 0;
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        if (lineNumber == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // UTF-8 mark
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+
+        KnownDevice device;
+        std::size_t equals = line.find('=');
+        device.name = Trim(line.substr(0, equals));
+        if (equals != std::string::npos) device.endpoint = Trim(line.substr(equals + 1));
+
+        auto refuse = [&](const std::string& why) {
+            list.logLines.push_back(path + ":" + std::to_string(lineNumber) + ": " + why + ": " +
+                                    line);
+        };
+        if (device.name.empty()) {
+            refuse("no device name");
+        } else if (device.name.size() > kMaxDeviceName) {
+            refuse("device name longer than " + std::to_string(kMaxDeviceName) + " characters");
+        } else if (equals != std::string::npos && !ValidEndpoint(device.endpoint)) {
+            refuse("endpoint is neither /dev/... nor tcp:HOST:PORT");
+        } else if (list.devices.size() >= kMaxKnownDevices) {
+            refuse("more than " + std::to_string(kMaxKnownDevices) + " devices");
+        } else {
+            list.devices.push_back(device);
+        }
+    }
+    return list;
+}
+
+}  // namespace vq

@@ -1,0 +1,24 @@
+// The ways a descriptor to the VQ is opened: RFCOMM by address, serial TTY, TCP stream.
+#pragma once
+
+#include <string>
+
+#include "link/device_link.h"
+
+namespace vq {
+
+// Each returns kOpenOk with a connected, non-blocking descriptor in `fd`, or kOpenNoSocket /
+// kOpenConnectFailed with the errno in `error` (no descriptor is left open on failure).
+
+// The RFCOMM channel is found by an SDP search for the service class 0x0003.
+int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error);
+// "/dev/..." in raw mode, held exclusively.
+int OpenTty(const std::string& path, int& fd, int& error);
+// "tcp:HOST:PORT".
+int OpenTcp(const std::string& endpoint, int& fd, int& error);
+
+// Splits "tcp:HOST:PORT" (HOST may be "[v6]"); false when it is not of that form or the port
+// is not 1..65535.
+bool SplitTcpEndpoint(const std::string& endpoint, std::string& host, std::string& port);
+
+}  // namespace vq
