@@ -16,7 +16,8 @@ inline constexpr int kCheckLinkMaxStrayBytes = 16;
 int QueryDevice(Link& link, std::string_view command, std::size_t n);
 
 // Sends a command without a reply, again while the link times out or answers wrongly, at most
-// kWriteDeviceMaxTries times. Returns the last exchange result (-3 when the bound was reached).
+// kWriteDeviceMaxTries times. Returns the last exchange result (-3 or -4 when the bound was
+// reached, which the caller treats as a failed write).
 int WriteDevice(Link& link, std::string_view command);
 
 // "?" and "!", tolerating two failed checks in a row.

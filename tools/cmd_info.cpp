@@ -1,13 +1,108 @@
-// vqtool info (being written).
+// vqtool info: reads the VQ's version, stored count, switch-off time, printer word, clock and
+// printer address. Also holds the opening of a named VQ that info, download and delete share.
+//
+// Exit codes of info: 0 read, 1 a query failed, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
+#include <strings.h>
 
+#include "link/device_link.h"
+#include "link/encodings.h"
+#include "link/known_devices.h"
+#include "link/protocol.h"
 #include "tools/commands.h"
 
 namespace vq::tool {
 
-int Info(const Args&) {
-    std::fprintf(stderr, "vqtool info: not available in this build\n");
-    return 2;
+namespace {
+
+const char* OpenResultText(int result) {
+    switch (result) {
+        case kOpenStartupFailed: return "the link could not start";
+        case kOpenNoSocket: return "no socket or descriptor";
+        case kOpenConnectFailed: return "the connection failed";
+        case kOpenNotFound: return "no known Bluetooth device of that name";
+        default: return "unknown";
+    }
+}
+
+constexpr int kParseRepeats = 10;  // queries of "#PO\r" / "#TO\r" until their fields convert
+
+}  // namespace
+
+// Looks NAME up in ./vq_devices (exact, then any letter case); a name that is not listed is
+// searched over Bluetooth. Prints the failure and returns false when the link is not open.
+bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
+    KnownDevice device{name, ""};
+    KnownDeviceList list = ReadKnownDevices();
+    const KnownDevice* match = nullptr;
+    for (const KnownDevice& d : list.devices) {
+        if (d.name == name) { match = &d; break; }
+    }
+    if (!match) {
+        for (const KnownDevice& d : list.devices) {
+            if (strcasecmp(d.name.c_str(), name.c_str()) == 0) { match = &d; break; }
+        }
+    }
+    if (match) device = *match;
+    int result = link.open(device);
+    if (result != kOpenOk) {
+        std::fprintf(stderr, "vqtool: cannot open '%s'%s%s: open result %d (%s)\n", device.name.c_str(),
+                     device.endpoint.empty() ? "" : " at ", device.endpoint.c_str(), result,
+                     OpenResultText(result));
+        if (result == kOpenConnectFailed && link.lastConnectError() != 0) {
+            std::fprintf(stderr, "vqtool: connect error %d\n", link.lastConnectError());
+        }
+        return false;
+    }
+    return true;
+}
+
+int Info(const Args& args) {
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::fprintf(stderr, "usage: vqtool info NAME\n");
+        return 64;
+    }
+    DeviceLink link;
+    if (!OpenNamedDevice(args[0], link)) return 69;
+    const uint8_t* reply = link.replyBuffer();
+    auto failed = [](const char* what) {
+        std::fprintf(stderr, "vqtool info: no reply to %s\n", what);
+        return 1;
+    };
+
+    if (QueryDevice(link, "#PV\r", 5) != 0) return failed("#PV");
+    std::printf("version:             %.4s\n", reinterpret_cast<const char*>(reply + 1));
+
+    int count = 0;
+    if (QueryDevice(link, "#MQ\r", 5) != 0) return failed("#MQ");
+    if (!ParseCountReply(reply, 5, count)) return failed("#MQ (no number)");
+    std::printf("stored measurements: %d (62 max.)\n", count);
+
+    int minutes = 0, word = 0;
+    bool parsed = false;
+    for (int i = 0; i < kParseRepeats && !parsed; ++i) {
+        if (QueryDevice(link, "#PO\r", 9) != 0) return failed("#PO");
+        parsed = ParseSettingsReply(reply, 9, minutes, word);
+    }
+    if (!parsed) return failed("#PO (fields do not convert)");
+    std::printf("auto-off minutes:    %d\n", minutes);
+    std::printf("printer word:        %d (0x%04X)\n", word, static_cast<unsigned>(word));
+
+    DeviceClock clock;
+    parsed = false;
+    for (int i = 0; i < kParseRepeats && !parsed; ++i) {
+        if (QueryDevice(link, "#TO\r", 15) != 0) return failed("#TO");
+        parsed = ParseClockReply(reply, 15, clock) == 7;
+    }
+    if (!parsed) return failed("#TO (fields do not convert)");
+    const auto& f = clock.fields;  // BCD: second, minute, hour, day, weekday slot, month, year
+    std::printf("clock:               20%02X-%02X-%02X %02X:%02X:%02X\n", f[6], f[5], f[3], f[2], f[1], f[0]);
+
+    std::string address;
+    if (QueryDevice(link, "#PM\r", 15) != 0) return failed("#PM");
+    if (!ParsePrinterReply(reply, 15, address)) return failed("#PM (fields do not convert)");
+    std::printf("printer address:     %s\n", address.c_str());
+    return 0;
 }
 
 }  // namespace vq::tool

@@ -1,0 +1,64 @@
+// The confirmed emptying of the VQ's memory ("#MW0000\r" and the count read back).
+#include "admin/delete_memory.h"
+
+#include "admin/download.h"
+#include "link/encodings.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kWriteWaitMs = 1000;
+constexpr int kSettlePauseMs = 2000;
+constexpr int kCountWaitMs = 1000;
+
+}  // namespace
+
+DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<bool()>& confirm) {
+    DeleteOutcome out;
+    if (!confirm || !confirm()) {
+        out.declined = true;
+        return out;
+    }
+    const std::string write = ComposeMemoryCountWrite(0);
+    int r = link.exchange(reinterpret_cast<const uint8_t*>(write.data()), write.size(), nullptr, 0,
+                          nullptr, 0, kWriteWaitMs);
+    if (r != 0) {
+        out.commError = 1;
+        return out;
+    }
+    link.pause(kSettlePauseMs);
+
+    static const uint8_t kQuery[] = {'#', 'M', 'Q', '\r'};
+    static const uint8_t kHash = '#';
+    r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
+    int count = 0;
+    if (r < 0 || !ParseCountReply(link.replyBuffer(), 5, count)) {
+        out.commError = 2;
+        return out;
+    }
+    storedCount = count;
+    out.countRead = count;
+    out.deletionFailed = count != 0;
+    return out;
+}
+
+int DeleteDeviceMemory(Link& link, int& storedCount, Messages& messages, const CaptionTable& captions,
+                       DeleteOutcome* outcome) {
+    const std::u16string title = LookupCaption(captions, "Form1_Attention_Caption");
+    DeleteOutcome out = DeleteMemory(link, storedCount, [&] {
+        return messages.askYesNo(LookupCaption(captions, "Form1_Delete_Make_Sure_Caption"), title,
+                                 MessageIcon::Question);
+    });
+    if (outcome) *outcome = out;
+    if (out.commError != 0) {
+        messages.show(CommErrorText(captions, out.commError), title, MessageIcon::Error);
+        return -1;
+    }
+    if (out.deletionFailed) {
+        messages.show(LookupCaption(captions, "Form1_Deletion_Failed_Caption"), title, MessageIcon::Error);
+    }
+    return 0;
+}
+
+}  // namespace vq

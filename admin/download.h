@@ -1,0 +1,48 @@
+// The download of the VQ's stored results into a new measurement-set file, without the window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "lang/caption_table.h"
+#include "lang/messages.h"
+#include "link/link.h"
+
+namespace vq {
+
+// Error codes of the download (the window shows a non-zero one as a communication error).
+inline constexpr int kDownloadOk = 0;
+inline constexpr int kDownloadCountFailed = 1;  // the count was not read, or "#MO\r" not sent
+inline constexpr int kDownloadBlockFailed = 2;  // a memory block of the dump failed
+inline constexpr int kDownloadFileFailed = 3;   // the set file could not be created or written
+
+inline constexpr int kCountQueryTries = 7;
+inline constexpr int kBlockRepeatCounterLimit = 5;
+
+struct DownloadOutcome {
+    int errorCode = kDownloadOk;
+    bool noMeasurements = false;  // the VQ holds none; no file was made
+    std::string fileName;         // the set file created (relative to the folder), else empty
+    int count = 0;                // measurements the VQ reported
+    int blocksWritten = 0;        // whole slots in the file
+    bool fileReopened = false;    // the finished file could be opened for the length check
+    bool lengthOk = false;        // its length is count x 2048
+};
+
+// (blocks done, blocks in all) after every block written.
+using DownloadProgress = std::function<void(int done, int total)>;
+
+// Asks for the count, creates the next set file of `deviceName` in `dir`, requests the dump and
+// writes one slot a block. `storedCount` takes the count read. Pauses go through the link.
+DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std::string& dir,
+                            int& storedCount, const DownloadProgress& progress = {});
+
+// The closing messages of a finished download: no measurements (warning), or the length check
+// ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information). Error codes are left to
+// the window's timer, which shows them as communication errors.
+void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions);
+
+// "%s %2d" of the communication error text and a code.
+std::u16string CommErrorText(const CaptionTable& captions, int code);
+
+}  // namespace vq

@@ -1,0 +1,81 @@
+// The exchange patterns several windows share: query, write and the link check.
+#include "link/protocol.h"
+
+namespace vq {
+
+namespace {
+
+const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+constexpr int kQueryAttempts = 4;
+constexpr int kQueryFailedReads = 4;
+constexpr int kQueryPauseMs = 100;
+constexpr int kQueryWaitMs = 100;
+constexpr int kWriteWaitMs = 300;
+constexpr int kWritePauseMs = 200;
+constexpr int kCheckReadWaitMs = 100;
+constexpr int kCheckMaxTimeouts = 16;
+constexpr int kCheckToleratedFailures = 2;
+
+}  // namespace
+
+int QueryDevice(Link& link, std::string_view command, std::size_t n) {
+    static const uint8_t kHash = '#';
+    if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
+    for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+        link.pause(kQueryPauseMs);
+        int sent = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kQueryWaitMs);
+        if (sent < 0) continue;
+        for (int failedReads = 0; failedReads < kQueryFailedReads;) {
+            link.pause(kQueryPauseMs);
+            int r = link.exchange(nullptr, 0, link.replyBuffer(), n, &kHash, 1, kQueryWaitMs);
+            if (r == static_cast<int>(n)) return 0;
+            // A short positive result cannot come from a full read; it counts as failed so
+            // that the loop stays bounded whatever the link answers.
+            ++failedReads;
+        }
+    }
+    return kQueryFailed;
+}
+
+int WriteDevice(Link& link, std::string_view command) {
+    int r = kExchangeTimeout;
+    for (int tries = 0; tries < kWriteDeviceMaxTries; ++tries) {
+        r = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kWriteWaitMs);
+        link.pause(kWritePauseMs);
+        if (r != kExchangeTimeout && r != kExchangeWrongPrefix) return r;
+    }
+    return r;
+}
+
+bool LinkCheck::CheckLink(Link& link) {
+    static const uint8_t kQuestion = '?';
+    static const uint8_t kAnswer = '!';
+    link.exchange(&kQuestion, 1, nullptr, 0, nullptr, 0, 0);
+
+    uint8_t byte = 0;
+    int timeouts = 0;
+    int strays = 0;
+    int r = kExchangeTimeout;
+    for (;;) {
+        r = link.exchange(nullptr, 0, &byte, 1, &kAnswer, 1, kCheckReadWaitMs);
+        if (r == kExchangeTimeout) {
+            if (++timeouts >= kCheckMaxTimeouts) break;
+            continue;
+        }
+        if (r == kExchangeWrongPrefix) {
+            // A stray byte is skipped; a flood of them counts as a failed check.
+            if (++strays >= kCheckLinkMaxStrayBytes) break;
+            continue;
+        }
+        break;
+    }
+    if (r > 0) {
+        failedChecks_ = 0;
+        return true;
+    }
+    ++failedChecks_;
+    return failedChecks_ <= kCheckToleratedFailures;
+}
+
+}  // namespace vq

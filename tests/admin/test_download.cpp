@@ -1,0 +1,281 @@
+// The download and delete engines against a scripted link: the retry rules, the file they leave.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <string>
+#include <vector>
+
+#include "admin/delete_memory.h"
+#include "admin/download.h"
+#include "link/encodings.h"
+#include "tests/link/scripted_link.h"
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::ScriptedLink;
+
+RecordSlot PatternSlot(int index) {
+    RecordSlot slot;
+    for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = static_cast<uint8_t>(i * 3 + index * 17);
+    return slot;
+}
+
+std::string BlockText(const RecordSlot& slot) {
+    static const char d[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (uint8_t b : slot) {
+        text += d[b >> 4];
+        text += d[b & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> Concat(int from, int to) {
+    std::vector<uint8_t> out;
+    for (int i = from; i < to; ++i) {
+        RecordSlot s = PatternSlot(i);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+class DownloadScripted : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    ScriptedLink link;
+    int stored = -1;
+    std::vector<std::pair<int, int>> progress;
+
+    DownloadOutcome run() {
+        return RunDownload(link, "VQ 7", dir.path(), stored,
+                           [&](int done, int total) { progress.emplace_back(done, total); });
+    }
+    void blocks(int from, int to) {
+        for (int i = from; i < to; ++i) link.reply(BlockText(PatternSlot(i)));
+    }
+};
+
+TEST_F(DownloadScripted, WholeDownloadWritesEverySlotAndChecksTheLength) {
+    link.reply("#0003");
+    blocks(0, 3);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(stored, 3);
+    EXPECT_EQ(out.fileName, "VQ 7 (  1).meas");
+    EXPECT_TRUE(out.fileReopened);
+    EXPECT_TRUE(out.lengthOk);
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 3));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    std::vector<std::string> expected = {"send #MQ\\r read 5 1000", "pause 100", "send #MO\\r 1",
+                                         "read 4097 5000", "read 4097 5000", "read 4097 5000",
+                                         "pause 1000"};
+    EXPECT_EQ(link.events, expected);
+}
+
+TEST_F(DownloadScripted, TimedOutBlockIsReadAgainAndNotWritten) {
+    link.reply("#0002");
+    link.fail(kExchangeTimeout);
+    blocks(0, 2);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_TRUE(out.lengthOk);
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+}
+
+TEST_F(DownloadScripted, CountQueryRepeatsSevenTimesThenErrorOne) {
+    link.fail(kExchangeTimeout, 3);
+    link.fail(kExchangeWrongPrefix, 4);
+    link.reply("#0001");  // never reached
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadCountFailed);
+    EXPECT_EQ(link.readCount, kCountQueryTries);
+    EXPECT_EQ(stored, -1);
+    EXPECT_TRUE(out.fileName.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DownloadScripted, CountReplyWithoutNumberIsErrorOne) {
+    link.reply("#ZZZZ");
+    EXPECT_EQ(run().errorCode, kDownloadCountFailed);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DownloadScripted, NoMeasurementsMakesNoFile) {
+    link.reply("#0000");
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_TRUE(out.noMeasurements);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(link.sent, std::vector<std::string>{"#MQ\r"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DownloadScripted, DumpRequestNotSentLeavesEmptyFile) {
+    link.reply("#0004");
+    link.sendResult(kExchangeSocketError);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadCountFailed);
+    ASSERT_FALSE(out.fileName.empty());
+    EXPECT_TRUE(ReadBytes(dir.file(out.fileName)).empty());
+}
+
+TEST_F(DownloadScripted, FailedBlockEndsWithErrorTwoAndKeepsEarlierBlocksOnly) {
+    link.reply("#0005");
+    blocks(0, 2);
+    link.fail(kExchangeClosed);
+    blocks(2, 5);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(out.blocksWritten, 2);
+    EXPECT_FALSE(out.lengthOk);
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+}
+
+TEST_F(DownloadScripted, RepeatsAreCountedOverTheWholeDownload) {
+    // Six repeats in the first reads are allowed; a timeout after the sixth read ends it.
+    link.reply("#0003");
+    link.fail(kExchangeTimeout, 5);
+    blocks(0, 2);  // reads 6 and 7
+    link.fail(kExchangeTimeout);
+    blocks(2, 3);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+
+    ScriptedLink silent;
+    silent.reply("#0001");
+    int count = 0;
+    ScratchDir other;
+    EXPECT_EQ(RunDownload(silent, "VQ", other.path(), count).errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(silent.readCount, 1 + 7);  // the count, then the first read and six repeats
+}
+
+TEST_F(DownloadScripted, NextNameSkipsExistingSets) {
+    test::WriteBytes(dir.file("VQ 7 (  1).meas"), {1, 2, 3});
+    link.reply("#0001");
+    blocks(0, 1);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.fileName, "VQ 7 (  2).meas");
+    EXPECT_EQ(ReadBytes(dir.file("VQ 7 (  1).meas")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(DownloadFile, UnwritableFolderIsAFileFailureNotSuccess) {
+    ScriptedLink link;
+    link.reply("#0001");
+    int stored = 0;
+    DownloadOutcome out = RunDownload(link, "VQ", "/nonexistent-folder/x", stored);
+    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_FALSE(out.lengthOk);
+}
+
+TEST(DownloadFile, ShortWriteIsAFileFailure) {
+    // A file size limit makes the second slot's write come up short.
+    ScratchDir dir;
+    ScriptedLink link;
+    link.reply("#0002");
+    link.reply(BlockText(PatternSlot(0)));
+    link.reply(BlockText(PatternSlot(1)));
+    int stored = 0;
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 3000;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DownloadOutcome out = RunDownload(link, "VQ", dir.path(), stored);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_EQ(out.blocksWritten, 1);
+    EXPECT_FALSE(out.lengthOk);
+}
+
+class RecordingMessages : public Messages {
+public:
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
+        shown.push_back({std::u16string(text), std::u16string(title), icon});
+    }
+    bool askYesNo(std::u16string_view text, std::u16string_view, MessageIcon) override {
+        asked.push_back(std::u16string(text));
+        return answer;
+    }
+    struct Box {
+        std::u16string text, title;
+        MessageIcon icon;
+    };
+    std::vector<Box> shown;
+    std::vector<std::u16string> asked;
+    bool answer = true;
+};
+
+CaptionTable Captions() {
+    CaptionTable t;
+    t.languageText = u"Form1_Attention_Caption=Attention\r\n"
+                     u"Form1_Delete_Make_Sure_Caption=Delete?\r\n"
+                     u"Form1_Comm_Error_Caption=Comm error\r\n"
+                     u"Form1_Deletion_Failed_Caption=Deletion failed\r\n";
+    return t;
+}
+
+TEST(DeleteScripted, DeclinedSendsNothing) {
+    ScriptedLink link;
+    RecordingMessages messages;
+    messages.answer = false;
+    int stored = 9;
+    EXPECT_EQ(DeleteDeviceMemory(link, stored, messages, Captions()), 0);
+    EXPECT_TRUE(link.events.empty());
+    EXPECT_EQ(messages.asked, std::vector<std::u16string>{u"Delete?"});
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(stored, 9);
+}
+
+TEST(DeleteScripted, EmptiesAndReadsTheCountBack) {
+    ScriptedLink link;
+    link.reply("#0000");
+    RecordingMessages messages;
+    int stored = 9;
+    EXPECT_EQ(DeleteDeviceMemory(link, stored, messages, Captions()), 0);
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(messages.shown.empty());
+    std::vector<std::string> expected = {"send #MW0000\\r 1000", "pause 2000", "send #MQ\\r read 5 1000"};
+    EXPECT_EQ(link.events, expected);
+}
+
+TEST(DeleteScripted, FailuresGiveTheirMessages) {
+    struct Case {
+        int sendResult;
+        std::string reply;
+        int expectedReturn;
+        std::u16string text;
+        int expectedStored;
+    } cases[] = {
+        {kExchangeTimeout, "", -1, u"Comm error  1", 9},
+        {0, "", -1, u"Comm error  2", 9},          // the count read back times out
+        {0, "#0003", 0, u"Deletion failed", 3},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link;
+        link.sendResult(c.sendResult);
+        if (!c.reply.empty()) link.reply(c.reply);
+        RecordingMessages messages;
+        int stored = 9;
+        EXPECT_EQ(DeleteDeviceMemory(link, stored, messages, Captions()), c.expectedReturn);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.text);
+        EXPECT_EQ(messages.shown[0].title, u"Attention");
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+        EXPECT_EQ(stored, c.expectedStored);
+        if (c.sendResult != 0) {
+            EXPECT_EQ(link.sent.size(), 1u);  // no count query after a failed write
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,345 @@
+// Download and delete against the simulated VQ over a real descriptor (a socketpair).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "admin/delete_memory.h"
+#include "admin/download.h"
+#include "link/device_link.h"
+#include "link/encodings.h"
+#include "sim/simulator.h"
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+
+// The device link with its pauses recorded instead of slept: the simulator needs none of them.
+class UnpausedLink : public Link {
+public:
+    explicit UnpausedLink(DeviceLink& link) : link_(link) {}
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+    }
+    void pause(int ms) override { pausedMs += ms; }
+    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
+    long pausedMs = 0;
+
+private:
+    DeviceLink& link_;
+};
+
+std::vector<uint8_t> MemoryBytes(const sim::VqDevice& device, int slots) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < slots; ++i) {
+        RecordSlot s = device.slot(i);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+struct SimFixture : ::testing::Test {
+    explicit SimFixture(int stored = 62) : sim(Config(stored)) { link.adopt(sim.takeClientFd(), "VQ SIM"); }
+    static sim::SimConfig Config(int stored) {
+        sim::SimConfig c;
+        c.storedCount = stored;
+        c.seed = 7;
+        return c;
+    }
+    sim::InProcessSim sim;
+    DeviceLink link;
+    UnpausedLink fast{link};
+    ScratchDir dir;
+};
+
+TEST_F(SimFixture, DownloadOf62ResultsIsByteIdenticalToTheMemory) {
+    int stored = 0;
+    int lastDone = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored,
+                                      [&](int done, int) { lastDone = done; });
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(stored, 62);
+    EXPECT_EQ(lastDone, 62);
+    EXPECT_EQ(out.fileName, "VQ SIM (  1).meas");
+    EXPECT_TRUE(out.lengthOk);
+    std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
+    ASSERT_EQ(file.size(), 62u * kSlotSize);
+    EXPECT_TRUE(file == MemoryBytes(sim.device(), 62));
+    EXPECT_EQ(fast.pausedMs, 100 + 1000);
+}
+
+TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {
+    sim::Faults faults;
+    faults.closeAfterBytes = 5 + 29LL * static_cast<long long>(kMemoryBlockSize) + 2000;
+    sim.device().setFaults(faults);
+    int stored = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_FALSE(out.lengthOk);
+    EXPECT_EQ(out.blocksWritten, 29);
+    std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
+    EXPECT_EQ(file.size(), 29u * kSlotSize);
+    EXPECT_TRUE(file == MemoryBytes(sim.device(), 29));
+}
+
+TEST_F(SimFixture, DeleteEmptiesTheMemoryAndALaterDownloadFindsNothing) {
+    int stored = 62;
+    DeleteOutcome out = DeleteMemory(fast, stored, [] { return true; });
+    EXPECT_EQ(out.commError, 0);
+    EXPECT_FALSE(out.deletionFailed);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(sim.device().storedCount(), 0);
+
+    DownloadOutcome download = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    EXPECT_EQ(download.errorCode, kDownloadOk);
+    EXPECT_TRUE(download.noMeasurements);
+    EXPECT_TRUE(download.fileName.empty());
+}
+
+TEST_F(SimFixture, DeclinedDeleteSendsNothing) {
+    int stored = 62;
+    DeleteOutcome out = DeleteMemory(fast, stored, [] { return false; });
+    EXPECT_TRUE(out.declined);
+    EXPECT_EQ(sim.device().storedCount(), 62);
+    EXPECT_TRUE(sim.device().commandLog().empty());
+    EXPECT_EQ(sim.device().exchanges(), 0);
+}
+
+// The simulated VQ behind a TCP listener on the loopback: one connection, then it is done.
+class TcpSim {
+public:
+    explicit TcpSim(int stored) : device_(SimFixture::Config(stored)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd >= 0) {
+                device_.serve(fd);
+                ::close(fd);
+            }
+        });
+    }
+    ~TcpSim() {
+        device_.stop();
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string endpoint() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    sim::VqDevice& device() { return device_; }
+
+private:
+    sim::VqDevice device_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(DownloadEndpoints, TcpEndpointOpenedByNameDownloadsTheMemory) {
+    TcpSim sim(5);
+    DeviceLink link;
+    ASSERT_EQ(link.open(KnownDevice{"VQ TCP", sim.endpoint()}), kOpenOk);
+    UnpausedLink fast(link);
+    ScratchDir dir;
+    int stored = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_TRUE(out.lengthOk);
+    EXPECT_EQ(out.fileName, "VQ TCP (  1).meas");
+    EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(sim.device(), 5));
+}
+
+TEST(DownloadEndpoints, SerialTtyEndpointDownloadsTheMemory) {
+    // The simulated VQ on a pseudo-terminal's master; the link opens the slave as a serial TTY.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(master, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(master, TCSANOW, &raw), 0);
+    const std::string slave = ::ptsname(master);
+
+    sim::VqDevice device(SimFixture::Config(4));
+    std::thread server([&] { device.serve(master); });
+    {
+        DeviceLink link;
+        ASSERT_EQ(link.open(KnownDevice{"VQ PTY", slave}), kOpenOk);
+        UnpausedLink fast(link);
+        ScratchDir dir;
+        int stored = 0;
+        DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+        EXPECT_EQ(out.errorCode, kDownloadOk);
+        EXPECT_TRUE(out.lengthOk);
+        EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(device, 4));
+    }
+    device.stop();
+    server.join();
+    ::close(master);
+}
+
+// vq-sim started as its own program; the first line it prints names where it serves.
+class SimProgram {
+public:
+    explicit SimProgram(const std::vector<std::string>& args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> argv;
+            std::string program = VQ_BINARY_DIR "/sim/vq-sim";
+            argv.push_back(program.data());
+            std::vector<std::string> copy = args;
+            for (std::string& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
+        ::close(out[0]);
+    }
+    ~SimProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& firstLine() const { return firstLine_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string firstLine_;
+};
+
+TEST(DownloadEndpoints, VqSimProgramOverPtyAndTcp) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string linePrefix;
+    } cases[] = {
+        {{"--pty", "--count", "62", "--seed", "3"}, "pty "},
+        {{"--listen", "tcp:127.0.0.1:0", "--count", "62", "--seed", "3"}, "listening on "},
+    };
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 62; ++i) {
+        RecordSlot slot = sim::GenerateSlot(3, i);
+        expected.insert(expected.end(), slot.begin(), slot.end());
+    }
+    for (const Case& c : cases) {
+        SimProgram program(c.args);
+        ASSERT_EQ(program.firstLine().rfind(c.linePrefix, 0), 0u) << program.firstLine();
+        const std::string endpoint = program.firstLine().substr(c.linePrefix.size());
+        DeviceLink link;
+        ASSERT_EQ(link.open(KnownDevice{"VQ PROG", endpoint}), kOpenOk) << endpoint;
+        UnpausedLink fast(link);
+        ScratchDir dir;
+        int stored = 0;
+        DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+        EXPECT_EQ(out.errorCode, kDownloadOk) << endpoint;
+        EXPECT_TRUE(out.lengthOk) << endpoint;
+        EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == expected) << endpoint;
+    }
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs vqtool in `dir` with `input` on its standard input.
+ToolRun RunVqtool(const std::string& dir, const std::string& args, const std::string& input = "") {
+    const std::string in = dir + "/.stdin", out = dir + "/.stdout";
+    std::ofstream(in) << input;
+    std::string command = "cd '" + dir + "' && '" VQ_BINARY_DIR "/tools/vqtool' " + args + " <'" + in +
+                          "' >'" + out + "' 2>&1";
+    ToolRun run;
+    int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream f(out);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    run.out = ss.str();
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return run;
+}
+
+TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
+    TcpSim sim(3);
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "# test\nVQ TCP = " << sim.endpoint() << "\n";
+
+    // One connection a run: info first in its own simulator.
+    ToolRun info;
+    {
+        TcpSim other(4);
+        ScratchDir infoDir;
+        std::ofstream(infoDir.file("vq_devices")) << "vq tcp = " << other.endpoint() << "\n";
+        info = RunVqtool(infoDir.path(), "info 'VQ TCP'");
+    }
+    EXPECT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_NE(info.out.find("version:             4.73"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("stored measurements: 4"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("printer address:     00126F4A1B2C"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("clock:               20"), std::string::npos) << info.out;
+
+    ToolRun download = RunVqtool(dir.path(), "download 'VQ TCP'");
+    EXPECT_EQ(download.exitCode, 0) << download.out;
+    EXPECT_NE(download.out.find("block 3/3"), std::string::npos) << download.out;
+    EXPECT_TRUE(ReadBytes(dir.file("VQ TCP (  1).meas")) == MemoryBytes(sim.device(), 3));
+}
+
+TEST(VqtoolDevice, DeleteAsksAndNoSendsNothing) {
+    TcpSim sim(3);
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun run = RunVqtool(dir.path(), "delete 'VQ TCP'", "n\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("[y/N]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nothing deleted"), std::string::npos) << run.out;
+    EXPECT_EQ(sim.device().storedCount(), 3);
+    EXPECT_TRUE(sim.device().commandLog().empty());
+}
+
+TEST(VqtoolDevice, BadArgumentsAndOpenFailuresExitNonZero) {
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "DEAD = tcp:127.0.0.1:1\n";
+    EXPECT_EQ(RunVqtool(dir.path(), "download").exitCode, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "info A B").exitCode, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "delete DEAD --force").exitCode, 64);
+    ToolRun run = RunVqtool(dir.path(), "download DEAD");
+    EXPECT_EQ(run.exitCode, 69);
+    EXPECT_NE(run.out.find("open result 3"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,165 @@
+// QueryDevice, WriteDevice and CheckLink against a scripted link: the retry rules and their bounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "link/encodings.h"
+#include "link/protocol.h"
+#include "tests/link/scripted_link.h"
+
+namespace vq {
+namespace {
+
+using test::ScriptedLink;
+
+long CountEvents(const ScriptedLink& link, const std::string& prefix) {
+    return std::count_if(link.events.begin(), link.events.end(),
+                         [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+}
+
+TEST(QueryDevice, FirstReplyReturnsZeroWithReplyInBuffer) {
+    ScriptedLink link;
+    link.reply("#4.73");
+    EXPECT_EQ(QueryDevice(link, "#PV\r", 5), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(link.replyBuffer()), 5), "#4.73");
+    std::vector<std::string> expected = {"pause 100", "send #PV\\r 100", "pause 100", "read 5 100"};
+    EXPECT_EQ(link.events, expected);
+}
+
+TEST(QueryDevice, WrongPrefixReadsAgainInSameAttemptThenSendsAgain) {
+    ScriptedLink link;
+    link.reply("x0000");  // not "#": read again after a pause, no new send
+    link.fail(kExchangeTimeout, 3);  // four failed reads end the attempt
+    link.reply("#003E");
+    EXPECT_EQ(QueryDevice(link, "#MQ\r", 5), 0);
+    std::vector<std::string> expected = {
+        "pause 100", "send #MQ\\r 100",
+        "pause 100", "read 5 100", "pause 100", "read 5 100",
+        "pause 100", "read 5 100", "pause 100", "read 5 100",
+        "pause 100", "send #MQ\\r 100",
+        "pause 100", "read 5 100"};
+    EXPECT_EQ(link.events, expected);
+}
+
+TEST(QueryDevice, FailsWith999AfterFourAttempts) {
+    ScriptedLink link;  // silent: every read times out
+    EXPECT_EQ(QueryDevice(link, "#PO\r", 9), kQueryFailed);
+    EXPECT_EQ(link.sent.size(), 4u);
+    EXPECT_EQ(link.readCount, 16);
+
+    ScriptedLink unsendable;
+    unsendable.defaultSend = kExchangeSocketError;  // a failed send uses up its attempt
+    EXPECT_EQ(QueryDevice(unsendable, "#PO\r", 9), kQueryFailed);
+    EXPECT_EQ(unsendable.sent.size(), 4u);
+    EXPECT_EQ(unsendable.readCount, 0);
+}
+
+TEST(QueryDevice, ShortPositiveResultCountsAsFailedRead) {
+    ScriptedLink link;
+    link.fail(3, 100);  // a link that keeps answering with a wrong length
+    EXPECT_EQ(QueryDevice(link, "#PO\r", 9), kQueryFailed);
+    EXPECT_EQ(link.readCount, 16);
+}
+
+TEST(QueryDevice, SettingsReplyWithOneFieldIsQueriedAgainByCaller) {
+    // The caller repeats "#PO\r" until both fields convert.
+    ScriptedLink link;
+    link.reply("#000AZZZZ");
+    link.reply("#000A0001");
+    int minutes = 0, word = 0, queries = 0;
+    bool parsed = false;
+    while (!parsed && queries < 5) {
+        ASSERT_EQ(QueryDevice(link, "#PO\r", 9), 0);
+        ++queries;
+        parsed = ParseSettingsReply(link.replyBuffer(), 9, minutes, word);
+    }
+    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(minutes, 10);
+    EXPECT_EQ(word, 1);
+}
+
+TEST(WriteDevice, RepeatsOnTimeoutAndWrongPrefixOnly) {
+    ScriptedLink link;
+    link.sendResult(kExchangeTimeout);
+    link.sendResult(kExchangeWrongPrefix);
+    link.sendResult(0);
+    EXPECT_EQ(WriteDevice(link, "#PW000A0000\r"), 0);
+    std::vector<std::string> expected = {"send #PW000A0000\\r 300", "pause 200",
+                                         "send #PW000A0000\\r 300", "pause 200",
+                                         "send #PW000A0000\\r 300", "pause 200"};
+    EXPECT_EQ(link.events, expected);
+
+    ScriptedLink broken;
+    broken.sendResult(kExchangeClosed);
+    EXPECT_EQ(WriteDevice(broken, "#MW0000\r"), kExchangeClosed);
+    EXPECT_EQ(broken.sent.size(), 1u);
+}
+
+TEST(WriteDevice, GivesUpAfterSevenTriesWithTheLastFailure) {
+    ScriptedLink link;
+    link.defaultSend = kExchangeTimeout;
+    EXPECT_EQ(WriteDevice(link, "#MW0000\r"), kExchangeTimeout);
+    EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(kWriteDeviceMaxTries));
+}
+
+TEST(CheckLink, SilentDeviceFailsAfterSixteenReadsAndIsLostAtTheThird) {
+    ScriptedLink link;
+    LinkCheck check;
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_EQ(link.readCount, 16);
+    EXPECT_EQ(link.sent, std::vector<std::string>{"?"});
+    EXPECT_EQ(link.events.front(), "send ? 0");
+    EXPECT_EQ(CountEvents(link, "read 1 100"), 16);
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_FALSE(check.CheckLink(link));
+    EXPECT_EQ(check.failedChecks(), 3);
+    EXPECT_FALSE(check.CheckLink(link));
+}
+
+TEST(CheckLink, AnswerInBetweenStartsTheCountAgain) {
+    ScriptedLink link;
+    LinkCheck check;
+    link.fail(kExchangeTimeout, 32);
+    link.reply("!");
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_EQ(check.failedChecks(), 2);
+    EXPECT_TRUE(check.CheckLink(link));  // the "!" arrives
+    EXPECT_EQ(check.failedChecks(), 0);
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_FALSE(check.CheckLink(link));
+}
+
+TEST(CheckLink, StrayBytesAreSkippedButAFloodIsBounded) {
+    ScriptedLink link;
+    LinkCheck check;
+    link.reply("x");
+    link.fail(kExchangeTimeout);
+    link.reply("y");
+    link.reply("!");
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_EQ(check.failedChecks(), 0);
+    EXPECT_EQ(link.readCount, 4);
+
+    ScriptedLink flood;
+    for (int i = 0; i < 1000; ++i) flood.reply("x");
+    EXPECT_TRUE(check.CheckLink(flood));
+    EXPECT_EQ(flood.readCount, kCheckLinkMaxStrayBytes);
+    EXPECT_EQ(check.failedChecks(), 1);
+}
+
+TEST(CheckLink, SocketErrorOrClosedLinkEndsTheCheckAtOnce) {
+    for (int result : {kExchangeSocketError, kExchangeClosed}) {
+        ScriptedLink link;
+        LinkCheck check;
+        link.fail(result);
+        EXPECT_TRUE(check.CheckLink(link));
+        EXPECT_EQ(link.readCount, 1);
+        EXPECT_EQ(check.failedChecks(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace vq
