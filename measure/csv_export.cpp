@@ -1,0 +1,132 @@
+// CSV export: lines built as bytes exactly as the spreadsheet file holds them.
+#include "measure/csv_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vq {
+
+std::string CsvHeaderLine() {
+    return std::string("no;rating;R (R_work +/3);L (<=5);") +
+           "V0(V_work +/-2);A0;B0 (>=30);C0;D0 (>=15);A0+B0((A+B)_work +/-5);C0+D0;" +
+           "V1(V_work +/-2);A1;B1 (>=30);C1;D1 (>=15);A1+B1((A+B)_work +/-5);C1+D1;" +
+           "V_work;R_work;(A+B)_work;czas;\r\n";
+}
+
+std::string FormatTenths(int value) {
+    // Always at least "d.d", so the width 2 of "%2.1f" never pads.
+    long long magnitude = std::llabs(static_cast<long long>(value));
+    std::string text = value < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    text += '.';
+    text += static_cast<char>('0' + magnitude % 10);
+    return text;
+}
+
+std::string CsvRatingText(bool good, bool ratingSwitch, const std::string& languageName) {
+    if (!ratingSwitch) return {};
+    if (languageName.find("polski") != std::string::npos) return good ? "Dobry" : "Z\xB3y";
+    return good ? "Good" : "Wrong";
+}
+
+namespace {
+
+void appendTenths(std::string& line, int value) {
+    line += FormatTenths(value);
+    line += ';';
+}
+
+void appendChannel(std::string& line, const ChannelValues& channel) {
+    appendTenths(line, channel.vacuum);
+    appendTenths(line, channel.phaseA);
+    appendTenths(line, channel.phaseB);
+    appendTenths(line, channel.phaseC);
+    appendTenths(line, channel.phaseD);
+    appendTenths(line, channel.phaseAB);
+    appendTenths(line, channel.phaseCD);
+}
+
+}  // namespace
+
+std::string CsvRecordLine(const MeasurementRecord& record, bool ratingSwitch,
+                          const std::string& languageName, const WorkingValues& wv,
+                          bool decimalComma) {
+    std::string line = std::to_string(static_cast<int16_t>(record.number)) + ";" +
+                       CsvRatingText(record.good != 0, ratingSwitch, languageName) + ";";
+    appendTenths(line, record.rate);
+    appendTenths(line, record.limping);
+    appendChannel(line, record.channel1);
+    appendChannel(line, record.channel2);
+    appendTenths(line, wv.V_work);
+    appendTenths(line, wv.R_work);
+    appendTenths(line, wv.AB_work);
+
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%2d-%02d-%4d %2d:%02d:%02d;\r\n", record.day, record.month,
+                  2000 + record.year, record.hour, record.minute, record.second);
+    line += stamp;
+    if (line.size() > kCsvLineLimit) line.resize(kCsvLineLimit);
+
+    if (decimalComma) {
+        for (char& c : line)
+            if (c == '.') c = ',';
+    }
+    return line;
+}
+
+std::string CsvFileName(const MeasurementSet& set) { return set.sourcePath + ".csv"; }
+
+int CsvIncludedCount(const MeasurementSet& set, bool onlyMarked) {
+    int included = 0;
+    for (int i = 0; i < set.count; ++i) {
+        bool marked = static_cast<std::size_t>(i) < set.marked.size() && set.marked[i] != 0;
+        if (!onlyMarked || marked) ++included;
+    }
+    return included;
+}
+
+CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
+                          const std::string& languageName, const WorkingValues& wv,
+                          bool decimalComma, const std::function<void()>& pause) {
+    CsvExportResult result;
+    result.path = CsvFileName(set);
+    if (onlyMarked && CsvIncludedCount(set, true) == 0) {
+        result.status = CsvExportStatus::NothingMarked;
+        return result;
+    }
+
+    std::FILE* file = std::fopen(result.path.c_str(), "wb");
+    if (!file) {
+        result.status = CsvExportStatus::CannotCreate;
+        return result;
+    }
+    bool written = true;
+    auto put = [&](const std::string& bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) written = false;
+    };
+    put(CsvHeaderLine());
+    const int count = std::min<int>(set.count, static_cast<int>(set.records.size()));
+    for (int i = 0; i < count; ++i) {
+        bool marked = static_cast<std::size_t>(i) < set.marked.size() && set.marked[i] != 0;
+        if (onlyMarked && !marked) continue;
+        put(CsvRecordLine(set.records[i], ratingSwitch, languageName, wv, decimalComma));
+        ++result.lines;
+    }
+    if (std::fclose(file) != 0) written = false;
+
+    if (pause) pause();
+
+    // A failed write must not be confirmed just because a (partial) file is there.
+    std::FILE* again = std::fopen(result.path.c_str(), "rb");
+    if (again) std::fclose(again);
+    result.status = (again && written) ? CsvExportStatus::Created : CsvExportStatus::NotCreated;
+    return result;
+}
+
+std::string ShortFileName(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace vq

@@ -1,0 +1,58 @@
+// CSV export of a measurement set: the header, one line per result, and the file beside the set.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "measure/record.h"
+#include "measure/set_file.h"
+
+namespace vq {
+
+// Every line is built in a 250-byte buffer: at most 249 bytes are kept.
+inline constexpr std::size_t kCsvLineLimit = 249;
+
+// The fixed header line, CR LF included.
+std::string CsvHeaderLine();
+
+// "%2.1f" of tenths / 10, built from the digits so every stored value prints exactly.
+std::string FormatTenths(int value);
+
+// The rating word: empty when the switch is off; Polish (Windows-1250 bytes) when the language
+// name contains "polski", else English.
+std::string CsvRatingText(bool good, bool ratingSwitch, const std::string& languageName);
+
+// One record line, CR LF included; with `decimalComma` every "." becomes ",".
+std::string CsvRecordLine(const MeasurementRecord& record, bool ratingSwitch,
+                          const std::string& languageName, const WorkingValues& wv,
+                          bool decimalComma);
+
+// The export file of a set: its path with ".csv" appended.
+std::string CsvFileName(const MeasurementSet& set);
+
+// The number of records an export writes.
+int CsvIncludedCount(const MeasurementSet& set, bool onlyMarked);
+
+enum class CsvExportStatus {
+    NothingMarked,  // only marked chosen and no record marked; nothing written
+    CannotCreate,   // the file could not be opened for writing
+    NotCreated,     // written, but the file cannot be opened again (or the write failed)
+    Created,        // written and opened again
+};
+
+struct CsvExportResult {
+    CsvExportStatus status = CsvExportStatus::NothingMarked;
+    std::string path;  // the file name used
+    int lines = 0;     // record lines written
+};
+
+// Writes the header and every included line to CsvFileName(set), replacing an earlier file.
+// `pause` runs between closing the file and opening it again to confirm it.
+CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
+                          const std::string& languageName, const WorkingValues& wv,
+                          bool decimalComma, const std::function<void()>& pause = {});
+
+// The part of a path after its last separator.
+std::string ShortFileName(const std::string& path);
+
+}  // namespace vq

@@ -1,0 +1,233 @@
+// The CSV export: the exact bytes of record lines, the rating words, and the written file.
+#include "measure/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+
+// The result whose exported line is known byte for byte.
+MeasurementRecord GoldenRecord() {
+    MeasurementRecord r;
+    r.number = 7;
+    r.good = 1;
+    r.rate = 602;
+    r.limping = 12;
+    r.channel1 = {152, 498, 150, 200, 650, 350, 475};
+    r.channel2 = {150, 500, 151, 199, 650, 350, 476};
+    r.day = 5;
+    r.month = 3;
+    r.year = 21;
+    r.hour = 14;
+    r.minute = 7;
+    r.second = 9;
+    return r;
+}
+
+WorkingValues GoldenWorkingValues() {
+    WorkingValues wv;
+    wv.V_work = 480;
+    wv.R_work = 600;
+    wv.AB_work = 650;
+    return wv;
+}
+
+std::string FileText(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(CsvExport, GoldenLinePolishWithComma) {
+    EXPECT_EQ(CsvRecordLine(GoldenRecord(), true, "polski", GoldenWorkingValues(), true),
+              "7;Dobry;60,2;1,2;47,5;15,2;49,8;15,0;20,0;65,0;35,0;47,6;15,0;50,0;15,1;19,9;65,0;"
+              "35,0;48,0;60,0;65,0; 5-03-2021 14:07:09;\r\n");
+}
+
+TEST(CsvExport, DotAndNoRatingLeaveAnEmptyRatingField) {
+    std::string line = CsvRecordLine(GoldenRecord(), false, "polski", GoldenWorkingValues(), false);
+    EXPECT_EQ(line.rfind("7;;60.2;1.2;47.5;15.2;", 0), 0u) << line;
+    const std::string tail = ";48.0;60.0;65.0; 5-03-2021 14:07:09;\r\n";
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+}
+
+TEST(CsvExport, RatingWordsFollowTheLanguageName) {
+    struct Case {
+        const char* language;
+        bool ratingSwitch;
+        bool good;
+        const char* word;
+    } cases[] = {
+        {"polski", true, true, "Dobry"},       {"polski", true, false, "Z\xB3y"},
+        {"mypolski2", true, false, "Z\xB3y"},  {"english", true, true, "Good"},
+        {"english", true, false, "Wrong"},     {"Polski", true, false, "Wrong"},
+        {"polski", false, true, ""},           {"english", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        MeasurementRecord r = GoldenRecord();
+        r.good = c.good ? 1 : 0;
+        std::string line = CsvRecordLine(r, c.ratingSwitch, c.language, GoldenWorkingValues(), true);
+        EXPECT_EQ(line.substr(0, line.find(';', 2) + 1), std::string("7;") + c.word + ";")
+            << c.language << " switch " << c.ratingSwitch << " good " << c.good;
+    }
+}
+
+TEST(CsvExport, EveryStoredValuePrintsItsExactTenths) {
+    for (int v = -32768; v <= 32767; ++v) {
+        // Reference built from the digits alone.
+        int magnitude = v < 0 ? -v : v;
+        std::string expected = (v < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
+                               std::to_string(magnitude % 10);
+        ASSERT_EQ(FormatTenths(v), expected) << v;
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%2.1f", v / 10.0);
+        ASSERT_EQ(FormatTenths(v), printed) << v;
+    }
+    EXPECT_EQ(FormatTenths(-5), "-0.5");
+    EXPECT_EQ(FormatTenths(5), "0.5");
+}
+
+TEST(CsvExport, NegativeValuesAndNumbersPrintSigned) {
+    MeasurementRecord r = GoldenRecord();
+    r.number = 0xFFFF;
+    r.limping = -5;
+    std::string line = CsvRecordLine(r, false, "english", GoldenWorkingValues(), true);
+    EXPECT_EQ(line.rfind("-1;;60,2;-0,5;", 0), 0u) << line;
+}
+
+// A five-record set file named like a real one, records numbered 10 to 14.
+MeasurementSet FiveRecords(const ScratchDir& dir) {
+    MeasurementSet set;
+    set.sourcePath = dir.file("obora (  1).meas");
+    for (int i = 0; i < 5; ++i) {
+        MeasurementRecord r = GoldenRecord();
+        r.number = static_cast<uint16_t>(10 + i);
+        r.rate = static_cast<int16_t>(600 + i);
+        set.records.push_back(r);
+    }
+    set.count = 5;
+    set.marked.assign(5, 0);
+    return set;
+}
+
+TEST(CsvExport, FileHoldsHeaderAndTheGoldenLine) {
+    ScratchDir dir;
+    MeasurementSet set;
+    set.sourcePath = dir.file("obora.meas");
+    set.records = {GoldenRecord()};
+    set.count = 1;
+    set.marked = {0};
+    CsvExportResult result = ExportCsv(set, false, true, "polski", GoldenWorkingValues(), true);
+    EXPECT_EQ(result.status, CsvExportStatus::Created);
+    EXPECT_EQ(result.path, dir.file("obora.meas.csv"));
+    EXPECT_EQ(ReadBytes(result.path), ReadBytes(std::string(VQ_TEST_DATA) + "/csv_golden_polish_comma.csv"));
+}
+
+TEST(CsvExport, OnlyMarkedWritesThoseWithoutGapsAndASecondExportReplacesTheFile) {
+    ScratchDir dir;
+    MeasurementSet set = FiveRecords(dir);
+    const WorkingValues wv = GoldenWorkingValues();
+
+    CsvExportResult all = ExportCsv(set, false, true, "english", wv, false);
+    ASSERT_EQ(all.status, CsvExportStatus::Created);
+    EXPECT_EQ(all.lines, 5);
+
+    set.marked[1] = 1;
+    set.marked[3] = 1;
+    int pauses = 0;
+    CsvExportResult marked = ExportCsv(set, true, true, "english", wv, false, [&] { ++pauses; });
+    ASSERT_EQ(marked.status, CsvExportStatus::Created);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(marked.lines, 2);
+    EXPECT_EQ(FileText(marked.path), CsvHeaderLine() + CsvRecordLine(set.records[1], true, "english", wv, false) +
+                                         CsvRecordLine(set.records[3], true, "english", wv, false));
+    EXPECT_NE(FileText(marked.path).find("\r\n11;Good;60.1;"), std::string::npos);
+    EXPECT_NE(FileText(marked.path).find("\r\n13;Good;60.3;"), std::string::npos);
+}
+
+TEST(CsvExport, HeaderHasTwentyTwoFieldsAndAnEmptySetWritesItAlone) {
+    ScratchDir dir;
+    MeasurementSet set;
+    set.sourcePath = dir.file("empty.meas");
+    const std::string header = CsvHeaderLine();
+    EXPECT_EQ(std::count(header.begin(), header.end(), ';'), 22);
+    EXPECT_EQ(header.substr(header.size() - 3), ";\r\n");
+
+    CsvExportResult result = ExportCsv(set, false, false, "english", WorkingValues{}, true);
+    EXPECT_EQ(result.status, CsvExportStatus::Created);
+    EXPECT_EQ(FileText(result.path), header);
+}
+
+TEST(CsvExport, FailuresWriteNothingOrReportNotCreated) {
+    ScratchDir dir;
+    MeasurementSet set = FiveRecords(dir);
+
+    EXPECT_EQ(ExportCsv(set, true, false, "english", WorkingValues{}, true).status,
+              CsvExportStatus::NothingMarked);
+    EXPECT_FALSE(std::filesystem::exists(CsvFileName(set)));
+
+    MeasurementSet elsewhere = FiveRecords(dir);
+    elsewhere.sourcePath = dir.file("no-such-folder/obora.meas");
+    EXPECT_EQ(ExportCsv(elsewhere, false, false, "english", WorkingValues{}, true).status,
+              CsvExportStatus::CannotCreate);
+
+    // The file vanishes before it is opened again.
+    CsvExportResult gone = ExportCsv(set, false, false, "english", WorkingValues{}, true,
+                                     [&] { std::filesystem::remove(CsvFileName(set)); });
+    EXPECT_EQ(gone.status, CsvExportStatus::NotCreated);
+}
+
+TEST(CsvExport, ShortNameIsThePartAfterTheLastSeparator) {
+    EXPECT_EQ(ShortFileName("/home/u/obora.meas.csv"), "obora.meas.csv");
+    EXPECT_EQ(ShortFileName("obora.meas.csv"), "obora.meas.csv");
+}
+
+// vqtool csv writes what the window writes with the same choices.
+TEST(CsvExport, VqtoolWritesTheWindowsFile) {
+    ScratchDir dir;
+    test::WorkingDir cwd(dir.path());
+    const std::string tool = std::string(VQ_BINARY_DIR) + "/tools/vqtool";
+    std::vector<uint8_t> bytes;
+    MeasurementSet set;
+    for (int i = 0; i < 5; ++i) {
+        MeasurementRecord r = GoldenRecord();
+        r.number = static_cast<uint16_t>(20 + i);
+        r.channel1.vacuum = static_cast<int16_t>(490 + 5 * i);
+        std::vector<uint8_t> slot(kSlotSize);
+        PackRecord(r, slot.data());
+        bytes.insert(bytes.end(), slot.begin(), slot.end());
+        set.records.push_back(r);
+    }
+    test::WriteBytes("obora.meas", bytes);
+    set.count = 5;
+    set.marked = {0, 1, 0, 1, 0};
+    set.sourcePath = "expected";
+    WorkingValues wv;
+    LoadCriteria(wv);
+    RateSet(set, wv);
+    ASSERT_EQ(ExportCsv(set, true, true, "polski", wv, true).status, CsvExportStatus::Created);
+
+    ASSERT_EQ(std::system((tool + " csv obora.meas --rate --language polski --only 3,1 >/dev/null").c_str()), 0);
+    EXPECT_EQ(ReadBytes("obora.meas.csv"), ReadBytes("expected.csv"));
+
+    set.marked.assign(5, 0);
+    ASSERT_EQ(ExportCsv(set, false, false, "english", wv, false).status, CsvExportStatus::Created);
+    ASSERT_EQ(std::system((tool + " csv obora.meas --dot >/dev/null").c_str()), 0);
+    EXPECT_EQ(ReadBytes("obora.meas.csv"), ReadBytes("expected.csv"));
+
+    for (const char* bad : {" csv", " csv missing.meas", " csv obora.meas --only 5", " csv obora.meas --only 1,x",
+                            " csv obora.meas --language", " csv obora.meas --comma"})
+        EXPECT_NE(std::system((tool + bad + " 2>/dev/null").c_str()), 0) << bad;
+}
+
+}  // namespace
+}  // namespace vq

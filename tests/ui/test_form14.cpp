@@ -1,0 +1,176 @@
+// The save-as window: the default choice, the name rule, the overwrite question, the copy and its
+// messages.
+#include "measure/ui/tform14.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+#include "tests/ui/scripted_prompts.h"
+
+namespace vq {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::ScriptedPrompts;
+using test::WriteBytes;
+
+CaptionTable Captions() {
+    return test::BracketCaptions({"Form1_Save_As_Caption", "Form6_Check_Only_Caption", "Form1_All_Caption",
+                                  "Form15_Cancel_Caption", "Form1_Measurements_Caption",
+                                  "Form7_Nothing_Marked_Caption", "Form1_Attention_Caption",
+                                  "Form14_File_Exist_Caption", "Form14_Saved_To_Caption", "Form14_Files_Caption",
+                                  "Form15_OK_Caption", "Form14_File_Not_Created_Caption", "Form14_Error_Caption"});
+}
+
+// Slot `i` with the VQ's own good byte and curve bytes of its own.
+std::vector<uint8_t> Slot(int i) {
+    MeasurementRecord r;
+    r.number = static_cast<uint16_t>(40 + i);
+    r.good = 1;
+    std::vector<uint8_t> slot(kSlotSize);
+    PackRecord(r, slot.data());
+    for (std::size_t k = kCurveOffset; k < kSlotSize; ++k) slot[k] = static_cast<uint8_t>(k * 3 + i * 17);
+    return slot;
+}
+
+std::vector<uint8_t> Slots(std::initializer_list<int> indexes) {
+    std::vector<uint8_t> bytes;
+    for (int i : indexes) {
+        std::vector<uint8_t> s = Slot(i);
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    return bytes;
+}
+
+MeasurementSet OpenTen(const std::string& path, std::initializer_list<int> marked) {
+    WriteBytes(path, Slots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::optional<MeasurementSet> set = ReadSetFile(path);
+    EXPECT_TRUE(set);
+    for (int i : marked) set->marked[i] = 1;
+    return std::move(*set);
+}
+
+TEST(Form14, ThreeOfTenMarkedSavesThoseSlotsAndReportsThree) {
+    ScratchDir dir;
+    MeasurementSet set = OpenTen(dir.file("source.meas"), {1, 4, 8});
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    prompts.fileNames.push_back(QString::fromStdString(dir.file("results")));
+    TForm14 form(set, captions, prompts);
+    form.show();
+
+    EXPECT_EQ(form.size(), QSize(537, 131));
+    EXPECT_EQ(form.windowTitle(), "[Form1_Save_As_Caption]");
+    EXPECT_EQ(form.RadioGroup1->geometry(), QRect(208, 8, 185, 73));
+    EXPECT_EQ(form.RadioOnlyMarked->text(), "[Form6_Check_Only_Caption]");
+    EXPECT_EQ(form.RadioAll->text(), "[Form1_All_Caption]");
+    EXPECT_TRUE(form.RadioOnlyMarked->isChecked());
+    EXPECT_EQ(form.Button2->text(), "[Form1_Save_As_Caption]");
+    EXPECT_EQ(form.Button1->text(), "[Form15_Cancel_Caption]");
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) form.grab().save(QString(grabs) + "/tform14.png");
+
+    form.Button2Click();
+    EXPECT_EQ(prompts.lastFilter, "[Form1_Measurements_Caption] (*.meas)");
+    EXPECT_EQ(ReadBytes(dir.file("results.meas")), Slots({1, 4, 8}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "[Form14_Saved_To_Caption] 3 [Form14_Files_Caption]\r\nresults.meas");
+    EXPECT_EQ(prompts.messages[0].title, "[Form15_OK_Caption]");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(Form14, NothingMarkedOpensWithAllAndRefusesOnlyMarkedBeforeAnyDialog) {
+    ScratchDir dir;
+    MeasurementSet set = OpenTen(dir.file("source.meas"), {});
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    TForm14 form(set, captions, prompts);
+    form.show();
+    EXPECT_TRUE(form.RadioAll->isChecked());
+
+    form.RadioOnlyMarked->setChecked(true);
+    form.Button2Click();
+    EXPECT_EQ(prompts.fileDialogs, 0);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "[Form7_Nothing_Marked_Caption]");
+    EXPECT_EQ(prompts.messages[0].title, "[Form1_Attention_Caption]");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+
+    // A cancelled dialog leaves the window open and silent.
+    form.RadioAll->setChecked(true);
+    form.Button2Click();
+    EXPECT_EQ(prompts.fileDialogs, 1);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(Form14, AnOverwriteAnsweredNoLeavesTheOldFile) {
+    ScratchDir dir;
+    MeasurementSet set = OpenTen(dir.file("source.meas"), {2});
+    const std::string target = dir.file("old.meas");
+    WriteBytes(target, Slots({7, 7}));
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    prompts.fileNames.push_back(QString::fromStdString(target));
+    prompts.answers.push_back(false);
+    TForm14 form(set, captions, prompts);
+    form.show();
+    form.Button2Click();
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].question);
+    EXPECT_EQ(prompts.messages[0].text, "[Form14_File_Exist_Caption]");
+    EXPECT_EQ(prompts.messages[0].title, "[Form1_Attention_Caption]");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(ReadBytes(target), Slots({7, 7}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(Form14, SavingMarkedOntoTheSetsOwnFileKeepsTheChosenSlots) {
+    ScratchDir dir;
+    const std::string own = dir.file("own.meas");
+    MeasurementSet set = OpenTen(own, {0, 9});
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    prompts.fileNames.push_back(QString::fromStdString(own));
+    prompts.answers.push_back(true);
+    TForm14 form(set, captions, prompts);
+    form.show();
+    form.Button2Click();
+
+    EXPECT_EQ(ReadBytes(own), Slots({0, 9}));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, "[Form14_Saved_To_Caption] 2 [Form14_Files_Caption]\r\nown.meas");
+}
+
+TEST(Form14, ALiveResultWritesNoFileAndReportsItNotCreated) {
+    ScratchDir dir;
+    MeasurementSet live;
+    live.records.resize(1);
+    live.count = 1;
+    live.marked = {0};
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    prompts.fileNames.push_back(QString::fromStdString(dir.file("live")));
+    TForm14 form(live, captions, prompts);
+    form.show();
+    form.Button2Click();
+
+    EXPECT_FALSE(std::filesystem::exists(dir.file("live.meas")));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "[Form14_File_Not_Created_Caption]\r\nlive.meas");
+    EXPECT_EQ(prompts.messages[0].title, "[Form14_Error_Caption]");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace vq
