@@ -1,0 +1,102 @@
+// The supervisor tick: the first connection, the link check and the two steady states.
+#include "app/supervisor.h"
+
+namespace vq {
+
+namespace {
+
+// Clears a flag when the scope ends, however it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices) {
+    int result = kOpenNotFound;
+    for (const KnownDevice& device : devices) {
+        result = link.open(device);
+        if (result == kOpenOk) break;
+    }
+    return result;
+}
+
+void ConnectionSupervisor::reset() {
+    values_.pollingState = kPollingIdle;
+    values_.ProgrammingResult = 0;
+    linkCheck_.reset();
+}
+
+void ConnectionSupervisor::tick() {
+    if (exchangeRunning_) return;
+
+    if (!firstTickDone_) connectFirstTime();
+
+    if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+        bool alive;
+        {
+            FlagScope running(exchangeRunning_);
+            alive = linkCheck_.CheckLink(host_.linkToCheck());
+        }
+        if (!alive) linkLost();
+    }
+
+    if (values_.connected == 1) {
+        host_.enableMenus(true);
+    } else {
+        host_.setTitle(kProgramTitle + text("Form1_Not_commited_local_work"));
+        host_.enableMenus(false);
+        host_.stopSupervisor();
+        host_.hidePreviewHint();
+    }
+    host_.enableStoredCountItems(values_.storedCount != 0);
+}
+
+void ConnectionSupervisor::connectFirstTime() {
+    // Set before the attempt: a tick during the boxes below must not connect again.
+    firstTickDone_ = true;
+    int result;
+    {
+        FlagScope running(exchangeRunning_);
+        result = host_.connectKnownDevice();
+    }
+    if (result == kOpenOk) {
+        values_.connected = 1;
+        host_.clearConnectionLabel();
+        host_.runDeviceSettings();
+        host_.setTitle(kProgramTitle + text("Form1_Comited_to_Caption") + ToU16(host_.deviceName()));
+    } else {
+        values_.connected = 0;
+        if (result == kOpenConnectFailed || result == kOpenNotFound) {
+            messages_.show(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
+                           MessageIcon::Error);
+        } else {
+            messages_.show(u"Jakiś błąd", u"UWAGA! Bez połączenia z VQ - praca lokalna z PC", MessageIcon::Error);
+        }
+    }
+    host_.clearConnectionLabel();
+}
+
+void ConnectionSupervisor::linkLost() {
+    // Cleared before any box opens: a tick meanwhile takes the local-work path.
+    values_.connected = 0;
+    if (values_.ProgrammingResult == 1) {
+        values_.ProgrammingResult = 0;
+        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Error);
+    } else if (values_.ProgrammingResult == -1) {
+        values_.ProgrammingResult = 0;
+        messages_.show(text("Form1_Programming_Error_Caption"), text("Form1_Info_Caption"), MessageIcon::Error);
+    }
+    host_.setTitle(kProgramTitle + text("Form1_Not_commited_local_work_Caption"));
+    messages_.show(text("Form1_Break_Connection_Caption"), text("Form1_Attention"), MessageIcon::Error);
+    host_.hidePreviewHint();
+}
+
+}  // namespace vq

@@ -1,0 +1,70 @@
+// The connection supervisor: once per run it connects to the first known VQ that answers, then
+// checks every second that the VQ is still there, and falls back to local work for good.
+// Plain C++: the main window supplies the controls through SupervisorHost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/device_values.h"
+#include "lang/caption_table.h"
+#include "lang/messages.h"
+#include "link/device_link.h"
+#include "link/protocol.h"
+
+namespace vq {
+
+inline constexpr char16_t kProgramTitle[] = u"VQ-SERVICE   ";
+
+// Tries the entries in list order and stops at the first that connects. 4 for an empty list,
+// else the result of the last attempt (0 when one connected).
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices);
+
+class SupervisorHost {
+public:
+    virtual ~SupervisorHost() = default;
+    // The connection attempt over the known VQs; 0 when one connected.
+    virtual int connectKnownDevice() = 0;
+    virtual std::string deviceName() = 0;
+    virtual Link& linkToCheck() = 0;
+    // The device settings dialog, waited for.
+    virtual void runDeviceSettings() = 0;
+    virtual void clearConnectionLabel() = 0;
+    virtual void setTitle(const std::u16string& title) = 0;
+    // The menus of the two steady states.
+    virtual void enableMenus(bool withVq) = 0;
+    virtual void enableStoredCountItems(bool enabled) = 0;
+    virtual void stopSupervisor() = 0;
+    virtual void hidePreviewHint() = 0;
+};
+
+class ConnectionSupervisor {
+public:
+    ConnectionSupervisor(SupervisorHost& host, DeviceValues& values, const CaptionTable& captions,
+                         Messages& messages)
+        : host_(host), values_(values), captions_(captions), messages_(messages) {}
+
+    // One tick of the supervisor timer. A tick that arrives while another one runs an exchange
+    // returns at once; one that arrives while a message box of another tick is open runs.
+    void tick();
+
+    bool firstTickDone() const { return firstTickDone_; }
+    LinkCheck& linkCheck() { return linkCheck_; }
+    // Back to the state of a fresh start (the window's first activation).
+    void reset();
+
+private:
+    void connectFirstTime();
+    void linkLost();
+    std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
+
+    SupervisorHost& host_;
+    DeviceValues& values_;
+    const CaptionTable& captions_;
+    Messages& messages_;
+    LinkCheck linkCheck_;
+    bool firstTickDone_ = false;
+    bool exchangeRunning_ = false;
+};
+
+}  // namespace vq

@@ -1,0 +1,369 @@
+// TForm1: creation and layout, the menus, captioning, the first activation and closing.
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+
+using vq::ToQString;
+
+namespace {
+
+constexpr int kWindowWidth = 1120;
+constexpr int kPanelWidth = 1100;
+constexpr int kStripWidth = 1020;
+constexpr int kSpacerBlanks = 110;
+
+QFont TahomaFont(int pointSize = 8) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QFont TahomaPixels(int pixels) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+// The bitmaps are compiled into the static window library; its resources need registering.
+static void InitBitmapResources() { Q_INIT_RESOURCE(bitmaps); }
+
+TForm1::TForm1(vq::Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent),
+      chartImage(vq::kChartWidth, vq::kChartHeight, QImage::Format_RGB32),
+      prompts_(prompts),
+      supervisor_(*this, device, captions, prompts) {
+    InitBitmapResources();
+    chartImage.fill(Qt::white);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowContextHelpButtonHint);
+    setFont(TahomaFont());
+    setWindowTitle(ToQString(vq::kProgramTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/bitmaps/1")));
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
+    const int height = desktop.height() - 100;
+    setFixedSize(kWindowWidth, height);
+    move(desktop.x() + (desktop.width() - kWindowWidth) / 2, desktop.y() + (desktop.height() - height) / 2);
+    visibleRowLimit_ = vq::VisibleRowLimit(desktop.height());
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    createMenus();
+    createPanel();
+
+    Label1 = new QLabel(QStringLiteral("Label1"), client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(TahomaPixels(21));
+
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setGeometry(361, 287, 511, 58);
+    Memo1->hide();
+    link.onLogLine = [this](const std::string& line) {
+        QString text = QString::fromStdString(line);
+        while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+        Memo1->appendPlainText(text);
+        Memo1->repaint();
+    };
+    link.onSearchVisible = [this](bool visible) {
+        Memo1->setVisible(visible);
+        if (visible) {
+            Memo1->raise();
+            Memo1->repaint();
+        }
+    };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(100);
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(1000);
+    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    Timer3->start();
+    Timer4 = new QTimer(this);
+    Timer4->setObjectName(QStringLiteral("Timer4"));
+    Timer4->setInterval(10);
+}
+
+void TForm1::createMenus() {
+    QMenuBar* bar = menuBar();
+    VQ = bar->addMenu(QStringLiteral("VQ"));
+    VQ->setObjectName(QStringLiteral("VQ"));
+    Stateout1 = VQ->addMenu(QStringLiteral("wyniki"));
+    Stateout1->setObjectName(QStringLiteral("Stateout1"));
+    pobierz1 = Stateout1->addAction(QStringLiteral("wyślij do PC"));
+    skasuj1 = Stateout1->addAction(QStringLiteral("skasuj ..."));
+    connect(skasuj1, &QAction::triggered, this, &TForm1::skasuj1Click);
+    ustawienia2 = VQ->addAction(QStringLiteral("ustawienia VQ ..."));
+    wyczPT1 = VQ->addAction(QStringLiteral("wyłącz VQ"));
+    connect(wyczPT1, &QAction::triggered, this, &TForm1::wyczPT1Click);
+    Monitor1 = VQ->addAction(QStringLiteral("podgląd pulsometru"));
+
+    PC = bar->addMenu(QStringLiteral("PC"));
+    PC->setObjectName(QStringLiteral("PC"));
+    wyniki1 = PC->addMenu(QStringLiteral("wyniki"));
+    wyniki1->setObjectName(QStringLiteral("wyniki1"));
+    wczytaj1 = wyniki1->addAction(QStringLiteral("otwórz zestaw ..."));
+    connect(wczytaj1, &QAction::triggered, this, &TForm1::wczytaj1Click);
+
+    kryteria1 = bar->addAction(QStringLiteral("kryteria"));
+    connect(kryteria1, &QAction::triggered, this, &TForm1::kryteria1Click);
+    // The spacers keep their blanks, but Qt measures blanks wider than they were meant to be;
+    // the language and help items sit in the bar's right corner instead, where the spacers
+    // were to push them.
+    const QString blanks(kSpacerBlanks, u' ');
+    s1 = bar->addAction(blanks);
+    s2 = bar->addAction(blanks);
+    s3 = bar->addAction(blanks);
+    for (QAction* spacer : {s1, s2, s3}) spacer->setVisible(false);
+    auto* right = new QMenuBar(bar);
+    right->setObjectName(QStringLiteral("rightMenuBar"));
+    bar->setCornerWidget(right, Qt::TopRightCorner);
+    Jzyk2 = right->addAction(QStringLiteral("Język"));
+    Pomoc1 = right->addMenu(QStringLiteral("Pomoc"));
+    Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
+    Indeks1 = Pomoc1->addAction(QStringLiteral("Indeks"));
+    Ovqservice1 = Pomoc1->addAction(QStringLiteral("O vq-service"));
+
+    const std::pair<QAction*, const char*> names[] = {
+        {pobierz1, "pobierz1"}, {skasuj1, "skasuj1"}, {ustawienia2, "ustawienia2"},
+        {wyczPT1, "wyczPT1"}, {Monitor1, "Monitor1"}, {wczytaj1, "wczytaj1"},
+        {kryteria1, "kryteria1"}, {s1, "s1"}, {s2, "s2"}, {s3, "s3"}, {Jzyk2, "Jzyk2"},
+        {Indeks1, "Indeks1"}, {Ovqservice1, "Ovqservice1"}};
+    for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
+
+    VQ->menuAction()->setEnabled(false);
+    PC->menuAction()->setEnabled(false);
+    kryteria1->setEnabled(false);
+    Jzyk2->setEnabled(false);
+    Pomoc1->menuAction()->setEnabled(false);
+}
+
+void TForm1::createPanel() {
+    QWidget* client = centralWidget();
+    Panel1 = new QWidget(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, std::max(0, y() - 20), kPanelWidth, height() - 80);
+    Panel1->hide();
+
+    ScrollBox1 = new QScrollArea(Panel1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setGeometry((kPanelWidth - kStripWidth) / 2, Panel1->y(), kStripWidth, vq::kChartHeight);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox1->horizontalScrollBar()->setTracking(true);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    auto* strip = new QWidget;
+    // Image1 sits 38 pixels left of and 30 above the strip's own position.
+    const QPoint imagePos(ScrollBox1->x() - 38, ScrollBox1->y() - 30);
+    Image1 = new ChartImage(chartImage, strip);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->move(imagePos);
+    strip->setFixedSize(imagePos.x() + vq::kChartWidth, imagePos.y() + vq::kChartHeight);
+    ScrollBox1->setWidget(strip);
+
+    Label4 = new QLabel(Panel1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->move(ScrollBox1->x(), ScrollBox1->y() - 25);
+    Label4->hide();
+
+    StringGrid1 = new ResultsGrid(Panel1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    QFont gridFont(QStringLiteral("Lucida Console"));
+    gridFont.setStyleHint(QFont::TypeWriter);
+    gridFont.setPixelSize(13);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setGeometry(ScrollBox1->x(), ScrollBox1->y() + ScrollBox1->height() + 10, kStripWidth,
+                             vq::kGridRowHeight * vq::kGridFixedRows + 15);
+    StringGrid1->fixedColor = palette().color(QPalette::Button);
+    StringGrid1->normalColor = palette().color(QPalette::Base);
+    StringGrid1->drawCell = [this](QPainter& p, int col, int row, const QRect& r) { StringGrid1DrawCell(p, col, row, r); };
+    connect(StringGrid1, &ResultsGrid::cellSelected, this, &TForm1::StringGrid1SelectCell);
+    connect(StringGrid1, &ResultsGrid::fixedCellClicked, this, &TForm1::StringGrid1FixedCellClick);
+    connect(StringGrid1, &ResultsGrid::mouseReleased, this, &TForm1::StringGrid1MouseUp);
+
+    auto makeBox = [this](QCheckBox*& box, const char* name, const QString& caption, void (TForm1::*handler)()) {
+        box = new QCheckBox(caption, Panel1);
+        box->setObjectName(QString::fromLatin1(name));
+        box->hide();
+        connect(box, &QCheckBox::clicked, this, handler);
+    };
+    makeBox(CheckBox3, "CheckBox3", QStringLiteral("Wszystkie"), &TForm1::CheckBox3Click);
+    makeBox(CheckBox1, "CheckBox1", QStringLiteral("Dobre"), &TForm1::CheckBox1Click);
+    makeBox(CheckBox2, "CheckBox2", QStringLiteral("Złe"), &TForm1::CheckBox2Click);
+    makeBox(CheckBox4, "CheckBox4", QStringLiteral("Oceń"), &TForm1::CheckBox4Click);
+    CheckBox3->move(ScrollBox1->x(), 0);
+
+    Label6 = new QLabel(Panel1);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setFont(StringGrid1->font());
+    Label6->hide();
+
+    auto makeButton = [this](QPushButton*& button, const char* name, const QString& caption, int x,
+                             void (TForm1::*handler)()) {
+        button = new QPushButton(caption, Panel1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, 0, 115, 25);
+        button->hide();
+        if (handler) connect(button, &QPushButton::clicked, this, handler);
+    };
+    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 580, &TForm1::Button3Click);
+    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 700, &TForm1::Button4Click);
+    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, nullptr);
+    makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
+
+    Label2 = new QLabel(Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    Label7 = new QLabel(Panel1);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setFont(TahomaPixels(19));
+    QPalette grey = Label7->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    Label7->setPalette(grey);
+    Label7->hide();
+}
+
+void TForm1::ApplyMainCaptions() {
+    auto caption = [this](QAction* action, const char* key) { action->setText(ToQString(text(key))); };
+    auto captionMenu = [this](QMenu* menu, const char* key) { menu->setTitle(ToQString(text(key))); };
+    caption(kryteria1, "Form1_Criteria_Caption");
+    caption(ustawienia2, "Form1_VQ_setup_Caption");
+    captionMenu(Stateout1, "Form1_Results_Caption");
+    caption(skasuj1, "Form1_Delete_Caption");
+    captionMenu(Pomoc1, "Form1_Help_Caption");
+    caption(Indeks1, "Form1_Index_Caption");
+    caption(Monitor1, "Form1_VQ_PREVIEW_Caption");
+    caption(wyczPT1, "Form1_VQ_TURN_OFF_Caption");
+    caption(Jzyk2, "Form1_Language_Caption");
+    caption(Ovqservice1, "Form1_About_Caption");
+    captionMenu(wyniki1, "Form1_Results_Caption");
+    caption(wczytaj1, "Form1_Open_Caption");
+    caption(pobierz1, "Form1_Send_to_PC_Caption");
+
+    // Each box is 7 pixels a character plus 20 wide and starts where the one before it ends.
+    int left = CheckBox3->x();
+    const std::pair<QCheckBox*, const char*> boxes[] = {{CheckBox3, "Form1_All_Caption"},
+                                                        {CheckBox1, "Form1_Good_Caption"},
+                                                        {CheckBox2, "Form1_Wrong_Caption"},
+                                                        {CheckBox4, "Form1_Rate_It_Caption"}};
+    for (const auto& [box, key] : boxes) {
+        const QString t = ToQString(text(key));
+        box->setText(t);
+        box->setGeometry(left, box->y(), 7 * static_cast<int>(t.size()) + 20, 21);
+        left = box->x() + box->width();
+    }
+    Label6->move(left + 10, Label6->y());
+
+    Button1->setText(ToQString(text("Form1_Exit_Caption")));
+    Button4->setText(ToQString(text("Form1_Export_Caption")));
+    Button3->setText(ToQString(text("Form1_Save_As_Caption")));
+    Button5->setText(ToQString(text("Form1_Print_Caption")));
+    Label7->setText(ToQString(text("Form1_Press_START_Caption")));
+    Label7->adjustSize();
+    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+    Label4->adjustSize();
+    redrawGrid();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    FormActivate();
+}
+
+void TForm1::FormActivate() {
+    auto fail = [this](StartupResult result) {
+        startupResult_ = result;
+        Timer3->stop();
+        Timer1->stop();
+        emit startupFinished(result);
+        QCoreApplication::exit(1);
+    };
+
+    if (vq::LoadServerSettings(serverSettings, prompts_) == vq::LoadSettingsResult::MissingContainer)
+        return fail(StartupResult::MissingContainer);
+    bitmaps_.load();
+    const QString blanks(kSpacerBlanks, u' ');
+    s1->setText(blanks);
+    s2->setText(blanks);
+    s3->setText(blanks);
+
+    vq::LoadCriteria(wv);
+    if (vq::LoadLanguage(captions, prompts_) == vq::LoadLanguageResult::MissingLanguageFile)
+        return fail(StartupResult::MissingLanguageFile);
+    Jzyk2->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
+    ApplyMainCaptions();
+
+    link.close();
+    setWindowTitle(ToQString(vq::kProgramTitle));
+    Label6->hide();
+
+    const QString connecting = ToQString(text("Form1_Connection_Caption"));
+    Label1->setText(connecting);
+    Label1->adjustSize();
+    Label1->move((width() - 10 * static_cast<int>(connecting.size())) / 2, height() / 2 - 100);
+
+    supervisor_.reset();
+    startupResult_ = StartupResult::Ready;
+    emit startupFinished(startupResult_);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
+    Timer4->stop();
+    link.close();
+    set.release();
+    set = vq::MeasurementSet{};
+    selectedRow_ = -1;
+    StringGrid1->setRowCount(vq::kGridFixedRows);
+    bitmaps_.release();
+    captions.languageText.clear();
+    event->accept();
+}
+
+void TForm1::showModalAtOffset(QDialog& window) {
+    window.move(pos() + QPoint(200, 200));
+    window.exec();
+}

@@ -1,0 +1,180 @@
+// TForm1, the main window: menus, the results panel with its grid and chart strip, the link log,
+// the start-up and the connection supervisor's timers. Every other window hangs off it and
+// reads the state it owns.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/bitmaps.h"
+#include "app/device_values.h"
+#include "app/grid_rules.h"
+#include "app/prompts.h"
+#include "app/supervisor.h"
+#include "container/container.h"
+#include "lang/caption_table.h"
+#include "link/device_link.h"
+#include "measure/record.h"
+#include "measure/result_rows.h"
+#include "measure/set_file.h"
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class ChartImage;
+class ResultsGrid;
+
+// How the first activation ended.
+enum class StartupResult { Pending, Ready, MissingContainer, MissingLanguageFile };
+
+class TForm1 : public QMainWindow, private vq::SupervisorHost {
+    Q_OBJECT
+public:
+    explicit TForm1(vq::Prompts& prompts, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The state the window owns for the whole run; the other windows use it directly.
+    vq::DeviceLink link;
+    vq::DeviceValues device;
+    vq::MeasurementSet set;
+    vq::WorkingValues wv;
+    vq::CaptionTable captions;
+    vq::ServerSettings serverSettings;
+    QImage chartImage;  // Image1's picture, 2000 x 260
+    int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
+
+    vq::Prompts& prompts() { return prompts_; }
+    StartupResult startupResult() const { return startupResult_; }
+    vq::ConnectionSupervisor& supervisor() { return supervisor_; }
+
+    // Filled by the device settings window; empty: the supervisor goes straight on.
+    std::function<void()> openDeviceSettings;
+
+    void ApplyMainCaptions();
+    void DrawRecordChart(int index);
+    void UpdateMarkCounter();
+    void OpenSetFile();
+    bool ratingSwitch() const;
+
+    // Results-table state.
+    int visibleRowLimit() const { return visibleRowLimit_; }
+    void setVisibleRowLimit(int limit) { visibleRowLimit_ = limit; }
+    vq::ExpandState expandState() const { return expandState_; }
+    int selectedRow() const { return selectedRow_; }
+    // The items the grid paints for a result row (row >= 2).
+    std::vector<vq::RowItem> rowItems(int row) const;
+    void redrawGrid();
+
+    // Controls, named as the window's designer named them.
+    QMenu* VQ = nullptr;
+    QMenu* Stateout1 = nullptr;
+    QAction* pobierz1 = nullptr;
+    QAction* skasuj1 = nullptr;
+    QAction* ustawienia2 = nullptr;
+    QAction* wyczPT1 = nullptr;
+    QAction* Monitor1 = nullptr;
+    QMenu* PC = nullptr;
+    QMenu* wyniki1 = nullptr;
+    QAction* wczytaj1 = nullptr;
+    QAction* kryteria1 = nullptr;
+    QAction* s1 = nullptr;
+    QAction* s2 = nullptr;
+    QAction* s3 = nullptr;
+    QAction* Jzyk2 = nullptr;
+    QMenu* Pomoc1 = nullptr;
+    QAction* Indeks1 = nullptr;
+    QAction* Ovqservice1 = nullptr;
+
+    QWidget* Panel1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    ChartImage* Image1 = nullptr;
+    ResultsGrid* StringGrid1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+
+signals:
+    // The first activation has ended, well or not.
+    void startupFinished(StartupResult result);
+
+public slots:
+    void FormActivate();
+    void Timer3Timer();
+    void Timer1Timer();
+    void wczytaj1Click();
+    void wyczPT1Click();
+    void skasuj1Click();
+    void kryteria1Click();
+    void Button1Click();
+    void Button3Click();
+    void Button4Click();
+    void StringGrid1SelectCell(int col, int row);
+    void StringGrid1FixedCellClick(int col, int row);
+    void StringGrid1MouseUp(int top, int bottom);
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void createMenus();
+    void createPanel();
+    void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    void layoutPanelForSet();
+    void collapseGrid();
+    void showModalAtOffset(QDialog& window);
+    std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
+
+    // SupervisorHost
+    int connectKnownDevice() override;
+    std::string deviceName() override { return link.deviceName(); }
+    vq::Link& linkToCheck() override { return link; }
+    void runDeviceSettings() override;
+    void clearConnectionLabel() override;
+    void setTitle(const std::u16string& title) override;
+    void enableMenus(bool withVq) override;
+    void enableStoredCountItems(bool enabled) override;
+    void stopSupervisor() override;
+    void hidePreviewHint() override;
+
+    vq::Prompts& prompts_;
+    vq::ConnectionSupervisor supervisor_;
+    vq::GridBitmaps bitmaps_;
+    StartupResult startupResult_ = StartupResult::Pending;
+    bool activated_ = false;
+    int timer3Ticks_ = 0;
+    int visibleRowLimit_ = 9;
+    vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
+    int selectedRow_ = -1;
+};

@@ -1,0 +1,163 @@
+// TForm1's results table and chart strip: cell drawing, selection, marks, the check boxes,
+// expanding the table and the panel's buttons.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+
+#include "app/grid_text.h"
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+#include "app/tform1.h"
+#include "measure/ui/tform14.h"
+#include "measure/ui/tform7.h"
+#include "measure/ui/tform9.h"
+
+using vq::ToQString;
+
+bool TForm1::ratingSwitch() const { return CheckBox4->isChecked(); }
+
+std::vector<vq::RowItem> TForm1::rowItems(int row) const {
+    const int i = row - vq::kGridFixedRows;
+    if (i < 0 || i >= set.count || i >= static_cast<int>(set.records.size())) return {};
+    return vq::ResultRowItems(set.records[static_cast<std::size_t>(i)], wv, ratingSwitch(),
+                              text("Form1_Good_Caption"), text("Form1_Wrong_Caption"));
+}
+
+void TForm1::redrawGrid() { StringGrid1->viewport()->update(); }
+
+void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+    const int L = rect.left();
+    const int T = rect.top();
+    if (row == 0 && col == 1) {
+        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")), Qt::black);
+    } else if (row == 1 && col == 1) {
+        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv),
+                         QColor(128, 0, 128));
+    } else if (row == 0 && col == 0) {
+        const int icon = expandState_ == vq::ExpandState::Collapsed  ? vq::kBitmapCollapsed
+                         : expandState_ == vq::ExpandState::Expanded ? vq::kBitmapExpanded
+                                                                     : vq::kBitmapNotExpandable;
+        if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[icon]);
+    } else if (row >= vq::kGridFixedRows) {
+        const std::size_t i = static_cast<std::size_t>(row - vq::kGridFixedRows);
+        if (col == 0) {
+            const bool marked = i < set.marked.size() && set.marked[i];
+            if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[marked ? vq::kBitmapTicked : vq::kBitmapEmpty]);
+        } else {
+            if (row == selectedRow_) painter.fillRect(rect, QColor(255, 255, 0));
+            vq::DrawRowItems(painter, L, T, rowItems(row));
+        }
+    }
+}
+
+void TForm1::DrawRecordChart(int index) {
+    vq::DrawRecordChart(chartImage, set, index, text("Form1_No_Caption"), font());
+    Image1->update();
+}
+
+void TForm1::UpdateMarkCounter() { Label6->setText(QString::fromStdString(vq::MarkCounterText(set))); }
+
+void TForm1::StringGrid1SelectCell(int /*col*/, int row) {
+    if (row < vq::kGridFixedRows || row - vq::kGridFixedRows >= set.count) return;
+    selectedRow_ = row;
+    if (!(lastLiveSampleFlags & 0x80)) DrawRecordChart(row - vq::kGridFixedRows);
+    redrawGrid();
+}
+
+void TForm1::StringGrid1FixedCellClick(int col, int row) {
+    if (col == 0 && row == 0) {
+        if (set.count <= visibleRowLimit_) return;
+        const int stripTop = ScrollBox1->y();
+        const int stripHeight = ScrollBox1->height();
+        const int h = StringGrid1->rowHeight(0);
+        vq::GridGeometry g;
+        if (expandState_ == vq::ExpandState::Collapsed) {
+            g = vq::ExpandedGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
+            expandState_ = vq::ExpandState::Expanded;
+        } else {
+            g = vq::NormalGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
+            expandState_ = vq::ExpandState::Collapsed;
+        }
+        StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
+        StringGrid1->raise();
+        redrawGrid();
+        return;
+    }
+    if (col == 0 && row >= vq::kGridFixedRows) {
+        vq::FlipMarks(set, row - vq::kGridFixedRows, row - vq::kGridFixedRows);
+        redrawGrid();
+    }
+    UpdateMarkCounter();
+}
+
+void TForm1::collapseGrid() {
+    if (expandState_ != vq::ExpandState::Expanded) return;
+    const vq::GridGeometry g = vq::NormalGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                      ScrollBox1->y(), ScrollBox1->height());
+    StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
+    expandState_ = vq::ExpandState::Collapsed;
+    redrawGrid();
+}
+
+void TForm1::StringGrid1MouseUp(int top, int bottom) {
+    if (top >= vq::kGridFixedRows && bottom > top) {
+        vq::FlipMarks(set, top - vq::kGridFixedRows, bottom - vq::kGridFixedRows);
+        UpdateMarkCounter();
+        redrawGrid();
+    }
+}
+
+void TForm1::CheckBox3Click() {
+    vq::SetAllMarks(set, CheckBox3->isChecked());
+    {
+        const QSignalBlocker good(CheckBox1);
+        const QSignalBlocker wrong(CheckBox2);
+        CheckBox1->setChecked(false);
+        CheckBox2->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void TForm1::CheckBox1Click() {
+    vq::SetMarksOfRating(set, true, CheckBox1->isChecked());
+    {
+        const QSignalBlocker all(CheckBox3);
+        CheckBox3->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void TForm1::CheckBox2Click() {
+    vq::SetMarksOfRating(set, false, CheckBox2->isChecked());
+    {
+        const QSignalBlocker all(CheckBox3);
+        CheckBox3->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void TForm1::CheckBox4Click() {
+    CheckBox1->setEnabled(CheckBox4->isChecked());
+    CheckBox2->setEnabled(CheckBox4->isChecked());
+    redrawGrid();
+}
+
+void TForm1::Button3Click() {
+    vq::TForm14 window(set, captions, prompts_, this);
+    showModalAtOffset(window);
+}
+
+void TForm1::Button4Click() {
+    vq::TForm7 window(set, ratingSwitch(), wv, captions, prompts_, this);
+    showModalAtOffset(window);
+}
+
+void TForm1::kryteria1Click() {
+    vq::TForm9 window(wv, set, captions, prompts_, [this] { redrawGrid(); }, this);
+    showModalAtOffset(window);
+}

@@ -1,0 +1,69 @@
+// TForm1's side of the connection supervisor: the start-up delay, the supervisor tick, the
+// controls the supervisor switches, and the VQ menu commands.
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include "admin/delete_memory.h"
+#include "app/tform1.h"
+#include "link/known_devices.h"
+
+using vq::ToQString;
+
+void TForm1::Timer3Timer() {
+    ++timer3Ticks_;
+    if (timer3Ticks_ == 1) {
+        setWindowTitle(ToQString(vq::kProgramTitle));
+        return;
+    }
+    Timer1->start();
+    Timer3->stop();
+}
+
+void TForm1::Timer1Timer() { supervisor_.tick(); }
+
+int TForm1::connectKnownDevice() {
+    const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    for (const std::string& line : known.logLines) link.log("%s", line.c_str());
+    return vq::ConnectFirstKnown(link, known.devices);
+}
+
+void TForm1::runDeviceSettings() {
+    if (openDeviceSettings) openDeviceSettings();
+}
+
+void TForm1::clearConnectionLabel() { Label1->clear(); }
+
+void TForm1::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
+
+void TForm1::enableMenus(bool withVq) {
+    VQ->menuAction()->setEnabled(withVq);
+    if (withVq) {
+        pobierz1->setEnabled(true);
+        skasuj1->setEnabled(true);
+        Monitor1->setEnabled(true);
+    }
+    PC->menuAction()->setEnabled(!withVq);
+    kryteria1->setEnabled(true);
+    Pomoc1->menuAction()->setEnabled(true);
+    Jzyk2->setEnabled(true);
+}
+
+void TForm1::enableStoredCountItems(bool enabled) {
+    pobierz1->setEnabled(enabled);
+    skasuj1->setEnabled(enabled);
+}
+
+void TForm1::stopSupervisor() { Timer1->stop(); }
+
+void TForm1::hidePreviewHint() { Label7->hide(); }
+
+void TForm1::wyczPT1Click() {
+    static const uint8_t kSwitchOff[] = {'A', 'T', '+', 'R', 'S', 'T', '\r'};
+    link.exchange(kSwitchOff, sizeof kSwitchOff, nullptr, 0, nullptr, 0, 0);
+}
+
+void TForm1::skasuj1Click() {
+    vq::DeleteDeviceMemory(link, device.storedCount, prompts_, captions);
+    enableStoredCountItems(device.storedCount != 0);
+}

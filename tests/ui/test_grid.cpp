@@ -1,0 +1,321 @@
+// The results panel: opening set files, the table's rows, colours and marks, expanding it, and
+// the chart of the selected result.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+QString Q(std::string_view key) { return ToQString(English(key)); }
+
+bool HasColour(const QImage& image, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == colour) return true;
+    return false;
+}
+
+bool AllWhite(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
+    return true;
+}
+
+const QRgb kGreen = qRgb(0, 128, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+
+void Mouse(ResultsGrid* grid, QEvent::Type type, int col, int row) {
+    const QPoint at = grid->cellRect(col, row).center();
+    ASSERT_FALSE(grid->cellRect(col, row).isEmpty()) << "row " << row << " is not shown";
+    QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &event);
+}
+
+void Click(ResultsGrid* grid, int col, int row) {
+    Mouse(grid, QEvent::MouseButtonPress, col, row);
+    Mouse(grid, QEvent::MouseButtonRelease, col, row);
+}
+
+void Drag(ResultsGrid* grid, int fromRow, int toRow) {
+    Mouse(grid, QEvent::MouseButtonPress, 1, fromRow);
+    Mouse(grid, QEvent::MouseMove, 1, toRow);
+    Mouse(grid, QEvent::MouseButtonRelease, 1, toRow);
+}
+
+std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
+
+const RowItem* ItemAt(const std::vector<RowItem>& items, int line, int x) {
+    for (const RowItem& item : items)
+        if (item.line == line && item.x == x) return &item;
+    return nullptr;
+}
+
+TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
+    StartedWindow w;
+    w.start();
+    WriteSetFile(w.dir.file("three.meas"), GoodRecords(3), 100);
+    w.open("three.meas");
+    TForm1& f = *w.form;
+
+    EXPECT_TRUE(w.prompts.shown.empty());
+    ASSERT_EQ(w.prompts.openFilters.size(), 1u);
+    EXPECT_EQ(w.prompts.openFilters[0], Q("Form1_Measurements_Caption") + " (*.meas)");
+    EXPECT_EQ(w.prompts.openFolders[0], QCoreApplication::applicationDirPath());
+    EXPECT_EQ(f.set.count, 3);
+    EXPECT_EQ(f.StringGrid1->rowCount(), 5);
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  3"));
+    EXPECT_EQ(f.Label4->text(), Q("Form1_Opened_Caption") + " - [three.meas]");
+    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_TRUE(f.Label4->isVisible());
+    EXPECT_EQ(f.Button1->text(), Q("Form1_Finish_Caption"));
+    EXPECT_EQ(f.selectedRow(), 2);
+    EXPECT_EQ(f.StringGrid1->height(), 30 * (2 + 3) + 15);
+    EXPECT_EQ(f.Button1->y(), f.StringGrid1->y() + f.StringGrid1->height() + 5);
+    EXPECT_EQ(f.CheckBox3->y(), f.Button1->y() + 4);
+    EXPECT_FALSE(f.CheckBox1->isEnabled());  // rating switch off
+    EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
+    EXPECT_EQ(f.set.records[0].good, 1);  // rated on opening
+
+    // The selected row is yellow in the painted table.
+    const QImage grid = f.StringGrid1->viewport()->grab().toImage();
+    const QRect row2 = f.StringGrid1->cellRect(1, 2);
+    EXPECT_EQ(grid.pixel(row2.left() + 36, row2.top() + 20), qRgb(255, 255, 0));
+    const QRect row3 = f.StringGrid1->cellRect(1, 3);
+    EXPECT_EQ(grid.pixel(row3.left() + 36, row3.top() + 20), qRgb(255, 255, 255));
+}
+
+TEST(OpenSet, CancelFailureAndEmptySet) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("a.meas"), GoodRecords(4));
+    w.open("a.meas");
+
+    // Cancelled: the shown set still draws from its file.
+    w.prompts.fileAnswers.push_back(QString());
+    f.wczytaj1Click();
+    EXPECT_EQ(f.set.count, 4);
+    EXPECT_TRUE(f.set.sourceFile.isOpen());
+    f.chartImage.fill(Qt::white);
+    f.StringGrid1->setCurrentRow(4);
+    EXPECT_EQ(f.selectedRow(), 4);
+    EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
+    EXPECT_TRUE(f.Panel1->isVisible());
+
+    // A file that cannot be opened: the old set is gone and nothing refers to it.
+    w.open("missing.meas");
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_File_Cannot_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(f.set.count, 0);
+    EXPECT_FALSE(f.set.sourceFile.isOpen());
+    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(f.selectedRow(), -1);
+    EXPECT_FALSE(f.Panel1->isVisible());
+    EXPECT_TRUE(AllWhite(f.chartImage));
+
+    // An empty file: the head and criteria rows, no result row, a blank chart.
+    WriteSetFile(w.dir.file("empty.meas"), {});
+    w.open("empty.meas");
+    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  0"));
+    EXPECT_EQ(f.selectedRow(), -1);
+    EXPECT_TRUE(AllWhite(f.chartImage));
+}
+
+TEST(Grid, DraggedRangeAndFixedCellsFlipMarks) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    f.setVisibleRowLimit(9);
+    WriteSetFile(w.dir.file("eight.meas"), GoodRecords(8));
+    w.open("eight.meas");
+
+    Drag(f.StringGrid1, 3, 6);
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  4/  8"));
+    // The box of one result flips that result only, not the range dragged before.
+    Click(f.StringGrid1, 0, 2);
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  5/  8"));
+    // A click within one row selects it and changes no mark.
+    Click(f.StringGrid1, 1, 8);
+    EXPECT_EQ(f.selectedRow(), 8);
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  5/  8"));
+    // The ticked box is drawn in column 0.
+    const QImage grid = f.StringGrid1->viewport()->grab().toImage();
+    const QRect box2 = f.StringGrid1->cellRect(0, 2);
+    const QRect box7 = f.StringGrid1->cellRect(0, 7);
+    EXPECT_FALSE(grid.copy(box2) == grid.copy(box7));
+    EXPECT_TRUE(HasColour(grid, box7, qRgb(255, 255, 255)));  // the empty box
+}
+
+TEST(Grid, AllGoodAndWrongBoxes) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(4);
+    records[1].limping = 80;  // wrong
+    records[3].channel1.phaseB = 100;  // wrong
+    WriteSetFile(w.dir.file("mixed.meas"), records);
+    w.open("mixed.meas");
+    f.CheckBox4->click();
+    ASSERT_TRUE(f.CheckBox1->isEnabled());
+
+    f.CheckBox3->click();
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
+    f.CheckBox1->click();  // good while all is checked
+    EXPECT_TRUE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(f.CheckBox3->isChecked());
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
+    f.CheckBox1->click();  // good off: the wrong ones stay marked
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0, 1}));
+    f.CheckBox2->click();
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0, 1}));
+    f.CheckBox1->click();  // good and wrong together mark everything
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  4/  4"));
+    f.CheckBox3->click();
+    f.CheckBox3->click();  // all off clears every mark and shows good and wrong unchecked
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0, 0}));
+
+    // The rating switch off disables good and wrong and keeps their states.
+    f.CheckBox4->click();
+    EXPECT_FALSE(f.CheckBox1->isEnabled());
+    EXPECT_FALSE(f.CheckBox2->isEnabled());
+}
+
+TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(2);
+    records[0].limping = 50;
+    records[1].limping = 51;
+    WriteSetFile(w.dir.file("limp.meas"), records);
+    w.open("limp.meas");
+
+    struct Case {
+        bool rating;
+        int row;
+        bool red;
+        std::u16string word;
+    } cases[] = {
+        {false, 2, false, u"      "}, {false, 3, false, u"      "},
+        {true, 2, false, English("Form1_Good_Caption")}, {true, 3, true, English("Form1_Wrong_Caption")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rating " << c.rating << " row " << c.row);
+        if (f.CheckBox4->isChecked() != c.rating) f.CheckBox4->click();
+        f.StringGrid1->setCurrentRow(c.row == 2 ? 3 : 2);  // keep the row under test white
+        const std::vector<RowItem> items = f.rowItems(c.row);
+        const RowItem* limping = ItemAt(items, 1, 320);
+        const RowItem* word = ItemAt(items, 1, 40);
+        ASSERT_TRUE(limping && word);
+        EXPECT_EQ(limping->red, c.red);
+        EXPECT_EQ(word->red, c.red);
+        EXPECT_EQ(word->text, c.word);
+        bool anyRed = false;
+        for (const RowItem& item : items) anyRed = anyRed || item.red;
+        EXPECT_EQ(anyRed, c.red);
+
+        const QImage grid = f.StringGrid1->viewport()->grab().toImage();
+        const QRect cell = f.StringGrid1->cellRect(1, c.row);
+        EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), kRed), c.red);
+    }
+}
+
+TEST(Grid, ExpandingTheTable) {
+    struct Case {
+        int count;
+        int limit;
+        int grows;
+    } cases[] = {{15, 9, 190}, {30, 9, 280}, {5, 6, 0}, {9, 9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " results, limit " << c.limit);
+        StartedWindow w;
+        w.start();
+        TForm1& f = *w.form;
+        f.setVisibleRowLimit(c.limit);
+        WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.count));
+        w.open("n.meas");
+        const QRect normal = f.StringGrid1->geometry();
+        EXPECT_EQ(normal.height(), 30 * (2 + std::min(c.count, c.limit)) + 15);
+        EXPECT_EQ(f.expandState(), c.grows ? ExpandState::Collapsed : ExpandState::NotExpandable);
+
+        Click(f.StringGrid1, 0, 0);
+        const QRect expanded = f.StringGrid1->geometry();
+        EXPECT_EQ(expanded.height(), normal.height() + c.grows);
+        EXPECT_EQ(expanded.top(), normal.top() - c.grows);
+        EXPECT_EQ(expanded.bottom(), normal.bottom());
+        if (c.grows) {
+            EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+            Click(f.StringGrid1, 0, 0);
+            EXPECT_EQ(f.StringGrid1->geometry(), normal);
+            EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+            // Opening a set collapses an expanded table.
+            Click(f.StringGrid1, 0, 0);
+            w.open("n.meas");
+            EXPECT_EQ(f.StringGrid1->geometry(), normal);
+        }
+    }
+}
+
+TEST(Grid, NumberAboveSignedRangeAndTheChartLabel) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("big.meas"), {GoodRecord(40000)});
+    w.open("big.meas");
+    const std::vector<RowItem> items = f.rowItems(2);
+    const RowItem* number = ItemAt(items, 1, 0);
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->text, u"-25536");
+    EXPECT_EQ(ChartLabel(English("Form1_No_Caption"), 40000), English("Form1_No_Caption") + u": 40000");
+    EXPECT_EQ(ChartLabel(u"Number", 7), u"Number:  ");  // cut to 9 characters
+    // The label is drawn black at the chart's top left.
+    EXPECT_TRUE(HasColour(f.chartImage, QRect(10, 0, 60, 14), qRgb(0, 0, 0)));
+}
+
+TEST(Grid, ChartKeepsOrClearsItsPicture) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("c.meas"), GoodRecords(3));
+    w.open("c.meas");
+
+    // While the last live sample has bit 7 set, selecting leaves the chart alone.
+    f.chartImage.fill(Qt::white);
+    f.lastLiveSampleFlags = 0x81;
+    f.StringGrid1->setCurrentRow(3);
+    EXPECT_EQ(f.selectedRow(), 3);
+    EXPECT_TRUE(AllWhite(f.chartImage));
+    f.lastLiveSampleFlags = 0x01;
+    f.StringGrid1->setCurrentRow(2);
+    EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
+
+    // The file lost its last slots after opening: that curve clears the chart.
+    std::filesystem::resize_file(w.dir.file("c.meas"), 2048 + 100);
+    f.StringGrid1->setCurrentRow(4);
+    EXPECT_EQ(f.selectedRow(), 4);
+    EXPECT_TRUE(AllWhite(f.chartImage));
+}
+
+}  // namespace
+}  // namespace vq::test::mw

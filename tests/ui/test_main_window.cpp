@@ -1,0 +1,275 @@
+// The main window's start-up, captions, connection supervisor and VQ menu commands, driven with a
+// simulated VQ on TCP loopback.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+const QString kTitle = QStringLiteral("VQ-SERVICE   ");
+
+QString Q(std::string_view key) { return ToQString(English(key)); }
+
+// Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.
+void PassStartupDelay(TForm1& form) {
+    form.Timer3Timer();
+    form.Timer3Timer();
+    ASSERT_TRUE(form.Timer1->isActive());
+    ASSERT_FALSE(form.Timer3->isActive());
+    form.Timer1->stop();
+}
+
+// The directory of known Bluetooth devices, empty; shows whether the log box was up meanwhile.
+class EmptyDirectory : public BluetoothDirectory {
+public:
+    explicit EmptyDirectory(QWidget* memo) : memo_(memo) {}
+    bool knownDevices(std::vector<Device>&, std::string&) override {
+        ++lookups;
+        memoVisible = memoVisible && memo_->isVisible();
+        return true;
+    }
+    int lastErrorCode() const override { return 0; }
+    int lookups = 0;
+    bool memoVisible = true;
+
+private:
+    QWidget* memo_;
+};
+
+TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    ASSERT_EQ(f.startupResult(), StartupResult::Ready);
+    EXPECT_EQ(f.windowTitle(), kTitle);
+    EXPECT_EQ(f.wczytaj1->text(), Q("Form1_Open_Caption"));
+    EXPECT_EQ(f.Stateout1->title(), Q("Form1_Results_Caption"));
+    EXPECT_EQ(f.Label1->text(), Q("Form1_Connection_Caption"));
+    EXPECT_EQ(f.Label1->x(), (f.width() - 10 * static_cast<int>(Q("Form1_Connection_Caption").size())) / 2);
+    EXPECT_FALSE(f.Jzyk2->icon().isNull());  // languages/english.bmp
+    EXPECT_EQ(f.s1->text(), QString(110, u' '));
+    // Each check box is 7 pixels a character plus 20 wide, chained from the left.
+    QCheckBox* boxes[] = {f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(boxes[i]->width(), 7 * static_cast<int>(boxes[i]->text().size()) + 20);
+        if (i > 0) {
+            EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->x() + boxes[i - 1]->width());
+        }
+    }
+    EXPECT_EQ(f.Memo1->geometry(), QRect(361, 287, 511, 58));
+    EXPECT_FALSE(f.Memo1->isVisible());
+    EXPECT_FALSE(f.Panel1->isVisible());
+    // Everything is closed while the program starts.
+    EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
+    EXPECT_FALSE(f.PC->menuAction()->isEnabled());
+    EXPECT_FALSE(f.kryteria1->isEnabled());
+    EXPECT_FALSE(f.Jzyk2->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(w.dir.file("kryteria")));
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+TEST(MainWindowStartup, MissingFilesEndTheProgram) {
+    struct Case {
+        const char* name;
+        std::function<void(ProgramDir&)> prepare;
+        StartupResult result;
+    } cases[] = {
+        {"language file", [](ProgramDir& d) { d.write("lang_choosed", "klingon\r\n"); }, StartupResult::MissingLanguageFile},
+        {"empty choice", [](ProgramDir& d) { d.write("lang_choosed", ""); }, StartupResult::MissingLanguageFile},
+        {"settings container",
+         [](ProgramDir& d) { std::filesystem::remove(d.file("resources/settings.container")); },
+         StartupResult::MissingContainer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedWindow w;
+        c.prepare(w.dir);
+        w.start();
+        EXPECT_EQ(w.form->startupResult(), c.result);
+        EXPECT_FALSE(w.form->Timer3->isActive());
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        if (c.result == StartupResult::MissingLanguageFile) {
+            EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");
+            EXPECT_FALSE(std::filesystem::exists(w.dir.file("lang_choosed")));
+        }
+    }
+}
+
+TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
+    for (const char* list : {"", "# no VQ here\n\n"}) {
+        SCOPED_TRACE(list);
+        StartedWindow w;
+        if (*list) w.dir.write("vq_devices", list);
+        w.start();
+        TForm1& f = *w.form;
+        PassStartupDelay(f);
+        f.Timer1->start();
+        f.Timer1Timer();
+
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
+        EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Local_Caption"));
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
+        EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+        EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
+        EXPECT_TRUE(f.kryteria1->isEnabled());
+        EXPECT_TRUE(f.Jzyk2->isEnabled());
+        EXPECT_TRUE(f.Pomoc1->menuAction()->isEnabled());
+        EXPECT_FALSE(f.Timer1->isActive());
+        EXPECT_TRUE(f.Label1->text().isEmpty());
+        EXPECT_TRUE(f.link.logLines().empty());  // no device search at all
+        EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+    }
+}
+
+TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    PassStartupDelay(f);
+    f.Timer1->start();
+    int nested = 0;
+    w.prompts.whileOpen = [&](const ShownMessage&) {
+        if (nested++ == 0) {
+            f.Timer1Timer();
+            EXPECT_FALSE(f.Timer1->isActive());
+            EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+        }
+    };
+    f.Timer1Timer();
+    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the nested tick did not try to connect again
+}
+
+TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
+    sim::SimConfig config;
+    config.storedCount = 0;
+    TcpSim vq(config);
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    int settingsShown = 0;
+    f.openDeviceSettings = [&] {
+        ++settingsShown;
+        EXPECT_TRUE(f.Label1->text().isEmpty());
+    };
+    PassStartupDelay(f);
+    f.Timer1Timer();
+
+    EXPECT_TRUE(w.prompts.shown.empty());
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
+    EXPECT_FALSE(f.PC->menuAction()->isEnabled());
+    EXPECT_TRUE(f.Monitor1->isEnabled());
+    // Nothing stored in the VQ: nothing to send or delete.
+    EXPECT_FALSE(f.pobierz1->isEnabled());
+    EXPECT_FALSE(f.skasuj1->isEnabled());
+    f.device.storedCount = 5;
+    f.Timer1Timer();
+    EXPECT_TRUE(f.pobierz1->isEnabled());
+    EXPECT_TRUE(f.skasuj1->isEnabled());
+    EXPECT_EQ(f.device.connected, 1);
+
+    // The VQ restarts after a programming and is gone.
+    f.device.ProgrammingResult = 1;
+    vq.stop();
+    for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+    ASSERT_EQ(w.prompts.shown.size(), 2u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
+    EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Break_Connection_Caption"));
+    EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Attention"));
+    EXPECT_EQ(f.device.connected, 0);
+    EXPECT_EQ(f.device.ProgrammingResult, 0);
+    EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
+    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+    EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
+    EXPECT_FALSE(f.Label7->isVisible());
+    f.Timer1Timer();  // local work for good: no second message
+    EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), 1);
+}
+
+TEST(MainWindowSupervisor, TheSecondKnownDeviceConnectsWhenTheFirstDoesNot) {
+    TcpSim vq;
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-GONE = tcp:127.0.0.1:" + std::to_string(ClosedPort()) + "\nVQ-DEMO = " +
+                                  vq.endpoint() + "\n");
+    w.start();
+    PassStartupDelay(*w.form);
+    w.form->Timer1Timer();
+    EXPECT_TRUE(w.prompts.shown.empty());
+    EXPECT_EQ(w.form->windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
+    EXPECT_EQ(w.form->link.deviceName(), "VQ-DEMO");
+}
+
+TEST(MainWindowSupervisor, DeviceSearchShowsTheLinkLogMeanwhile) {
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-NOWHERE\n");
+    w.start();
+    TForm1& f = *w.form;
+    auto directory = std::make_unique<EmptyDirectory>(f.Memo1);
+    EmptyDirectory* seen = directory.get();
+    f.link.setDirectory(std::move(directory));
+    PassStartupDelay(f);
+    f.Timer1Timer();
+    EXPECT_EQ(seen->lookups, 5);
+    EXPECT_TRUE(seen->memoVisible);
+    EXPECT_FALSE(f.Memo1->isVisible());
+    EXPECT_TRUE(f.Memo1->toPlainText().startsWith(QStringLiteral("*INFO* | Inquiring device from cache...")));
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
+}
+
+TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
+    TcpSim vq;
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    PassStartupDelay(f);
+    f.Timer1Timer();
+    ASSERT_EQ(f.device.connected, 1);
+    f.wyczPT1Click();
+    EXPECT_TRUE(WaitUntil([&] { return vq.device.poweredOff(); }));
+    EXPECT_TRUE(f.link.isOpen());
+    f.close();
+    EXPECT_FALSE(f.link.isOpen());
+}
+
+TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
+    TcpSim vq;  // 12 results stored
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    PassStartupDelay(f);
+    f.Timer1Timer();
+    f.device.storedCount = 12;
+    f.Timer1Timer();
+    ASSERT_TRUE(f.skasuj1->isEnabled());
+    w.prompts.yesNoAnswers = {false};
+    f.skasuj1Click();
+    EXPECT_EQ(vq.device.storedCount(), 12);
+    w.prompts.yesNoAnswers = {true};
+    f.skasuj1Click();
+    EXPECT_EQ(vq.device.storedCount(), 0);
+    EXPECT_EQ(f.device.storedCount, 0);
+    EXPECT_FALSE(f.skasuj1->isEnabled());
+    EXPECT_FALSE(f.pobierz1->isEnabled());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
