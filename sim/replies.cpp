@@ -48,7 +48,8 @@ std::string EncodeSample(uint8_t flags, uint16_t channel1, uint16_t channel2) {
 
 std::string EncodeResultRecord(const MeasurementRecord& r) {
     auto u16 = [](int16_t v) { return hex4(static_cast<uint16_t>(v)); };
-    std::string out = "#" + hex4(r.number);
+    std::string out = "#";
+    out += hex4(r.number);
     for (uint8_t v : {r.second, r.minute, r.hour, r.day, r.month, r.year}) out += hex2(v);
     for (const ChannelValues* c : {&r.channel1, &r.channel2}) {
         for (int16_t v : {c->phaseA, c->phaseB, c->phaseC, c->phaseD, c->phaseAB, c->phaseCD, c->vacuum})
