@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -278,7 +279,8 @@ void TForm1::ApplyMainCaptions() {
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
 
-    // Each box is 7 pixels a character plus 20 wide and starts where the one before it ends.
+    // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
+    // font at hand (a stand-in for Tahoma is wider), and starts where the one before it ends.
     int left = CheckBox3->x();
     const std::pair<QCheckBox*, const char*> boxes[] = {{CheckBox3, "Form1_All_Caption"},
                                                         {CheckBox1, "Form1_Good_Caption"},
@@ -287,7 +289,8 @@ void TForm1::ApplyMainCaptions() {
     for (const auto& [box, key] : boxes) {
         const QString t = ToQString(text(key));
         box->setText(t);
-        box->setGeometry(left, box->y(), 7 * static_cast<int>(t.size()) + 20, 21);
+        const int width = std::max(7 * static_cast<int>(t.size()) + 20, box->sizeHint().width());
+        box->setGeometry(left, box->y(), width, 21);
         left = box->x() + box->width();
     }
     Label6->move(left + 10, Label6->y());

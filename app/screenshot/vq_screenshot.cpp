@@ -1,0 +1,104 @@
+// vq-screenshot: opens the main window in the current folder as vq-service does, lets the start-up
+// run to local work, opens a set file and saves a picture of the window. For looking at the
+// window without a person at the screen; it checks nothing.
+//
+//   vq-screenshot OUTPUT.png SET.meas [--rate]
+//
+// --rate checks the rating switch before the picture is taken.
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPixmap>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/prompts.h"
+#include "app/tform1.h"
+
+namespace {
+
+// Answers the open dialog with the set file and notes the message boxes without waiting for anyone.
+class ScreenshotPrompts : public vq::Prompts {
+public:
+    explicit ScreenshotPrompts(QString setPath) : setPath_(std::move(setPath)) {}
+
+    int messages = 0;
+
+    void show(std::u16string_view text, std::u16string_view title, vq::MessageIcon) override {
+        ++messages;
+        std::fprintf(stderr, "vq-screenshot: message \"%s\" (%s)\n", vq::ToQString(text).toUtf8().constData(),
+                     vq::ToQString(title).toUtf8().constData());
+    }
+    bool askYesNo(std::u16string_view text, std::u16string_view title, vq::MessageIcon icon) override {
+        show(text, title, icon);
+        return false;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return setPath_; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+
+private:
+    QString setPath_;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void Settle(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: vq-screenshot OUTPUT.png SET.meas [--rate]\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString setPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    const bool rate = argc > 3 && std::string(argv[3]) == "--rate";
+
+    ScreenshotPrompts prompts(setPath);
+    auto form = std::make_unique<TForm1>(prompts);
+    form->show();
+    if (form->startupResult() != StartupResult::Ready) {
+        std::fprintf(stderr, "vq-screenshot: the start-up failed\n");
+        return 1;
+    }
+
+    // Without a vq_devices the first supervisor tick, about three seconds in, ends in local work.
+    if (!WaitUntil([&] { return form->PC->menuAction()->isEnabled(); }, 15000)) {
+        std::fprintf(stderr, "vq-screenshot: the program did not reach local work\n");
+        return 1;
+    }
+    Settle(200);
+
+    if (rate) form->CheckBox4->setChecked(true);
+    form->wczytaj1->trigger();
+    if (rate) form->CheckBox4Click();
+    Settle(500);
+
+    const QPixmap picture = form->grab();
+    if (!picture.save(output, "PNG")) {
+        std::fprintf(stderr, "vq-screenshot: cannot write %s\n", output.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%s\n", output.toLocal8Bit().constData());
+    form->close();
+    return 0;
+}
