@@ -67,6 +67,10 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
 
     const std::string folder = dir.empty() ? std::string(".") : dir;
     const std::string name = NextSetFileName(deviceName, folder);
+    if (name.empty()) {
+        out.errorCode = kDownloadFileFailed;
+        return out;
+    }
     const std::string path = folder + "/" + name;
     // "x": the name is new; never append to a set that appeared meanwhile.
     std::FILE* file = std::fopen(path.c_str(), "wbx");

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "link/bluez_directory.h"
+#include "link/encodings.h"
+#include "link/known_devices.h"
 #include "link/openers.h"
 
 namespace vq {
@@ -26,18 +28,6 @@ namespace {
 
 constexpr int kSearchPasses = 5;
 constexpr std::size_t kMaxSearchName = 64;
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Writes to a pipe or TTY must not end the program when the other side is gone.
 void IgnoreSigpipe() {
@@ -55,21 +45,14 @@ void SetNonBlocking(int fd) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 bool ParseBluetoothAddress(const std::string& text, BluetoothAddress& address) {
     if (text.size() != 17) return false;
     BluetoothAddress parsed;
     for (std::size_t i = 0; i < 6; ++i) {
-        int hi = HexDigit(text[i * 3]);
-        int lo = HexDigit(text[i * 3 + 1]);
+        int hi = HexDigitValue(static_cast<uint8_t>(text[i * 3]));
+        int lo = HexDigitValue(static_cast<uint8_t>(text[i * 3 + 1]));
         if (hi < 0 || lo < 0 || (i < 5 && text[i * 3 + 2] != ':')) return false;
         parsed.bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
@@ -198,7 +181,7 @@ int DeviceLink::findDevice(const std::string& name, BluetoothAddress& address) {
             break;
         }
         for (const BluetoothDirectory::Device& d : devices) {
-            if (!d.name.empty() && EqualsIgnoreCase(d.name, wanted)) {
+            if (!d.name.empty() && SameDeviceName(d.name, wanted)) {
                 address = d.address;
                 found = true;
                 break;

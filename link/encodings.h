@@ -16,6 +16,8 @@ inline constexpr std::size_t kLiveSampleSize = 11;
 inline constexpr std::size_t kResultRecordSize = 97;
 inline constexpr std::size_t kMemoryBlockSize = 4097;
 
+// 0..15 for a hex digit of either case, -1 for anything else.
+int HexDigitValue(uint8_t c);
 // Four upper-case hex digits of the low 16 bits.
 std::string hex4(uint32_t value);
 // Letters count as code - 55, anything else as code - 48; modulo 256.

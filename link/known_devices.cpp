@@ -25,6 +25,18 @@ bool ValidEndpoint(const std::string& endpoint) {
 
 }  // namespace
 
+bool SameDeviceName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 KnownDeviceList ReadKnownDevices(const std::string& path) {
     KnownDeviceList list;
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq {
@@ -19,6 +20,9 @@ struct KnownDeviceList {
     std::vector<KnownDevice> devices;
     std::vector<std::string> logLines;  // one line for every refused entry
 };
+
+// Device names compare equal in any letter case (ASCII letters only; other bytes as they are).
+bool SameDeviceName(std::string_view a, std::string_view b);
 
 // A missing file gives an empty list.
 KnownDeviceList ReadKnownDevices(const std::string& path = kKnownDevicesFile);

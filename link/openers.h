@@ -14,8 +14,10 @@ namespace vq {
 int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error);
 // "/dev/..." in raw mode, held exclusively.
 int OpenTty(const std::string& path, int& fd, int& error);
-// "tcp:HOST:PORT".
-int OpenTcp(const std::string& endpoint, int& fd, int& error);
+// "tcp:HOST:PORT". A host that does not answer within `connectWaitMs` (a dropped handshake
+// would otherwise hold the caller for minutes) is a failed connection with ETIMEDOUT.
+inline constexpr int kTcpConnectWaitMs = 5000;
+int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs);
 
 // Splits "tcp:HOST:PORT" (HOST may be "[v6]"); false when it is not of that form or the port
 // is not 1..65535.

@@ -2,10 +2,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "link/openers.h"
 
@@ -29,7 +31,32 @@ bool SplitTcpEndpoint(const std::string& endpoint, std::string& host, std::strin
     return value >= 1 && value <= 65535;
 }
 
-int OpenTcp(const std::string& endpoint, int& fd, int& error) {
+namespace {
+
+// Connects the non-blocking socket `s`, waiting at most `waitMs` for the handshake. Returns 0
+// or the errno of the failure; ETIMEDOUT when the host did not answer in time.
+int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs) {
+    if (::connect(s, address, length) == 0) return 0;
+    if (errno != EINPROGRESS) return errno;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        struct pollfd p {s, POLLOUT, 0};
+        int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ETIMEDOUT;
+        int failure = 0;
+        socklen_t size = sizeof failure;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return errno;
+        return failure;
+    }
+}
+
+}  // namespace
+
+int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs) {
     fd = -1;
     std::string host, port;
     if (!SplitTcpEndpoint(endpoint, host, port)) {
@@ -48,19 +75,20 @@ int OpenTcp(const std::string& endpoint, int& fd, int& error) {
     int result = kOpenNoSocket;
     error = 0;
     for (struct addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0) {
             if (result == kOpenNoSocket) error = errno;
             continue;
         }
-        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
+        const int failure = ConnectWithin(s, a->ai_addr, a->ai_addrlen, connectWaitMs);
+        if (failure == 0) {
             int one = 1;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             fd = s;
             result = kOpenOk;
             break;
         }
-        error = errno;
+        error = failure;
         result = kOpenConnectFailed;
         ::close(s);
     }

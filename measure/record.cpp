@@ -2,7 +2,6 @@
 #include "measure/record.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace vq {
@@ -45,8 +44,12 @@ ChannelValues getChannel(const uint8_t* p) {
     return c;
 }
 
-// Distance in 32-bit signed arithmetic, the 16-bit value widened with its sign.
-int32_t distance(int32_t reference, int16_t value) { return std::abs(reference - static_cast<int32_t>(value)); }
+// Distance in 64-bit arithmetic: the working values come from the criteria file unchecked, and
+// the difference of any 32-bit value and a 16-bit one fits only there.
+int64_t distance(int32_t reference, int16_t value) {
+    const int64_t d = static_cast<int64_t>(reference) - static_cast<int64_t>(value);
+    return d < 0 ? -d : d;
+}
 
 constexpr std::size_t kCriteriaSize = 12;
 

@@ -46,9 +46,7 @@ bool SourceFile::readAt(uint64_t offset, void* out, std::size_t length) const {
 
 int MeasurementSet::markedCount() const {
     int n = 0;
-    for (std::size_t i = 0; i < marked.size() && i < static_cast<std::size_t>(count > 0 ? count : 0); ++i) {
-        if (marked[i]) ++n;
-    }
+    for (int i = 0; i < count; ++i) n += isMarked(i) ? 1 : 0;
     return n;
 }
 
@@ -98,14 +96,18 @@ std::string NextSetFileName(const std::string& deviceName, const std::string& di
         if (matchesSetPattern(it->path().filename().string(), base)) ++n;
     }
     const std::string folder = dir.empty() ? std::string(".") : dir;
-    for (;;) {
+    while (n < kMaxSetFileNumber) {
         ++n;
         std::string name(base.size() + 32, '\0');
         const int len = std::snprintf(name.data(), name.size(), "%s (%3d).meas", base.c_str(), n);
         name.resize(static_cast<std::size_t>(len));
         struct stat st;
-        if (::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT) return name;
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0) continue;
+        // Anything but "no such file" (not a folder, no access, a read error) holds for every
+        // number alike: there is no point in trying the next one.
+        return errno == ENOENT ? name : std::string();
     }
+    return std::string();
 }
 
 std::optional<MeasurementSet> ReadSetFile(const std::string& path) {

@@ -50,6 +50,8 @@ struct MeasurementSet {
     std::string sourcePath;       // empty for a live result
     SourceFile sourceFile;
 
+    // Record i carries a mark (an index without a flag is not marked).
+    bool isMarked(int i) const { return i >= 0 && static_cast<std::size_t>(i) < marked.size() && marked[i] != 0; }
     int markedCount() const;
     // Frees the records and closes the file.
     void release();
@@ -59,7 +61,10 @@ struct MeasurementSet {
 int RateSet(MeasurementSet& set, const WorkingValues& wv);
 
 // "%s (%3d).meas": the first free name after counting the files "<device>*.meas" in `dir`.
-// The name returned is relative to `dir` (no folder part).
+// The name returned is relative to `dir` (no folder part). An empty name means no free name
+// could be found: `dir` is not a folder that can be looked into, or every number up to
+// kMaxSetFileNumber is taken.
+inline constexpr int kMaxSetFileNumber = 99999;
 std::string NextSetFileName(const std::string& deviceName, const std::string& dir = ".");
 
 // Reads every whole slot's record; the file stays open as the set's sourceFile.

@@ -5,22 +5,9 @@
 #include "link/bluez_directory.h"
 #include "link/known_devices.h"
 #include "tools/commands.h"
+#include "tools/printable.h"
 
 namespace vq::tool {
-
-namespace {
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 int Devices(const Args& args) {
     if (!args.empty()) {
@@ -42,7 +29,7 @@ int Devices(const Args& args) {
     if (anyBluetooth) {
         BluezDirectory directory;
         bluezAnswered = directory.knownDevices(known, error);
-        if (!bluezAnswered) std::printf("BlueZ cannot be asked: %s\n", error.c_str());
+        if (!bluezAnswered) std::printf("BlueZ cannot be asked: %s\n", Printable(error).c_str());
     }
 
     std::printf("%-23s  %-28s  %s\n", "NAME", "REACHED BY", "BLUEZ");
@@ -51,14 +38,14 @@ int Devices(const Args& args) {
         if (d.endpoint.empty()) {
             bluez = bluezAnswered ? "unknown" : "?";
             for (const BluetoothDirectory::Device& k : known) {
-                if (EqualsIgnoreCase(k.name, d.name)) {
+                if (SameDeviceName(k.name, d.name)) {
                     bluez = "known " + FormatBluetoothAddress(k.address);
                     break;
                 }
             }
         }
-        std::printf("%-23s  %-28s  %s\n", d.name.c_str(),
-                    d.endpoint.empty() ? "bluetooth" : d.endpoint.c_str(), bluez.c_str());
+        std::printf("%-23s  %-28s  %s\n", Printable(d.name).c_str(),
+                    d.endpoint.empty() ? "bluetooth" : Printable(d.endpoint).c_str(), bluez.c_str());
     }
     return 0;
 }

@@ -3,13 +3,14 @@
 //
 // Exit codes of info: 0 read, 1 a query failed, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
-#include <strings.h>
+#include <string_view>
 
 #include "link/device_link.h"
 #include "link/encodings.h"
 #include "link/known_devices.h"
 #include "link/protocol.h"
 #include "tools/commands.h"
+#include "tools/printable.h"
 
 namespace vq::tool {
 
@@ -40,7 +41,7 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
     }
     if (!match) {
         for (const KnownDevice& d : list.devices) {
-            if (strcasecmp(d.name.c_str(), name.c_str()) == 0) { match = &d; break; }
+            if (SameDeviceName(d.name, name)) { match = &d; break; }
         }
     }
     if (match) device = *match;
@@ -71,7 +72,8 @@ int Info(const Args& args) {
     };
 
     if (QueryDevice(link, "#PV\r", 5) != 0) return failed("#PV");
-    std::printf("version:             %.4s\n", reinterpret_cast<const char*>(reply + 1));
+    const std::string version = Printable(std::string_view(reinterpret_cast<const char*>(reply + 1), 4));
+    std::printf("version:             %s\n", version.c_str());
 
     int count = 0;
     if (QueryDevice(link, "#MQ\r", 5) != 0) return failed("#MQ");

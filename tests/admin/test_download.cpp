@@ -174,6 +174,19 @@ TEST(DownloadFile, UnwritableFolderIsAFileFailureNotSuccess) {
     EXPECT_FALSE(out.lengthOk);
 }
 
+TEST(DownloadFile, FolderThatIsAFileIsAFileFailure) {
+    ScratchDir dir;
+    test::WriteBytes(dir.file("plain"), {1, 2});
+    ScriptedLink link;
+    link.reply("#0001");
+    int stored = 0;
+    DownloadOutcome out = RunDownload(link, "VQ", dir.file("plain"), stored);
+    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_EQ(out.fileName, "");
+    EXPECT_EQ(ReadBytes(dir.file("plain")), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(DownloadFile, ShortWriteIsAFileFailure) {
     // A file size limit makes the second slot's write come up short.
     ScratchDir dir;

@@ -318,6 +318,16 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_TRUE(ReadBytes(dir.file("VQ TCP (  1).meas")) == MemoryBytes(sim.device(), 3));
 }
 
+TEST(VqtoolDevice, InfoPrintsControlBytesOfTheReplyAsQuestionMarks) {
+    TcpSim sim(1);
+    sim.device().setVersion("4\x1b\x7f\a");
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun info = RunVqtool(dir.path(), "info 'VQ TCP'");
+    EXPECT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_NE(info.out.find("version:             4???\n"), std::string::npos) << info.out;
+}
+
 TEST(VqtoolDevice, DeleteAsksAndNoSendsNothing) {
     TcpSim sim(3);
     ScratchDir dir;

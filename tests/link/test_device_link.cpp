@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/device_link.h"
+#include "link/openers.h"
 
 namespace vq {
 namespace {
@@ -312,6 +313,32 @@ TEST(DeviceLinkOpen, TcpToAClosedPortFailsToConnect) {
               kOpenConnectFailed);
     EXPECT_EQ(link.lastConnectError(), ECONNREFUSED);
     EXPECT_FALSE(link.isOpen());
+}
+
+TEST(DeviceLinkOpen, TcpHandshakeThatNeverCompletesTimesOut) {
+    // A listener with a full accept queue drops further handshakes, as a host that swallows
+    // packets does.
+    int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    socklen_t length = sizeof at;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &length);
+    const std::string endpoint = "tcp:127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+
+    std::vector<int> queued;
+    int result = kOpenOk, error = 0;
+    for (int i = 0; i < 4 && result == kOpenOk; ++i) {
+        int fd = -1;
+        result = OpenTcp(endpoint, fd, error, 200);
+        if (result == kOpenOk) queued.push_back(fd);
+    }
+    EXPECT_EQ(result, kOpenConnectFailed);
+    EXPECT_EQ(error, ETIMEDOUT);
+    for (int fd : queued) ::close(fd);
+    ::close(server);
 }
 
 TEST(DeviceLinkOpen, UnreachableEndpointsFailToConnect) {

@@ -83,5 +83,23 @@ TEST(KnownDevices, AtMostFortyEntries) {
     EXPECT_EQ(list.logLines.size(), 2u);
 }
 
+TEST(KnownDevices, SameDeviceNameIgnoresOnlyTheCaseOfAsciiLetters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"VQ 0042", "vq 0042", true},
+        {"Vq-Sim", "vQ-sIM", true},
+        {"VQ 0042", "VQ 0042 ", false},
+        {"VQ 0042", "VQ 0043", false},
+        {"VQ @", "VQ `", false},              // neighbours of the letters
+        {"VQ \xC3\x89", "VQ \xC3\xA9", false},  // É and é: bytes as they are
+        {"", "", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameDeviceName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 }  // namespace
 }  // namespace vq

@@ -228,6 +228,12 @@ TEST(NextSetFileName, KeepsTheFileInsideTheFolder) {
     EXPECT_EQ(NextSetFileName("../VQ", dir.path()), ".._VQ (  1).meas");
 }
 
+TEST(NextSetFileName, FolderThatIsAFileGivesNoName) {
+    ScratchDir dir;
+    WriteBytes(dir.file("plain"), {1});
+    EXPECT_EQ(NextSetFileName("VQ", dir.file("plain")), "");
+}
+
 TEST(NextSetFileName, DefaultsToTheWorkingDirectory) {
     ScratchDir dir;
     test::WorkingDir here(dir.path());
