@@ -32,6 +32,17 @@ void Sha256(const uint8_t* input, std::size_t length, uint8_t* digest) {
 #endif
 }
 
+// Makes room for `more` characters. The text is secret: when it has to move to a bigger buffer, the
+// buffer left behind is wiped first, so no copy of it stays in freed memory.
+void ReserveWiping(std::string& text, std::size_t more) {
+    if (text.capacity() - text.size() >= more) return;
+    std::string bigger;
+    bigger.reserve(std::max(text.capacity() * 2, text.size() + more));
+    bigger.append(text);
+    WipeText(text);
+    text.swap(bigger);
+}
+
 // The AES and HMAC state of one decryption; wipes the derived key and its buffers when it goes.
 class Decryptor {
 public:
@@ -78,7 +89,9 @@ public:
         std::size_t length = 0;
         while (length < keep && plain_[length] != 0) ++length;
         if (output.size() < limit) {
-            output.append(reinterpret_cast<const char*>(plain_), std::min(length, limit - output.size()));
+            const std::size_t taken = std::min(length, limit - output.size());
+            ReserveWiping(output, taken);
+            output.append(reinterpret_cast<const char*>(plain_), taken);
         }
         mbedtls_platform_zeroize(plain_, sizeof plain_);
     }
@@ -127,7 +140,7 @@ void WipeText(std::string& text) {
 }
 
 int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output) {
-    output.clear();
+    WipeText(output);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return kContainerCannotOpen;
 
@@ -149,6 +162,7 @@ int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, s
 
     Decryptor decryptor(iv, key);
     const uint64_t blocks = (static_cast<uint64_t>(size) - kMinimumSize) / kBlockSize;
+    // Room for every block's bytes up front (up to 16 MiB; a bigger text grows, wiping as it moves).
     output.reserve(static_cast<std::size_t>(std::min<uint64_t>(blocks * kBlockSize, 1u << 24)));
     for (uint64_t i = 0; i < blocks; ++i) {
         if (std::fread(cipher, 1, kBlockSize, file.get()) != kBlockSize) return kContainerNoBlock;
@@ -161,12 +175,14 @@ int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, s
 
 int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
                               std::string& output) {
-    output.clear();
+    WipeText(output);
     if (length < kMinimumSize) return kContainerTooShort;
     if (length % kBlockSize != 0) return kContainerNotMultipleOf16;
 
     const uint8_t* iv = block;
     const std::size_t blocks = (length - kMinimumSize) / kBlockSize;
+    // The whole text fits in this room, so it never moves while it grows.
+    output.reserve(std::min(blocks * kBlockSize, kBlockTextLimit));
     Decryptor decryptor(iv, key);
     for (std::size_t i = 0; i < blocks; ++i) {
         decryptor.decrypt(block + kIvSize + i * kBlockSize, KeptBytes(i, blocks, iv[15]), output,

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes encrypted containers (IV, AES-256-CBC, HMAC-SHA-256 tag) for tests and installations.
 
-VQ-SERVICE only reads containers; this is the writing side, made with hashlib and the openssl
-command line so that it shares no code with the reader.
+VQ-SERVICE only reads containers; this is the writing side, made with hashlib, hmac and the
+openssl command line (AES only) so that it shares no code with the reader.
 
   make_container.py --new-key resources/container.key
   printf 'LINE1\\r\\nLINE2\\r\\n...' | make_container.py --key resources/container.key --out FILE
@@ -10,6 +10,7 @@ command line so that it shares no code with the reader.
 
 import argparse
 import hashlib
+import hmac
 import os
 import subprocess
 import sys
@@ -32,9 +33,7 @@ def aes_cbc_encrypt(derived: bytes, iv: bytes, data: bytes) -> bytes:
 
 
 def hmac_sha256(derived: bytes, data: bytes) -> bytes:
-    return subprocess.run(
-        ["openssl", "dgst", "-sha256", "-binary", "-mac", "HMAC", "-macopt", "hexkey:" + derived.hex()],
-        input=data, stdout=subprocess.PIPE, check=True).stdout
+    return hmac.new(derived, data, hashlib.sha256).digest()
 
 
 def build_container(iv: bytes, key: bytes, blocks: bytes) -> bytes:
@@ -70,9 +69,12 @@ def main() -> None:
     args = parser.parse_args()
 
     if args.new_key:
-        if os.path.exists(args.new_key):
+        # Created here, readable by its owner only, and never over an existing file.
+        try:
+            fd = os.open(args.new_key, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        except FileExistsError:
             sys.exit(f"{args.new_key} exists; not overwriting")
-        with open(args.new_key, "w", encoding="ascii") as f:
+        with os.fdopen(fd, "w", encoding="ascii") as f:
             f.write(os.urandom(16).hex() + "\n")
     if args.out:
         if not args.key:

@@ -1,7 +1,9 @@
 // Reads the container key file and turns the installation's settings container into the four
 // update-server settings.
 #include <mbedtls/platform_util.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "container/container.h"
+#include "lang/caption_table.h"
 
 namespace vq {
 namespace {
@@ -23,14 +26,32 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The whole file, or nullopt when it cannot be read.
+// Makes room for `more` bytes; when the bytes have to move, the buffer left behind is wiped.
+void ReserveWiping(std::vector<char>& bytes, std::size_t more) {
+    if (bytes.capacity() - bytes.size() >= more) return;
+    std::vector<char> bigger;
+    bigger.reserve(std::max(bytes.capacity() * 2, bytes.size() + more));
+    bigger.assign(bytes.begin(), bytes.end());
+    mbedtls_platform_zeroize(bytes.data(), bytes.size());
+    bytes.swap(bigger);
+}
+
+// The whole file, or nullopt when it cannot be read. Its bytes (a key, a container) are secret:
+// room for the file's size is made first, so they do not move while they are read.
 std::optional<std::vector<char>> ReadWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return std::nullopt;
     std::vector<char> bytes;
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char chunk[4096];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        ReserveWiping(bytes, got);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     mbedtls_platform_zeroize(chunk, sizeof chunk);
@@ -39,46 +60,6 @@ std::optional<std::vector<char>> ReadWholeFile(const std::string& path) {
         return std::nullopt;
     }
     return bytes;
-}
-
-// Strict UTF-8 decoding into UTF-16; false when the bytes are not valid UTF-8.
-bool DecodeUtf8(const std::string& text, std::u16string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-        unsigned char lead = byte(i);
-        std::size_t extra;
-        char32_t code;
-        if (lead < 0x80) {
-            extra = 0, code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        if ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) || code > 0x10FFFF ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 // A narrow setting as wide text: UTF-8 when it is valid UTF-8, Latin-1 otherwise.

@@ -150,16 +150,14 @@ LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const s
     const std::string choicePath = joinPath(dir, kLanguageChoiceFile);
     readLanguageChoice(table, messages, choicePath);
 
-    std::vector<uint8_t> bytes;
     const bool loaded = isSafeLanguageName(table.languageName) &&
-                        readAllBytes(joinPath(dir, languageRelativePath(table.languageName, ".lang")), bytes);
+                        LoadLanguageFile(joinPath(dir, languageRelativePath(table.languageName, ".lang")), table);
     if (!loaded) {
         messages.show(u"Brak pliku języka", u"UWAGA!", MessageIcon::Error);
         std::error_code ec;
         std::filesystem::remove(choicePath, ec);
         return LoadLanguageResult::MissingLanguageFile;
     }
-    table.languageText = decodeUtf16Le(bytes);
 
     const std::string flagPath = joinPath(dir, languageRelativePath(table.languageName, ".bmp"));
     std::ifstream flag;
@@ -173,6 +171,13 @@ LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const s
     return LoadLanguageResult::Loaded;
 }
 
+bool LoadLanguageFile(const std::string& path, CaptionTable& table) {
+    std::vector<uint8_t> bytes;
+    if (!readAllBytes(path, bytes)) return false;
+    table.languageText = decodeUtf16Le(bytes);
+    return true;
+}
+
 std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit) {
     text = untilZero(text);
     std::u16string out;
@@ -183,8 +188,12 @@ std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limi
     return out;
 }
 
-std::u16string ToU16(std::string_view utf8) {
-    std::u16string out;
+namespace {
+
+// UTF-8 into UTF-16 code units, in room made up front. An invalid byte becomes U+FFFD and is
+// skipped, or, when `strict`, ends the decoding with false.
+bool decodeUtf8(std::string_view utf8, std::u16string& out, bool strict) {
+    out.clear();
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
@@ -209,6 +218,7 @@ std::u16string ToU16(std::string_view utf8) {
         }
         if (valid && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
         if (!valid) {
+            if (strict) return false;
             out.push_back(u'\uFFFD');
             ++i;
             continue;
@@ -222,8 +232,18 @@ std::u16string ToU16(std::string_view utf8) {
         }
         i += length;
     }
+    return true;
+}
+
+}  // namespace
+
+std::u16string ToU16(std::string_view utf8) {
+    std::u16string out;
+    decodeUtf8(utf8, out, false);
     return out;
 }
+
+bool DecodeUtf8(std::string_view utf8, std::u16string& out) { return decodeUtf8(utf8, out, true); }
 
 std::string ToUtf8(std::u16string_view text) {
     std::string out;

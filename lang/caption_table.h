@@ -30,10 +30,17 @@ enum class LoadLanguageResult { Loaded, MissingLanguageFile };
 // end with exit code 1.
 LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const std::string& dir = ".");
 
+// Reads one UTF-16 LE language file (not a folder) into table.languageText; nothing else of the
+// table and no choice file is touched. False, with the text unchanged, when it cannot be read.
+bool LoadLanguageFile(const std::string& path, CaptionTable& table);
+
 // printf with no arguments: "%%" becomes "%", cut to `limit` characters.
 std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit = 249);
 
+// UTF-8 to UTF-16; every invalid byte becomes U+FFFD.
 std::u16string ToU16(std::string_view utf8);
+// Strict UTF-8 to UTF-16: false (with `out` partly filled) when the bytes are not valid UTF-8.
+bool DecodeUtf8(std::string_view utf8, std::u16string& out);
 std::string ToUtf8(std::u16string_view text);
 
 // Every key a language file has to provide.

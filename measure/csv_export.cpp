@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+
+#include "measure/result_rows.h"
 
 namespace vq {
 
@@ -14,16 +15,6 @@ std::string CsvHeaderLine() {
            "V_work;R_work;(A+B)_work;czas;\r\n";
 }
 
-std::string FormatTenths(int value) {
-    // Always at least "d.d", so the width 2 of "%2.1f" never pads.
-    long long magnitude = std::llabs(static_cast<long long>(value));
-    std::string text = value < 0 ? "-" : "";
-    text += std::to_string(magnitude / 10);
-    text += '.';
-    text += static_cast<char>('0' + magnitude % 10);
-    return text;
-}
-
 std::string CsvRatingText(bool good, bool ratingSwitch, const std::string& languageName) {
     if (!ratingSwitch) return {};
     if (languageName.find("polski") != std::string::npos) return good ? "Dobry" : "Z\xB3y";
@@ -32,8 +23,10 @@ std::string CsvRatingText(bool good, bool ratingSwitch, const std::string& langu
 
 namespace {
 
+// "%2.1f" of tenths / 10, built from the digits so every stored value prints exactly; it is
+// always at least "d.d", so the width never pads.
 void appendTenths(std::string& line, int value) {
-    line += FormatTenths(value);
+    line += FormatTenths(value, 1);
     line += ';';
 }
 
@@ -78,12 +71,7 @@ std::string CsvRecordLine(const MeasurementRecord& record, bool ratingSwitch,
 std::string CsvFileName(const MeasurementSet& set) { return set.sourcePath + ".csv"; }
 
 int CsvIncludedCount(const MeasurementSet& set, bool onlyMarked) {
-    int included = 0;
-    for (int i = 0; i < set.count; ++i) {
-        bool marked = static_cast<std::size_t>(i) < set.marked.size() && set.marked[i] != 0;
-        if (!onlyMarked || marked) ++included;
-    }
-    return included;
+    return onlyMarked ? set.markedCount() : std::max<int>(set.count, 0);
 }
 
 CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
@@ -108,8 +96,7 @@ CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratin
     put(CsvHeaderLine());
     const int count = std::min<int>(set.count, static_cast<int>(set.records.size()));
     for (int i = 0; i < count; ++i) {
-        bool marked = static_cast<std::size_t>(i) < set.marked.size() && set.marked[i] != 0;
-        if (onlyMarked && !marked) continue;
+        if (onlyMarked && !set.isMarked(i)) continue;
         put(CsvRecordLine(set.records[i], ratingSwitch, languageName, wv, decimalComma));
         ++result.lines;
     }

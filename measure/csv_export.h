@@ -15,9 +15,6 @@ inline constexpr std::size_t kCsvLineLimit = 249;
 // The fixed header line, CR LF included.
 std::string CsvHeaderLine();
 
-// "%2.1f" of tenths / 10, built from the digits so every stored value prints exactly.
-std::string FormatTenths(int value);
-
 // The rating word: empty when the switch is off; Polish (Windows-1250 bytes) when the language
 // name contains "polski", else English.
 std::string CsvRatingText(bool good, bool ratingSwitch, const std::string& languageName);

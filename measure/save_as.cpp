@@ -62,8 +62,7 @@ SaveSlotsResult SaveSlots(const MeasurementSet& set, bool onlyMarked, const std:
 
     RecordSlot slot;
     for (int i = 0; i < set.count; ++i) {
-        bool marked = static_cast<std::size_t>(i) < set.marked.size() && set.marked[i] != 0;
-        if (onlyMarked && !marked) continue;
+        if (onlyMarked && !set.isMarked(i)) continue;
         if (!ReadSlot(set, i, slot)) return fail(SaveSlotsResult::ReadFailed);
         if (!writeAll(fd, slot.data(), slot.size())) return fail(SaveSlotsResult::WriteFailed);
     }

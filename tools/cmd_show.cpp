@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,20 +91,6 @@ std::vector<std::string> languageCandidates(const Options& options) {
     return candidates;
 }
 
-// Reads a UTF-16 LE language file into a table of its own; the chosen language is not touched.
-bool loadLanguageFile(const std::string& path, const std::string& name, CaptionTable& table) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    table.languageName = name;
-    table.languageText.clear();
-    table.languageText.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        table.languageText.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    }
-    return true;
-}
-
 // One grid line as characters: every item starts at column x / 8. An item that would start inside
 // a longer earlier one follows it after a blank, so no text is lost.
 struct TextLine {
@@ -144,7 +128,8 @@ int Show(const Args& args) {
     const std::vector<std::string> candidates = languageCandidates(options);
     bool loaded = false;
     for (const std::string& path : candidates) {
-        if (loadLanguageFile(path, options.language, table)) {
+        if (LoadLanguageFile(path, table)) {
+            table.languageName = options.language;
             loaded = true;
             break;
         }

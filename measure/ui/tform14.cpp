@@ -58,7 +58,7 @@ void TForm14::FormActivate() {
     Button2->setText(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption")));
     Button1->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
 
-    someMarked_ = CsvIncludedCount(set_, true) > 0;
+    someMarked_ = set_.markedCount() > 0;
     (someMarked_ ? RadioOnlyMarked : RadioAll)->setChecked(true);
 }
 

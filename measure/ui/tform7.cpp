@@ -3,26 +3,18 @@
 #include "measure/ui/tform7.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "measure/csv_export.h"
+#include "measure/ui/ui_wait.h"
 
 namespace vq {
 namespace {
-
-void waitLettingTimersTick(int milliseconds) {
-    if (milliseconds <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // "%s\r\n%s" in a 250-character buffer.
 std::u16string twoLines(const std::u16string& first, const std::string& shortName) {
@@ -91,7 +83,7 @@ void TForm7::FormActivate() {
 void TForm7::Button1Click() {
     const CsvExportResult result =
         ExportCsv(set_, CheckBox1->isChecked(), ratingSwitch_, captions_.languageName, wv_,
-                  !RadioDot->isChecked(), [this] { waitLettingTimersTick(reopenDelayMs_); });
+                  !RadioDot->isChecked(), [this] { WaitLettingTimersTick(reopenDelayMs_); });
 
     auto caption = [this](const char* key) {
         std::u16string text = LookupCaption(captions_, key);

@@ -3,11 +3,11 @@
 #include "measure/ui/tform9.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
+
+#include "measure/ui/ui_wait.h"
 
 namespace vq {
 namespace {
@@ -18,13 +18,6 @@ QFont consolas(int pixels) {
     font.setPixelSize(pixels);
     font.setBold(true);
     return font;
-}
-
-void waitLettingTimersTick(int milliseconds) {
-    if (milliseconds <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The list item for `value` tenths: only an item that is exactly the value counts.
@@ -186,7 +179,7 @@ void TForm9::Button3Click() {
     Button3->setEnabled(false);
     selectValues(WorkingValues{-1, -1, -1});
 
-    waitLettingTimersTick(readBackDelayMs_);
+    WaitLettingTimersTick(readBackDelayMs_);
     // Show what the file now holds; when it could not be written the new values stay in force.
     if (saved) LoadCriteria(wv_);
     selectValues(wv_);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Makes the container_* fixtures with hashlib and the openssl command line (fixed IVs, so the
-outputs are the same on every run). Run from anywhere: ./make_container_fixtures.py"""
+"""Makes the container_* fixtures with hashlib, hmac and the openssl command line (fixed IVs, so
+the outputs are the same on every run). Run from anywhere: ./make_container_fixtures.py"""
 
 import os
 import sys

@@ -8,39 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "measure/result_rows.h"
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
 namespace {
 
+using test::GoldenRecord;
+using test::GoldenWorkingValues;
 using test::ReadBytes;
 using test::ScratchDir;
-
-// The result whose exported line is known byte for byte.
-MeasurementRecord GoldenRecord() {
-    MeasurementRecord r;
-    r.number = 7;
-    r.good = 1;
-    r.rate = 602;
-    r.limping = 12;
-    r.channel1 = {152, 498, 150, 200, 650, 350, 475};
-    r.channel2 = {150, 500, 151, 199, 650, 350, 476};
-    r.day = 5;
-    r.month = 3;
-    r.year = 21;
-    r.hour = 14;
-    r.minute = 7;
-    r.second = 9;
-    return r;
-}
-
-WorkingValues GoldenWorkingValues() {
-    WorkingValues wv;
-    wv.V_work = 480;
-    wv.R_work = 600;
-    wv.AB_work = 650;
-    return wv;
-}
 
 std::string FileText(const std::string& path) {
     std::vector<uint8_t> bytes = ReadBytes(path);
@@ -87,13 +65,13 @@ TEST(CsvExport, EveryStoredValuePrintsItsExactTenths) {
         int magnitude = v < 0 ? -v : v;
         std::string expected = (v < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
                                std::to_string(magnitude % 10);
-        ASSERT_EQ(FormatTenths(v), expected) << v;
+        ASSERT_EQ(FormatTenths(v, 1), expected) << v;
         char printed[32];
         std::snprintf(printed, sizeof printed, "%2.1f", v / 10.0);
-        ASSERT_EQ(FormatTenths(v), printed) << v;
+        ASSERT_EQ(FormatTenths(v, 1), printed) << v;
     }
-    EXPECT_EQ(FormatTenths(-5), "-0.5");
-    EXPECT_EQ(FormatTenths(5), "0.5");
+    EXPECT_EQ(FormatTenths(-5, 1), "-0.5");
+    EXPECT_EQ(FormatTenths(5, 1), "0.5");
 }
 
 TEST(CsvExport, NegativeValuesAndNumbersPrintSigned) {
@@ -106,26 +84,19 @@ TEST(CsvExport, NegativeValuesAndNumbersPrintSigned) {
 
 // A five-record set file named like a real one, records numbered 10 to 14.
 MeasurementSet FiveRecords(const ScratchDir& dir) {
-    MeasurementSet set;
-    set.sourcePath = dir.file("obora (  1).meas");
+    std::vector<MeasurementRecord> records;
     for (int i = 0; i < 5; ++i) {
         MeasurementRecord r = GoldenRecord();
         r.number = static_cast<uint16_t>(10 + i);
         r.rate = static_cast<int16_t>(600 + i);
-        set.records.push_back(r);
+        records.push_back(r);
     }
-    set.count = 5;
-    set.marked.assign(5, 0);
-    return set;
+    return test::SetOf(dir.file("obora (  1).meas"), records);
 }
 
 TEST(CsvExport, FileHoldsHeaderAndTheGoldenLine) {
     ScratchDir dir;
-    MeasurementSet set;
-    set.sourcePath = dir.file("obora.meas");
-    set.records = {GoldenRecord()};
-    set.count = 1;
-    set.marked = {0};
+    MeasurementSet set = test::SetOf(dir.file("obora.meas"), {GoldenRecord()});
     CsvExportResult result = ExportCsv(set, false, true, "polski", GoldenWorkingValues(), true);
     EXPECT_EQ(result.status, CsvExportStatus::Created);
     EXPECT_EQ(result.path, dir.file("obora.meas.csv"));
@@ -202,8 +173,7 @@ TEST(CsvExport, VqtoolWritesTheWindowsFile) {
         MeasurementRecord r = GoldenRecord();
         r.number = static_cast<uint16_t>(20 + i);
         r.channel1.vacuum = static_cast<int16_t>(490 + 5 * i);
-        std::vector<uint8_t> slot(kSlotSize);
-        PackRecord(r, slot.data());
+        const std::vector<uint8_t> slot = test::PackSlot(r);
         bytes.insert(bytes.end(), slot.begin(), slot.end());
         set.records.push_back(r);
     }

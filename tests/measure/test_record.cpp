@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
@@ -70,21 +71,7 @@ TEST(Record, UnpacksTheSameBytesBack) {
 }
 
 // A record that passes every check against the default working values.
-MeasurementRecord GoodRecord() {
-    MeasurementRecord r;
-    for (ChannelValues* c : {&r.channel1, &r.channel2}) {
-        c->phaseA = 100;
-        c->phaseB = 500;
-        c->phaseC = 100;
-        c->phaseD = 300;
-        c->phaseAB = 650;
-        c->phaseCD = 400;
-        c->vacuum = 500;
-    }
-    r.rate = 600;
-    r.limping = 10;
-    return r;
-}
+MeasurementRecord GoodRecord() { return test::BothChannels({100, 500, 100, 300, 650, 400, 500}, 600, 10); }
 
 TEST(Rating, InclusiveLimitsOfEveryCheck) {
     struct Case {
@@ -136,6 +123,27 @@ TEST(Rating, UsesTheWorkingValuesAsStored) {
     EXPECT_FALSE(RateRecord(r, WorkingValues{}));
     EXPECT_TRUE(RateRecord(r, WorkingValues{400, 650, 1230}));
     EXPECT_FALSE(RateRecord(r, WorkingValues{400, 650, 1231}));
+}
+
+TEST(Rating, ExtremeWorkingValuesRateWrong) {
+    // The criteria file is taken without a range check: any 32-bit value must still rate.
+    struct Case {
+        const char* what;
+        WorkingValues wv;
+        int16_t vacuum;
+    };
+    const Case cases[] = {
+        {"vacuum near the top, value negative", {2147483000, 650, 600}, -1000},
+        {"vacuum at the bottom, value 0", {INT32_MIN, 650, 600}, 0},
+        {"vacuum at the bottom, value positive", {INT32_MIN, 650, 600}, 500},
+        {"A+B at the bottom", {500, INT32_MIN, 600}, 500},
+        {"rate at the bottom", {500, 650, INT32_MIN}, 500},
+    };
+    for (const Case& c : cases) {
+        MeasurementRecord r = GoodRecord();
+        r.channel1.vacuum = r.channel2.vacuum = c.vacuum;
+        EXPECT_FALSE(RateRecord(r, c.wv)) << c.what;
+    }
 }
 
 TEST(Criteria, MissingFileIsCreatedWithTheDefaultsInFileOrder) {

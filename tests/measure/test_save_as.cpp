@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
@@ -23,30 +24,14 @@ std::vector<uint8_t> Slot(int i) {
     r.deviceWord2 = 0xBEEF;
     r.deviceByte = 0x5A;
     r.good = 1;
-    std::vector<uint8_t> slot(kSlotSize);
-    PackRecord(r, slot.data());
-    for (std::size_t k = kCurveOffset; k < kSlotSize; ++k) slot[k] = static_cast<uint8_t>(k * 7 + i * 31);
-    return slot;
+    return test::PackSlot(r, [i](std::size_t k) { return static_cast<uint8_t>(k * 7 + i * 31); });
 }
 
-std::vector<uint8_t> Slots(std::initializer_list<int> indexes) {
-    std::vector<uint8_t> bytes;
-    for (int i : indexes) {
-        std::vector<uint8_t> s = Slot(i);
-        bytes.insert(bytes.end(), s.begin(), s.end());
-    }
-    return bytes;
-}
+std::vector<uint8_t> Slots(std::initializer_list<int> indexes) { return test::JoinSlots(indexes, Slot); }
 
 std::vector<uint8_t> TenSlots() { return Slots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }
 
-MeasurementSet OpenTen(const std::string& path) {
-    WriteBytes(path, TenSlots());
-    std::optional<MeasurementSet> set = ReadSetFile(path);
-    EXPECT_TRUE(set);
-    set->marked[2] = set->marked[5] = set->marked[9] = 1;
-    return std::move(*set);
-}
+MeasurementSet OpenTen(const std::string& path) { return test::WriteAndOpenSet(path, TenSlots(), {2, 5, 9}); }
 
 bool NoTemporaryLeft(const ScratchDir& dir) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

@@ -8,6 +8,7 @@
 
 #include "measure/record.h"
 #include "measure/set_file.h"
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
@@ -48,28 +49,11 @@ void WriteLanguage(const std::string& path, const std::u16string& text) {
 }
 
 std::vector<uint8_t> Slot(uint16_t number, int16_t limping, uint8_t goodByte) {
-    MeasurementRecord r;
+    MeasurementRecord r = test::BothChannels({100, 400, 100, 200, 650, 300, 500}, 600, limping);
     r.number = number;
-    r.day = 1;
-    r.month = 2;
-    r.year = 25;
-    r.hour = 13;
-    r.minute = 4;
-    for (ChannelValues* c : {&r.channel1, &r.channel2}) {
-        c->phaseA = 100;
-        c->phaseB = 400;
-        c->phaseC = 100;
-        c->phaseD = 200;
-        c->phaseAB = 650;
-        c->phaseCD = 300;
-        c->vacuum = 500;
-    }
-    r.rate = 600;
-    r.limping = limping;
+    test::Stamp(r, 1, 2, 25, 13, 4);
     r.good = goodByte;
-    std::vector<uint8_t> slot(kSlotSize, 0);
-    PackRecord(r, slot.data());
-    return slot;
+    return test::PackSlot(r);
 }
 
 class VqtoolShow : public ::testing::Test {

@@ -1,9 +1,12 @@
-// A Prompts that records every message box and answers questions and file dialogs from queues.
+// A Prompts that records every message box and answers questions and file dialogs from queues;
+// a box can run code while it is "open".
 #pragma once
 
 #include <QString>
 
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/prompts.h"
@@ -13,39 +16,56 @@ namespace vq::test {
 class ScriptedPrompts : public Prompts {
 public:
     struct Message {
-        QString text;
-        QString title;
+        std::u16string text;
+        std::u16string title;
         MessageIcon icon = MessageIcon::None;
         bool question = false;
     };
 
-    std::vector<Message> messages;
-    std::deque<bool> answers;          // askYesNo; No when empty
-    std::deque<QString> fileNames;     // open and save dialogs; cancelled when empty
+    std::vector<Message> shown;
+    std::deque<bool> yesNoAnswers;     // askYesNo; No when empty
+    std::deque<QString> fileAnswers;   // open and save dialogs; an empty text, or none left, cancels
+    std::vector<QString> openFilters, openFolders;
     int fileDialogs = 0;
-    QString lastFilter;
+    QString lastFilter;                // of the last open or save dialog
+    std::function<void(const Message&)> whileOpen;  // runs while a (non-question) box is shown
 
     void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
-        messages.push_back({ToQString(text), ToQString(title), icon, false});
+        shown.push_back({std::u16string(text), std::u16string(title), icon, false});
+        if (whileOpen) {
+            auto hook = whileOpen;
+            hook(shown.back());
+        }
     }
     bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
-        messages.push_back({ToQString(text), ToQString(title), icon, true});
-        if (answers.empty()) return false;
-        bool answer = answers.front();
-        answers.pop_front();
+        shown.push_back({std::u16string(text), std::u16string(title), icon, true});
+        if (yesNoAnswers.empty()) return false;
+        bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
         return answer;
     }
-    QString openFileName(QWidget*, const QString& filter, const QString&) override { return nextName(filter); }
-    QString saveFileName(QWidget*, const QString& filter, const QString&) override { return nextName(filter); }
+    QString openFileName(QWidget*, const QString& filter, const QString& folder) override {
+        openFilters.push_back(filter);
+        openFolders.push_back(folder);
+        return nextFile(filter);
+    }
+    QString saveFileName(QWidget*, const QString& filter, const QString&) override { return nextFile(filter); }
+
+    // How many boxes showed exactly `text`.
+    int count(std::u16string_view text) const {
+        int n = 0;
+        for (const Message& m : shown) n += m.text == text ? 1 : 0;
+        return n;
+    }
 
 private:
-    QString nextName(const QString& filter) {
+    QString nextFile(const QString& filter) {
         ++fileDialogs;
         lastFilter = filter;
-        if (fileNames.empty()) return {};
-        QString name = fileNames.front();
-        fileNames.pop_front();
-        return name;
+        if (fileAnswers.empty()) return {};
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/scripted_prompts.h"
 
@@ -34,27 +35,13 @@ std::vector<uint8_t> Slot(int i) {
     MeasurementRecord r;
     r.number = static_cast<uint16_t>(40 + i);
     r.good = 1;
-    std::vector<uint8_t> slot(kSlotSize);
-    PackRecord(r, slot.data());
-    for (std::size_t k = kCurveOffset; k < kSlotSize; ++k) slot[k] = static_cast<uint8_t>(k * 3 + i * 17);
-    return slot;
+    return test::PackSlot(r, [i](std::size_t k) { return static_cast<uint8_t>(k * 3 + i * 17); });
 }
 
-std::vector<uint8_t> Slots(std::initializer_list<int> indexes) {
-    std::vector<uint8_t> bytes;
-    for (int i : indexes) {
-        std::vector<uint8_t> s = Slot(i);
-        bytes.insert(bytes.end(), s.begin(), s.end());
-    }
-    return bytes;
-}
+std::vector<uint8_t> Slots(std::initializer_list<int> indexes) { return test::JoinSlots(indexes, Slot); }
 
 MeasurementSet OpenTen(const std::string& path, std::initializer_list<int> marked) {
-    WriteBytes(path, Slots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    std::optional<MeasurementSet> set = ReadSetFile(path);
-    EXPECT_TRUE(set);
-    for (int i : marked) set->marked[i] = 1;
-    return std::move(*set);
+    return test::WriteAndOpenSet(path, Slots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), marked);
 }
 
 TEST(Form14, ThreeOfTenMarkedSavesThoseSlotsAndReportsThree) {
@@ -62,7 +49,7 @@ TEST(Form14, ThreeOfTenMarkedSavesThoseSlotsAndReportsThree) {
     MeasurementSet set = OpenTen(dir.file("source.meas"), {1, 4, 8});
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
-    prompts.fileNames.push_back(QString::fromStdString(dir.file("results")));
+    prompts.fileAnswers.push_back(QString::fromStdString(dir.file("results")));
     TForm14 form(set, captions, prompts);
     form.show();
 
@@ -79,10 +66,10 @@ TEST(Form14, ThreeOfTenMarkedSavesThoseSlotsAndReportsThree) {
     form.Button2Click();
     EXPECT_EQ(prompts.lastFilter, "[Form1_Measurements_Caption] (*.meas)");
     EXPECT_EQ(ReadBytes(dir.file("results.meas")), Slots({1, 4, 8}));
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "[Form14_Saved_To_Caption] 3 [Form14_Files_Caption]\r\nresults.meas");
-    EXPECT_EQ(prompts.messages[0].title, "[Form15_OK_Caption]");
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"[Form14_Saved_To_Caption] 3 [Form14_Files_Caption]\r\nresults.meas");
+    EXPECT_EQ(prompts.shown[0].title, u"[Form15_OK_Caption]");
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Information);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -98,17 +85,17 @@ TEST(Form14, NothingMarkedOpensWithAllAndRefusesOnlyMarkedBeforeAnyDialog) {
     form.RadioOnlyMarked->setChecked(true);
     form.Button2Click();
     EXPECT_EQ(prompts.fileDialogs, 0);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "[Form7_Nothing_Marked_Caption]");
-    EXPECT_EQ(prompts.messages[0].title, "[Form1_Attention_Caption]");
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
+    EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
     EXPECT_TRUE(form.isVisible());
 
     // A cancelled dialog leaves the window open and silent.
     form.RadioAll->setChecked(true);
     form.Button2Click();
     EXPECT_EQ(prompts.fileDialogs, 1);
-    EXPECT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -119,17 +106,17 @@ TEST(Form14, AnOverwriteAnsweredNoLeavesTheOldFile) {
     WriteBytes(target, Slots({7, 7}));
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
-    prompts.fileNames.push_back(QString::fromStdString(target));
-    prompts.answers.push_back(false);
+    prompts.fileAnswers.push_back(QString::fromStdString(target));
+    prompts.yesNoAnswers.push_back(false);
     TForm14 form(set, captions, prompts);
     form.show();
     form.Button2Click();
 
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].question);
-    EXPECT_EQ(prompts.messages[0].text, "[Form14_File_Exist_Caption]");
-    EXPECT_EQ(prompts.messages[0].title, "[Form1_Attention_Caption]");
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Question);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_TRUE(prompts.shown[0].question);
+    EXPECT_EQ(prompts.shown[0].text, u"[Form14_File_Exist_Caption]");
+    EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(ReadBytes(target), Slots({7, 7}));
     EXPECT_TRUE(form.isVisible());
 }
@@ -140,15 +127,15 @@ TEST(Form14, SavingMarkedOntoTheSetsOwnFileKeepsTheChosenSlots) {
     MeasurementSet set = OpenTen(own, {0, 9});
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
-    prompts.fileNames.push_back(QString::fromStdString(own));
-    prompts.answers.push_back(true);
+    prompts.fileAnswers.push_back(QString::fromStdString(own));
+    prompts.yesNoAnswers.push_back(true);
     TForm14 form(set, captions, prompts);
     form.show();
     form.Button2Click();
 
     EXPECT_EQ(ReadBytes(own), Slots({0, 9}));
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[1].text, "[Form14_Saved_To_Caption] 2 [Form14_Files_Caption]\r\nown.meas");
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, u"[Form14_Saved_To_Caption] 2 [Form14_Files_Caption]\r\nown.meas");
 }
 
 TEST(Form14, ALiveResultWritesNoFileAndReportsItNotCreated) {
@@ -159,16 +146,16 @@ TEST(Form14, ALiveResultWritesNoFileAndReportsItNotCreated) {
     live.marked = {0};
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
-    prompts.fileNames.push_back(QString::fromStdString(dir.file("live")));
+    prompts.fileAnswers.push_back(QString::fromStdString(dir.file("live")));
     TForm14 form(live, captions, prompts);
     form.show();
     form.Button2Click();
 
     EXPECT_FALSE(std::filesystem::exists(dir.file("live.meas")));
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "[Form14_File_Not_Created_Caption]\r\nlive.meas");
-    EXPECT_EQ(prompts.messages[0].title, "[Form14_Error_Caption]");
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"[Form14_File_Not_Created_Caption]\r\nlive.meas");
+    EXPECT_EQ(prompts.shown[0].title, u"[Form14_Error_Caption]");
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
     EXPECT_FALSE(form.isVisible());
 }
 

@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "measure/csv_export.h"
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/scripted_prompts.h"
 
 namespace vq {
 namespace {
 
+using test::GoldenRecord;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::ScriptedPrompts;
@@ -30,33 +32,9 @@ CaptionTable Captions(const char* language) {
                                  language);
 }
 
-MeasurementRecord GoldenRecord() {
-    MeasurementRecord r;
-    r.number = 7;
-    r.good = 1;
-    r.rate = 602;
-    r.limping = 12;
-    r.channel1 = {152, 498, 150, 200, 650, 350, 475};
-    r.channel2 = {150, 500, 151, 199, 650, 350, 476};
-    r.day = 5;
-    r.month = 3;
-    r.year = 21;
-    r.hour = 14;
-    r.minute = 7;
-    r.second = 9;
-    return r;
-}
+MeasurementSet OneRecordSet(const std::string& path) { return test::SetOf(path, {GoldenRecord()}); }
 
-MeasurementSet OneRecordSet(const std::string& path) {
-    MeasurementSet set;
-    set.sourcePath = path;
-    set.records = {GoldenRecord()};
-    set.count = 1;
-    set.marked = {0};
-    return set;
-}
-
-const WorkingValues kWorking{480, 650, 600};
+const WorkingValues kWorking = test::GoldenWorkingValues();
 
 TEST(Form7, OpensWithCaptionsCommaAndAllRecordsAndWritesTheGoldenFile) {
     ScratchDir dir;
@@ -83,10 +61,10 @@ TEST(Form7, OpensWithCaptionsCommaAndAllRecordsAndWritesTheGoldenFile) {
     form.Button1Click();
     EXPECT_EQ(ReadBytes(dir.file("obora.meas.csv")),
               ReadBytes(std::string(VQ_TEST_DATA) + "/csv_golden_polish_comma.csv"));
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, "[Form7_Created_File_Caption]\r\nobora.meas.csv");
-    EXPECT_EQ(prompts.messages[0].title, "[Form15_OK_Caption]");
-    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Information);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"[Form7_Created_File_Caption]\r\nobora.meas.csv");
+    EXPECT_EQ(prompts.shown[0].title, u"[Form15_OK_Caption]");
+    EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Information);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -122,10 +100,10 @@ TEST(Form7, NothingMarkedAndAFileThatCannotBeCreatedAreReportedAndCloseTheWindow
         form.show();
         form.CheckBox1->setChecked(true);
         form.Button1Click();
-        ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_EQ(prompts.messages[0].text, "[Form7_Nothing_Marked_Caption]");
-        EXPECT_EQ(prompts.messages[0].title, "[Form1_Attention_Caption]");
-        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Error);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
+        EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
+        EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
         EXPECT_FALSE(form.isVisible());
         EXPECT_FALSE(std::filesystem::exists(dir.file("obora.meas.csv")));
     }
@@ -135,10 +113,10 @@ TEST(Form7, NothingMarkedAndAFileThatCannotBeCreatedAreReportedAndCloseTheWindow
         TForm7 form(set, true, kWorking, captions, prompts);
         form.show();
         form.Button1Click();
-        ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_EQ(prompts.messages[0].text, "[Form7_File_Not_Be_Created_Caption]");
-        EXPECT_EQ(prompts.messages[0].title, "[Form14_Error_Caption]");
-        EXPECT_EQ(prompts.messages[0].icon, MessageIcon::None);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, u"[Form7_File_Not_Be_Created_Caption]");
+        EXPECT_EQ(prompts.shown[0].title, u"[Form14_Error_Caption]");
+        EXPECT_EQ(prompts.shown[0].icon, MessageIcon::None);
         EXPECT_FALSE(form.isVisible());
     }
 }
@@ -152,9 +130,9 @@ TEST(Form7, TheTwoLineMessageIsCutTo249Characters) {
     form.setReopenDelay(1);
     form.show();
     form.Button1Click();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text.size(), 249);
-    EXPECT_TRUE(prompts.messages[0].text.startsWith("[Form7_Created_File_Caption]\r\nxxx"));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text.size(), 249u);
+    EXPECT_TRUE(prompts.shown[0].text.starts_with(u"[Form7_Created_File_Caption]\r\nxxx"));
 }
 
 }  // namespace

@@ -57,10 +57,12 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
     EXPECT_EQ(f.Label1->x(), (f.width() - 10 * static_cast<int>(Q("Form1_Connection_Caption").size())) / 2);
     EXPECT_FALSE(f.Jzyk2->icon().isNull());  // languages/english.bmp
     EXPECT_EQ(f.s1->text(), QString(110, u' '));
-    // Each check box is 7 pixels a character plus 20 wide, chained from the left.
+    // Each check box is 7 pixels a character plus 20 wide, or wider when its text needs more in
+    // the font at hand, chained from the left.
     QCheckBox* boxes[] = {f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(boxes[i]->width(), 7 * static_cast<int>(boxes[i]->text().size()) + 20);
+        EXPECT_EQ(boxes[i]->width(),
+                  std::max(7 * static_cast<int>(boxes[i]->text().size()) + 20, boxes[i]->sizeHint().width()));
         if (i > 0) {
             EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->x() + boxes[i - 1]->width());
         }

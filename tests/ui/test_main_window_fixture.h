@@ -13,7 +13,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,66 +21,18 @@
 #include <thread>
 #include <vector>
 
-#include "app/prompts.h"
 #include "app/tform1.h"
 #include "lang/caption_table.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "sim/simulator.h"
+#include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/scripted_prompts.h"
 
 namespace vq::test::mw {
 
-struct ShownMessage {
-    std::u16string text;
-    std::u16string title;
-    MessageIcon icon;
-};
-
-// Records every box and answers from queues; a box can run code while it is "open".
-class MainPrompts : public Prompts {
-public:
-    std::vector<ShownMessage> shown;
-    std::deque<bool> yesNoAnswers;
-    std::deque<QString> fileAnswers;  // an empty text cancels
-    std::vector<QString> openFilters, openFolders;
-    std::function<void(const ShownMessage&)> whileOpen;
-
-    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
-        shown.push_back({std::u16string(text), std::u16string(title), icon});
-        if (whileOpen) {
-            auto hook = whileOpen;
-            hook(shown.back());
-        }
-    }
-    bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
-        shown.push_back({std::u16string(text), std::u16string(title), icon});
-        if (yesNoAnswers.empty()) return false;
-        bool answer = yesNoAnswers.front();
-        yesNoAnswers.pop_front();
-        return answer;
-    }
-    QString openFileName(QWidget*, const QString& filter, const QString& folder) override {
-        openFilters.push_back(filter);
-        openFolders.push_back(folder);
-        return nextFile();
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return nextFile(); }
-
-    int count(std::u16string_view text) const {
-        int n = 0;
-        for (const ShownMessage& m : shown) n += m.text == text ? 1 : 0;
-        return n;
-    }
-
-private:
-    QString nextFile() {
-        if (fileAnswers.empty()) return {};
-        QString answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
-};
+using ShownMessage = ScriptedPrompts::Message;
 
 // A working folder with languages/ and the settings container, entered for the object's life.
 class ProgramDir {
@@ -108,9 +59,7 @@ public:
 inline std::u16string English(std::string_view key) {
     static const CaptionTable table = [] {
         CaptionTable t;
-        const std::vector<uint8_t> bytes = ReadBytes(std::string(VQ_SOURCE_DIR) + "/languages/english.lang");
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            t.languageText.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", t);
         return t;
     }();
     return LookupCaption(table, key);
@@ -187,43 +136,26 @@ inline int ClosedPort() {
 
 // A record whose values all pass the default working values (V 50.0, A+B 65.0, R 60.0).
 inline MeasurementRecord GoodRecord(uint16_t number) {
-    MeasurementRecord r;
+    MeasurementRecord r = BothChannels({150, 500, 150, 200, 650, 350, 500}, 600, 10);
     r.number = number;
-    r.day = 12;
-    r.month = 3;
-    r.year = 24;
-    r.hour = 9;
-    r.minute = 5;
-    for (ChannelValues* c : {&r.channel1, &r.channel2}) {
-        c->phaseA = 150;
-        c->phaseB = 500;
-        c->phaseC = 150;
-        c->phaseD = 200;
-        c->phaseAB = 650;
-        c->phaseCD = 350;
-        c->vacuum = 500;
-    }
-    r.rate = 600;
-    r.limping = 10;
+    Stamp(r, 12, 3, 24, 9, 5);
     return r;
 }
 
 // A set file: one 2048-byte slot per record with a curve, then `tail` stray bytes.
 inline void WriteSetFile(const std::string& path, const std::vector<MeasurementRecord>& records,
                          std::size_t tail = 0) {
+    // Pair k of the curve: channel 1 then channel 2, 16 bits each, low byte first.
+    auto curveByte = [](std::size_t offset) {
+        const std::size_t at = offset - kCurveOffset;
+        const std::size_t k = at / 4;
+        const uint16_t value = at % 4 < 2 ? static_cast<uint16_t>(200 + (k % 100) * 4)
+                                          : static_cast<uint16_t>(100 + (k % 50) * 4);
+        return static_cast<uint8_t>(at % 2 == 0 ? value & 0xFF : value >> 8);
+    };
     std::vector<uint8_t> bytes;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        RecordSlot slot{};
-        PackRecord(records[i], slot.data());
-        for (std::size_t k = 0; k < kCurvePairs; ++k) {
-            const uint16_t c1 = static_cast<uint16_t>(200 + (k % 100) * 4);
-            const uint16_t c2 = static_cast<uint16_t>(100 + (k % 50) * 4);
-            uint8_t* p = slot.data() + kCurveOffset + 4 * k;
-            p[0] = c1 & 0xFF;
-            p[1] = c1 >> 8;
-            p[2] = c2 & 0xFF;
-            p[3] = c2 >> 8;
-        }
+    for (const MeasurementRecord& record : records) {
+        const std::vector<uint8_t> slot = PackSlot(record, curveByte);
         bytes.insert(bytes.end(), slot.begin(), slot.end());
     }
     bytes.insert(bytes.end(), tail, 0x5A);
@@ -239,7 +171,7 @@ inline std::vector<MeasurementRecord> GoodRecords(int n) {
 // A started main window: shown, first activation done.
 struct StartedWindow {
     ProgramDir dir;
-    MainPrompts prompts;
+    ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
 
     void start() {
