@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bluetooth/bluetooth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,10 +205,17 @@ TEST_F(BluezSearch, OpenUsesTheSystemBusFromTheEnvironment) {
     if (before) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
     else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 
-    // Found; the RFCOMM connection itself cannot succeed against a fake BlueZ.
+    // Found; the RFCOMM connection itself cannot succeed against a fake BlueZ. A kernel without
+    // Bluetooth refuses the socket itself.
     EXPECT_EQ(link.searchResult(), 0);
     EXPECT_EQ(FormatBluetoothAddress(link.deviceAddress()), "00:1B:DC:0F:AA:42");
-    EXPECT_TRUE(result == kOpenNoSocket || result == kOpenConnectFailed) << result;
+    const int probe = ::socket(AF_BLUETOOTH, SOCK_STREAM, BTPROTO_RFCOMM);
+    if (probe < 0) {
+        EXPECT_EQ(result, kOpenNoSocket);
+    } else {
+        ::close(probe);
+        EXPECT_EQ(result, kOpenConnectFailed);
+    }
     EXPECT_FALSE(link.isOpen());
 }
 

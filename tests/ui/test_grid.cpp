@@ -85,7 +85,11 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     EXPECT_EQ(f.Button1->y(), f.StringGrid1->y() + f.StringGrid1->height() + 5);
     EXPECT_EQ(f.CheckBox3->y(), f.Button1->y() + 4);
     EXPECT_FALSE(f.CheckBox1->isEnabled());  // rating switch off
-    EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
+    // Sample 10 of the first result: channel 1 is 240 (y = 260 - 60 - 40), channel 2 is 140
+    // (y = 260 - 35 - 60), drawn 4 pixels a sample.
+    EXPECT_EQ(f.chartImage.pixel(40, 160), kGreen);
+    EXPECT_EQ(f.chartImage.pixel(40, 165), qRgb(0, 0, 255));
+    EXPECT_EQ(f.chartImage.pixel(40, 140), qRgb(255, 255, 255));
     EXPECT_EQ(f.set.records[0].good, 1);  // rated on opening
 
     // The selected row is yellow in the painted table.
