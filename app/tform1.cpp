@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
@@ -154,10 +156,22 @@ void TForm1::createMenus() {
     s2 = bar->addAction(blanks);
     s3 = bar->addAction(blanks);
     for (QAction* spacer : {s1, s2, s3}) spacer->setVisible(false);
-    auto* right = new QMenuBar(bar);
+    // A menu bar shows an item's icon instead of its text; the language item is a flat tool
+    // button so the flag stands beside the word.
+    auto* corner = new QWidget(bar);
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 0, 0);
+    cornerLayout->setSpacing(0);
+    Jzyk2 = new QAction(QStringLiteral("Język"), this);
+    auto* languageButton = new QToolButton(corner);
+    languageButton->setDefaultAction(Jzyk2);
+    languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    languageButton->setAutoRaise(true);
+    cornerLayout->addWidget(languageButton);
+    auto* right = new QMenuBar(corner);
     right->setObjectName(QStringLiteral("rightMenuBar"));
-    bar->setCornerWidget(right, Qt::TopRightCorner);
-    Jzyk2 = right->addAction(QStringLiteral("Język"));
+    cornerLayout->addWidget(right);
+    bar->setCornerWidget(corner, Qt::TopRightCorner);
     Pomoc1 = right->addMenu(QStringLiteral("Pomoc"));
     Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
     Indeks1 = Pomoc1->addAction(QStringLiteral("Indeks"));
