@@ -33,8 +33,7 @@ bool QtPrompts::askYesNo(std::u16string_view text, std::u16string_view title, Me
 }
 
 QString QtPrompts::openFileName(QWidget* parent, const QString& filter, const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter, nullptr,
-                                        QFileDialog::ReadOnly);
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
 QString QtPrompts::saveFileName(QWidget* parent, const QString& filter, const QString& folder) {

@@ -11,6 +11,9 @@
 using vq::ToQString;
 
 void TForm1::Timer3Timer() {
+    // Ticks that come while a start-up message box is open count for nothing: the delay starts
+    // once the window is ready, and a failed start-up never connects.
+    if (startupResult_ != StartupResult::Ready) return;
     ++timer3Ticks_;
     if (timer3Ticks_ == 1) {
         setWindowTitle(ToQString(vq::kProgramTitle));

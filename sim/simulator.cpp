@@ -26,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kMaxLogEntries = 10000;
+constexpr std::size_t kMaxFirmwareBytes = 4u << 20;
+
 uint8_t toBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
 int fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 bool isBcd(uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
@@ -270,7 +273,7 @@ ServeEnd VqDevice::serve(int fd) {
                         const int k = (s.liveSample * 5) % 500;
                         units.push_back({"#ME", EncodeSample(0x01, s.liveCurve.channel1[k], s.liveCurve.channel2[k])});
                         ++s.liveSample;
-                        s.liveNext = now + std::chrono::milliseconds(std::max(0, s.config.sampleIntervalMs));
+                        s.liveNext = now + std::chrono::milliseconds(std::max(1, s.config.sampleIntervalMs));
                     } else {
                         units.push_back({"#ME", EncodeSample(0x02, 0, 0)});
                         units.push_back({"#ME", EncodeResultRecord(s.liveRecord)});
@@ -327,6 +330,8 @@ ServeEnd VqDevice::serve(int fd) {
             {
                 std::lock_guard<std::mutex> lock(s.mu);
                 exchange = ++s.exchanges;
+                // A long run (a link check every second) keeps only the newest part of its log.
+                if (s.log.size() >= kMaxLogEntries) s.log.erase(s.log.begin(), s.log.begin() + kMaxLogEntries / 2);
                 s.log.push_back(cmd.kind == Command::Kind::BootBlock ? "block" : cmd.text);
                 end = CommandLogic::handle(s, cmd, units);
                 if (s.bootLoader != wasBoot) framer.reset();
@@ -355,7 +360,9 @@ std::optional<ServeEnd> CommandLogic::handle(VqDevice::State& s, const Command& 
         return std::nullopt;
     case Kind::BootBlock:
         if (s.bootPhase == BootPhase::Writing) {
-            s.firmware.insert(s.firmware.end(), cmd.text.begin(), cmd.text.end());
+            // Far more than any firmware; a peer that never ends its blocks cannot fill the memory.
+            if (s.firmware.size() < kMaxFirmwareBytes)
+                s.firmware.insert(s.firmware.end(), cmd.text.begin(), cmd.text.end());
             ++s.firmwareBlocks;
             out.push_back({"block", "@"});
         }

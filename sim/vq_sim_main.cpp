@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
             if (!number(1, 60000, n)) return badArgs("--prompt-ms needs 1..60000");
             config.bootPromptIntervalMs = static_cast<int>(n);
         } else if (arg == "--sample-ms") {
-            if (!number(0, 60000, n)) return badArgs("--sample-ms needs 0..60000");
+            if (!number(1, 60000, n)) return badArgs("--sample-ms needs 1..60000");
             config.sampleIntervalMs = static_cast<int>(n);
         } else if (arg == "--samples") {
             if (!number(0, 1000000, n)) return badArgs("--samples needs a number");

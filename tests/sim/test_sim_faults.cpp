@@ -60,12 +60,13 @@ TEST(SimFaults, ReplyFaultsAsTheHostSeesThem) {
 
 TEST(SimFaults, DelayedAndSplitRepliesComeLate) {
     SimConfig config;
-    config.faults = make("#MO", 1, [](Faults& f) { f.splitPieces = 4; f.splitGapMs = 100; });
+    config.faults = make("#MO", 1, [](Faults& f) { f.splitPieces = 4; f.splitGapMs = 200; });
     config.storedCount = 1;
     InProcessSim sim(config);
     RawPeer peer(sim.takeClientFd());
     ASSERT_TRUE(peer.send("#MO\r"));
-    const std::string start = peer.read(kMemoryBlockSize, 50);
+    // Wide margins, so a loaded machine still sees the first piece and not yet the last.
+    const std::string start = peer.read(kMemoryBlockSize, 300);
     EXPECT_GT(start.size(), 0u);
     EXPECT_LT(start.size(), kMemoryBlockSize) << "the block arrives in pieces";
     const std::string block = start + peer.read(kMemoryBlockSize - start.size());

@@ -95,9 +95,15 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
         SCOPED_TRACE(c.name);
         StartedWindow w;
         c.prepare(w.dir);
+        // The start-up delay ticks on while the box is open; it must not start the supervisor.
+        w.prompts.whileOpen = [&](const ShownMessage&) {
+            for (int i = 0; i < 3; ++i) w.form->Timer3Timer();
+            EXPECT_FALSE(w.form->Timer1->isActive());
+        };
         w.start();
         EXPECT_EQ(w.form->startupResult(), c.result);
         EXPECT_FALSE(w.form->Timer3->isActive());
+        EXPECT_FALSE(w.form->Timer1->isActive());
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
         if (c.result == StartupResult::MissingLanguageFile) {
