@@ -23,6 +23,7 @@
 #include "link/encodings.h"
 #include "sim/simulator.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unpaused_link.h"
 
 namespace vq {
 namespace {
@@ -30,21 +31,7 @@ namespace {
 using test::ReadBytes;
 using test::ScratchDir;
 
-// The device link with its pauses recorded instead of slept: the simulator needs none of them.
-class UnpausedLink : public Link {
-public:
-    explicit UnpausedLink(DeviceLink& link) : link_(link) {}
-    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
-                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
-        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
-    }
-    void pause(int ms) override { pausedMs += ms; }
-    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
-    long pausedMs = 0;
-
-private:
-    DeviceLink& link_;
-};
+using test::UnpausedLink;
 
 std::vector<uint8_t> MemoryBytes(const sim::VqDevice& device, int slots) {
     std::vector<uint8_t> out;
@@ -82,7 +69,7 @@ TEST_F(SimFixture, DownloadOf62ResultsIsByteIdenticalToTheMemory) {
     std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
     ASSERT_EQ(file.size(), 62u * kSlotSize);
     EXPECT_TRUE(file == MemoryBytes(sim.device(), 62));
-    EXPECT_EQ(fast.pausedMs, 100 + 1000);
+    EXPECT_EQ(fast.pausedMs(), 100 + 1000);
 }
 
 TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {

@@ -11,30 +11,12 @@
 #include "link/device_link.h"
 #include "link/protocol.h"
 #include "sim/simulator.h"
+#include "tests/support/unpaused_link.h"
 
 namespace vq::sim {
 namespace {
 
-// Forwards to the DeviceLink but only records the patterns' pauses, so retries cost nothing
-// beyond the real read waits. `onSend` sees each request before it goes out (1, 2, ...).
-class NoPauseLink : public Link {
-public:
-    explicit NoPauseLink(DeviceLink& link) : link_(link) {}
-    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
-                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
-        if (requestLength > 0 && onSend) onSend(++sends_);
-        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
-    }
-    void pause(int ms) override { pauses.push_back(ms); }
-    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
-
-    std::function<void(int)> onSend;
-    std::vector<int> pauses;
-
-private:
-    DeviceLink& link_;
-    int sends_ = 0;
-};
+using test::UnpausedLink;
 
 int countOf(const std::vector<std::string>& log, const std::string& command) {
     return static_cast<int>(std::count(log.begin(), log.end(), command));
@@ -100,7 +82,7 @@ TEST(ProtocolFaults, QueryDeviceCount) {
         InProcessSim sim(config);
         DeviceLink device;
         device.adopt(sim.takeClientFd(), "VQ sim");
-        NoPauseLink link(device);
+        UnpausedLink link(device);
         if (c.clearFaultsAtSend > 0) {
             link.onSend = [&sim, at = c.clearFaultsAtSend](int send) {
                 if (send == at) sim.device().setFaults(Faults{});
@@ -162,7 +144,7 @@ TEST(ProtocolFaults, CheckLink) {
         InProcessSim sim(config);
         DeviceLink device;
         device.adopt(sim.takeClientFd(), "VQ sim");
-        NoPauseLink link(device);
+        UnpausedLink link(device);
         LinkCheck check;
         for (std::size_t i = 0; i < c.checks.size(); ++i) {
             SCOPED_TRACE("check " + std::to_string(i + 1));
@@ -179,7 +161,7 @@ TEST(ProtocolFaults, WriteDeviceStoresTheCount) {
     InProcessSim sim(config);
     DeviceLink device;
     device.adopt(sim.takeClientFd(), "VQ sim");
-    NoPauseLink link(device);
+    UnpausedLink link(device);
 
     EXPECT_EQ(WriteDevice(link, "#MW000C\r"), 0);
     EXPECT_EQ(link.pauses.size(), 1u) << "one try";
@@ -197,7 +179,7 @@ TEST(ProtocolFaults, WriteDeviceOnAClosedLinkFails) {
     InProcessSim sim(config);
     DeviceLink device;
     device.adopt(sim.takeClientFd(), "VQ sim");
-    NoPauseLink link(device);
+    UnpausedLink link(device);
 
     LinkCheck check;
     ASSERT_TRUE(check.CheckLink(link));
