@@ -52,6 +52,9 @@ public:
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
+    // While a window runs a long exchange sequence, ticks do nothing.
+    bool sequenceRunning() const { return sequenceRunning_; }
+    void setSequenceRunning(bool running) { sequenceRunning_ = running; }
 
 private:
     void connectFirstTime();
@@ -65,6 +68,7 @@ private:
     LinkCheck linkCheck_;
     bool firstTickDone_ = false;
     bool exchangeRunning_ = false;
+    bool sequenceRunning_ = false;
 };
 
 }  // namespace vq

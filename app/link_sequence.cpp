@@ -1,0 +1,51 @@
+// The worker thread and the waiting event loop of a long exchange sequence.
+#include "app/link_sequence.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include "app/supervisor.h"
+
+namespace vq {
+
+void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence) {
+    const bool wasRunning = supervisor.sequenceRunning();
+    supervisor.setSequenceRunning(true);
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        sequence();
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    // The quit may be queued before exec() starts; exec() then ends at its first pass.
+    if (!done) loop.exec(QEventLoop::AllEvents);
+    worker.join();
+    supervisor.setSequenceRunning(wasRunning);
+}
+
+void OnUiThread(const std::function<void()>& step) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [&step] { step(); }, Qt::BlockingQueuedConnection);
+}
+
+void UiThreadMessages::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    OnUiThread([&] { boxes_.show(text, title, icon); });
+}
+
+bool UiThreadMessages::askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    bool answer = false;
+    OnUiThread([&] { answer = boxes_.askYesNo(text, title, icon); });
+    return answer;
+}
+
+}  // namespace vq

@@ -1,0 +1,34 @@
+// Long exchange sequences (download, settings reads, programming, update transfers) run the core
+// engine on a worker thread while the calling window's event loop keeps going: it repaints, its
+// progress bar moves and its timers tick. The supervisor's link check waits meanwhile, so the
+// link still sees one exchange at a time, and every message box is shown by the window thread.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "lang/messages.h"
+
+namespace vq {
+
+class ConnectionSupervisor;
+
+// Runs `sequence` on a worker thread and returns when it has ended; until then the caller's
+// thread keeps handling events. Ticks of the supervisor that arrive meanwhile do nothing.
+void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence);
+
+// Runs `step` on the window thread and waits for it; on the window thread it simply runs.
+void OnUiThread(const std::function<void()>& step);
+
+// Messages whose boxes are always shown by the window thread, for engines asking mid-sequence.
+class UiThreadMessages : public Messages {
+public:
+    explicit UiThreadMessages(Messages& boxes) : boxes_(boxes) {}
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+
+private:
+    Messages& boxes_;
+};
+
+}  // namespace vq
