@@ -1,0 +1,86 @@
+// A long exchange sequence runs off the window thread: timers keep ticking, the supervisor's
+// tick does nothing meanwhile, and boxes asked for mid-sequence open on the window thread.
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/link_sequence.h"
+#include "app/supervisor.h"
+#include "tests/ui/scripted_prompts.h"
+
+namespace {
+
+// A host whose link check is counted; the supervisor believes it is connected.
+class CountingHost : public vq::SupervisorHost {
+public:
+    int connects = 0;
+    int connectKnownDevice() override { return ++connects, 0; }
+    std::string deviceName() override { return "VQ-TEST"; }
+    vq::Link& linkToCheck() override { return link; }
+    void runDeviceSettings() override {}
+    void clearConnectionLabel() override {}
+    void setTitle(const std::u16string&) override {}
+    void enableMenus(bool) override {}
+    void enableStoredCountItems(bool) override {}
+    void stopSupervisor() override {}
+    void hidePreviewHint() override {}
+    vq::DeviceLink link;
+};
+
+TEST(LinkSequence, WindowThreadKeepsRunningAndSupervisorWaits) {
+    CountingHost host;
+    vq::DeviceValues values;
+    vq::CaptionTable captions;
+    vq::test::ScriptedPrompts prompts;
+    vq::ConnectionSupervisor supervisor(host, values, captions, prompts);
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        supervisor.tick();  // must not connect while the sequence runs
+    });
+    timer.start();
+
+    QThread* workerThread = nullptr;
+    QThread* boxThread = nullptr;
+    vq::UiThreadMessages boxes(prompts);
+    vq::RunLinkSequence(supervisor, [&] {
+        workerThread = QThread::currentThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        prompts.whileOpen = [&](const auto&) { boxThread = QThread::currentThread(); };
+        boxes.show(u"text", u"title", vq::MessageIcon::Information);
+    });
+    timer.stop();
+
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(host.connects, 0);
+    EXPECT_FALSE(supervisor.sequenceRunning());
+    EXPECT_NE(workerThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(boxThread, QCoreApplication::instance()->thread());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"text");
+
+    supervisor.tick();
+    EXPECT_EQ(host.connects, 1);
+}
+
+TEST(LinkSequence, QuickSequenceReturnsAtOnce) {
+    CountingHost host;
+    vq::DeviceValues values;
+    vq::CaptionTable captions;
+    vq::test::ScriptedPrompts prompts;
+    vq::ConnectionSupervisor supervisor(host, values, captions, prompts);
+    int runs = 0;
+    for (int i = 0; i < 50; ++i) vq::RunLinkSequence(supervisor, [&] { ++runs; });
+    EXPECT_EQ(runs, 50);
+}
+
+}  // namespace
