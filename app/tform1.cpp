@@ -92,6 +92,7 @@ void TForm1::FormCreate() {
     QWidget* client = createClientArea(kWindowWidth);
     createMenus();
     createPanel();
+    createShortcuts();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));

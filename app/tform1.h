@@ -156,6 +156,7 @@ private:
     QWidget* createClientArea(int fullWidth);
     void createMenus();
     void alignLanguageButton();
+    void createShortcuts();
     void createPanel();
     void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
