@@ -296,6 +296,8 @@ void TForm1::createPanel() {
 }
 
 void TForm1::ApplyMainCaptions() {
+    // Qt's own texts (file dialogs, standard buttons) follow the loaded language too.
+    vq::ApplyQtTranslations(captions.languageName);
     auto caption = [this](QAction* action, const char* key) { action->setText(ToQString(text(key))); };
     auto captionMenu = [this](QMenu* menu, const char* key) { menu->setTitle(ToQString(text(key))); };
     caption(kryteria1, "Form1_Criteria_Caption");
@@ -367,7 +369,6 @@ void TForm1::FormActivate() {
     vq::LoadCriteria(wv);
     if (vq::LoadLanguage(captions, prompts_) == vq::LoadLanguageResult::MissingLanguageFile)
         return fail(StartupResult::MissingLanguageFile);
-    vq::ApplyQtTranslations(captions.languageName);
     Jzyk2->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
     ApplyMainCaptions();
 

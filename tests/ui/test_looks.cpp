@@ -127,6 +127,21 @@ TEST_P(InLanguage, DialogTextsFitTheirPlaces) {
 INSTANTIATE_TEST_SUITE_P(Shipped, InLanguage, ::testing::Values("english", "polski"),
                          [](const auto& info) { return info.param; });
 
+TEST(QtTranslations, SwitchWithTheLanguage) {
+    WindowIn window("english", 0);
+    TForm1& f = window.f();
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
+
+    // As the language chooser does: the choice written, the language loaded, the window captioned.
+    window.w.dir.write("lang_choosed", "polski\r\n");
+    ASSERT_EQ(LoadLanguage(f.captions, window.w.prompts), LoadLanguageResult::Loaded);
+    f.ApplyMainCaptions();
+    QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
+    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("otwórz zestaw ..."));
+}
+
 TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {
     EXPECT_TRUE(ApplyQtTranslations("polski"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
