@@ -22,42 +22,16 @@
 #include <string>
 
 #include "app/prompts.h"
+#include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
 
+using vq::screenshot::Settle;
+using vq::screenshot::WaitUntil;
+
 namespace {
-
-class FixedPrompts : public vq::Prompts {
-public:
-    explicit FixedPrompts(QString setPath) : setPath_(std::move(setPath)) {}
-    void show(std::u16string_view text, std::u16string_view, vq::MessageIcon) override {
-        std::fprintf(stderr, "vq-windows: message \"%s\"\n", vq::ToQString(text).toUtf8().constData());
-    }
-    bool askYesNo(std::u16string_view text, std::u16string_view title, vq::MessageIcon icon) override {
-        show(text, title, icon);
-        return false;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return setPath_; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-
-private:
-    QString setPath_;
-};
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Settle(int ms) { WaitUntil([] { return false; }, ms); }
 
 QString g_out;
 
@@ -100,7 +74,7 @@ int main(int argc, char** argv) {
     g_out = QString::fromLocal8Bit(argv[1]);
     const QString setPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
 
-    FixedPrompts prompts(setPath);
+    vq::screenshot::ScreenshotPrompts prompts(setPath);
     auto form = std::make_unique<TForm1>(prompts);
     form->show();
     if (form->startupResult() != StartupResult::Ready) return 1;
@@ -127,19 +101,6 @@ int main(int argc, char** argv) {
     SaveMenu(form->wyniki1, corner, "menu_pc_results");
     SaveMenu(form->Pomoc1, corner, "menu_help");
     Save(form->menuBar(), "menubar");
-    if (std::getenv("VQ_WINDOWS_GEOMETRY")) {
-        QMenuBar* bar = form->menuBar();
-        auto show = [](const char* what, const QRect& r) {
-            std::fprintf(stderr, "%s %d,%d %dx%d\n", what, r.x(), r.y(), r.width(), r.height());
-        };
-        show("bar", bar->geometry());
-        show("PC", bar->actionGeometry(form->PC->menuAction()));
-        QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
-        show("corner", corner->geometry());
-        for (QWidget* w : corner->findChildren<QWidget*>()) show(w->metaObject()->className(), w->geometry());
-        auto* right = corner->findChild<QMenuBar*>();
-        show("Help", right->actionGeometry(form->Pomoc1->menuAction()));
-    }
 
     {
         vq::TForm7 window(form->set, true, form->wv, form->captions, prompts, form.get());
