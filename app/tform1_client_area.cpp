@@ -59,6 +59,7 @@ QWidget* TForm1::createClientArea(int fullWidth) {
     ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
     ClientScroll->setFrameShape(QFrame::NoFrame);
     ClientScroll->setWidgetResizable(true);
+    ClientScroll->setFocusPolicy(Qt::NoFocus);  // the controls keep the focus chain they had
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("Client"));
     client->setMinimumWidth(fullWidth);
