@@ -21,6 +21,14 @@ std::u16string ChartLabel(std::u16string_view noCaption, uint16_t number) {
     return label;
 }
 
+QImage MakeChartImage(qreal devicePixelRatio) {
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QImage image(qRound(kChartWidth * ratio), qRound(kChartHeight * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
 ChartResult DrawRecordChart(QImage& image, const MeasurementSet& set, int index,
                             std::u16string_view noCaption, const QFont& labelFont) {
     if (!set.sourceFile.isOpen()) return ChartResult::NoSourceFile;
@@ -30,8 +38,10 @@ ChartResult DrawRecordChart(QImage& image, const MeasurementSet& set, int index,
     image.fill(Qt::white);
     if (!readable) return ChartResult::Unreadable;
 
+    // The painter works in logical pixels; the image's ratio maps them onto its device pixels.
     QPainter painter(&image);
-    const int h = image.height();
+    const QSize logical = image.deviceIndependentSize().toSize();
+    const int h = logical.height();
     const QPen green(QColor(0, 128, 0), 1);
     const QPen blue(QColor(0, 0, 255), 1);
     for (int k = 1; k < static_cast<int>(kCurvePairs); ++k) {
@@ -45,17 +55,21 @@ ChartResult DrawRecordChart(QImage& image, const MeasurementSet& set, int index,
     painter.setBackground(Qt::white);
     painter.setBackgroundMode(Qt::OpaqueMode);
     const QString label = ToQString(ChartLabel(noCaption, number));
-    painter.drawText(QRect(10, 0, image.width() - 10, h), Qt::AlignLeft | Qt::AlignTop, label);
+    painter.drawText(QRect(10, 0, logical.width() - 10, h), Qt::AlignLeft | Qt::AlignTop, label);
     return ChartResult::Drawn;
 }
 
 }  // namespace vq
 
 ChartImage::ChartImage(QImage& image, QWidget* parent) : QWidget(parent), image_(image) {
-    setFixedSize(image_.size());
+    setFixedSize(sizeHint());
 }
 
 void ChartImage::paintEvent(QPaintEvent* event) {
+    // Source rectangle in the image's device pixels, target in the widget's logical ones.
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, event->rect());
+    const QRectF target = event->rect();
+    const qreal ratio = image_.devicePixelRatio();
+    const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio);
+    painter.drawImage(target, image_, source);
 }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/qt_translations.h"
 #include "app/record_chart.h"
 #include "app/results_grid.h"
 
@@ -47,6 +48,12 @@ QFont TahomaPixels(int pixels) {
     return font;
 }
 
+// Device pixels per logical pixel of the screen the window opens on (1.5 at a scale of 150 %).
+qreal ScreenPixelRatio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 }  // namespace
 
 // The bitmaps are compiled into the static window library; its resources need registering.
@@ -54,11 +61,10 @@ static void InitBitmapResources() { Q_INIT_RESOURCE(bitmaps); }
 
 TForm1::TForm1(vq::Prompts& prompts, QWidget* parent)
     : QMainWindow(parent),
-      chartImage(vq::kChartWidth, vq::kChartHeight, QImage::Format_RGB32),
+      chartImage(vq::MakeChartImage(ScreenPixelRatio())),
       prompts_(prompts),
       supervisor_(*this, device, captions, prompts) {
     InitBitmapResources();
-    chartImage.fill(Qt::white);
     FormCreate();
 }
 
@@ -76,14 +82,17 @@ void TForm1::FormCreate() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
     const int height = desktop.height() - 100;
-    setFixedSize(kWindowWidth, height);
-    move(desktop.x() + (desktop.width() - kWindowWidth) / 2, desktop.y() + (desktop.height() - height) / 2);
+    // A screen narrower than the window gets a window as wide as the screen; the client area
+    // scrolls (createClientArea).
+    const int width = std::min(kWindowWidth, desktop.width());
+    setFixedSize(width, height);
+    move(desktop.x() + (desktop.width() - width) / 2, desktop.y() + (desktop.height() - height) / 2);
     visibleRowLimit_ = vq::VisibleRowLimit(desktop.height());
 
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
+    QWidget* client = createClientArea(kWindowWidth);
     createMenus();
     createPanel();
+    createShortcuts();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -164,10 +173,11 @@ void TForm1::createMenus() {
     cornerLayout->setSpacing(0);
     Jzyk2 = new QAction(QStringLiteral("Język"), this);
     auto* languageButton = new QToolButton(corner);
+    languageButton->setObjectName(QStringLiteral("languageButton"));
     languageButton->setDefaultAction(Jzyk2);
     languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     languageButton->setAutoRaise(true);
-    cornerLayout->addWidget(languageButton);
+    cornerLayout->addWidget(languageButton, 0, Qt::AlignTop);
     auto* right = new QMenuBar(corner);
     right->setObjectName(QStringLiteral("rightMenuBar"));
     cornerLayout->addWidget(right);
@@ -191,8 +201,17 @@ void TForm1::createMenus() {
     Pomoc1->menuAction()->setEnabled(false);
 }
 
+// The language button stands as high as the bar's items, at their top, so its word sits on the
+// same line as the menu titles.
+void TForm1::alignLanguageButton() {
+    auto* button = menuBar()->findChild<QToolButton*>(QStringLiteral("languageButton"));
+    if (!button) return;
+    const int itemHeight = menuBar()->actionGeometry(PC->menuAction()).height();
+    if (itemHeight > 0) button->setFixedHeight(itemHeight);
+}
+
 void TForm1::createPanel() {
-    QWidget* client = centralWidget();
+    QWidget* client = clientArea();
     Panel1 = new QWidget(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, std::max(0, y() - 20), kPanelWidth, height() - 80);
@@ -277,6 +296,8 @@ void TForm1::createPanel() {
 }
 
 void TForm1::ApplyMainCaptions() {
+    // Qt's own texts (file dialogs, standard buttons) follow the loaded language too.
+    vq::ApplyQtTranslations(captions.languageName);
     auto caption = [this](QAction* action, const char* key) { action->setText(ToQString(text(key))); };
     auto captionMenu = [this](QMenu* menu, const char* key) { menu->setTitle(ToQString(text(key))); };
     caption(kryteria1, "Form1_Criteria_Caption");
@@ -292,6 +313,7 @@ void TForm1::ApplyMainCaptions() {
     captionMenu(wyniki1, "Form1_Results_Caption");
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
+    alignLanguageButton();
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
     // font at hand (a stand-in for Tahoma is wider), and starts where the one before it ends.

@@ -51,7 +51,7 @@ public:
     vq::WorkingValues wv;
     vq::CaptionTable captions;
     vq::ServerSettings serverSettings;
-    QImage chartImage;  // Image1's picture, 2000 x 260
+    QImage chartImage;  // Image1's picture, 2000 x 260 logical pixels at the screen's pixel ratio
     int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
 
     vq::Prompts& prompts() { return prompts_; }
@@ -95,6 +95,11 @@ public:
     QMenu* Pomoc1 = nullptr;
     QAction* Indeks1 = nullptr;
     QAction* Ovqservice1 = nullptr;
+
+    // The client area inside ClientScroll, the window's central widget: it scrolls when the
+    // window is smaller than what it holds.
+    QWidget* clientArea() const;
+    QScrollArea* ClientScroll = nullptr;
 
     QWidget* Panel1 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
@@ -148,7 +153,10 @@ protected:
 
 private:
     void FormCreate();
+    QWidget* createClientArea(int fullWidth);
     void createMenus();
+    void alignLanguageButton();
+    void createShortcuts();
     void createPanel();
     void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();

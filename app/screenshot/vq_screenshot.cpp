@@ -19,49 +19,12 @@
 #include <string>
 
 #include "app/prompts.h"
+#include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 
-namespace {
-
-// Answers the open dialog with the set file and notes the message boxes without waiting for anyone.
-class ScreenshotPrompts : public vq::Prompts {
-public:
-    explicit ScreenshotPrompts(QString setPath) : setPath_(std::move(setPath)) {}
-
-    int messages = 0;
-
-    void show(std::u16string_view text, std::u16string_view title, vq::MessageIcon) override {
-        ++messages;
-        std::fprintf(stderr, "vq-screenshot: message \"%s\" (%s)\n", vq::ToQString(text).toUtf8().constData(),
-                     vq::ToQString(title).toUtf8().constData());
-    }
-    bool askYesNo(std::u16string_view text, std::u16string_view title, vq::MessageIcon icon) override {
-        show(text, title, icon);
-        return false;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return setPath_; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-
-private:
-    QString setPath_;
-};
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Settle(int ms) {
-    WaitUntil([] { return false; }, ms);
-}
-
-}  // namespace
+using vq::screenshot::ScreenshotPrompts;
+using vq::screenshot::Settle;
+using vq::screenshot::WaitUntil;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "measure/ui/tform9.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -12,11 +13,16 @@
 namespace vq {
 namespace {
 
+// Consolas, or the fixed-pitch font standing in for it narrowed to Consolas' advance (0.55 of the
+// pixel size), so the texts end where the window's places expect them to.
 QFont consolas(int pixels) {
     QFont font("Consolas");
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixels);
     font.setBold(true);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(u'0');
+    const qreal wanted = 0.55 * pixels;
+    if (advance > wanted * 1.01) font.setStretch(qRound(100 * wanted / advance));
     return font;
 }
 
@@ -73,7 +79,7 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
     Label11 = label(30, 200, "Różnica współczynników pulsatora:", left);
     Label16 = label(303, 200, "L <=  5 [%]", limit);
     Label12 = label(30, 230, "Faza podciśnienia maksymalnego:", left);
-    Label17 = label(303, 230, "B >= 35 [%]", limit);
+    Label17 = label(303, 230, "B >= 30 [%]", limit);
     Label13 = label(30, 260, "Faza podciśnienia minimalnego:", left);
     Label18 = label(303, 260, "D >= 15 [%]", limit);
 

@@ -86,7 +86,6 @@ TEST(Form9, ApplyStoresTheChosenValuesInFileOrderAndReRates) {
     EXPECT_EQ(form.windowTitle(), "[Form1_Criteria_Caption]");
     EXPECT_EQ(form.Label8->text(), "[Form9_Vacuum_Caption]");
     EXPECT_EQ(form.Label6->text(), QString::fromUtf8("V  ±  2 [kPa]"));
-    EXPECT_EQ(form.Label17->text(), "B >= 35 [%]");
     EXPECT_EQ(form.ComboBox2->count(), 21);
     EXPECT_EQ(form.ComboBox2->itemText(20), "55");
     EXPECT_FALSE(form.ComboBox2->isEditable());
@@ -112,6 +111,38 @@ TEST(Form9, ApplyStoresTheChosenValuesInFileOrderAndReRates) {
     EXPECT_EQ(State(form), kApplied);
     EXPECT_EQ(GoodFlags(set), (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(redraws, 1);
+}
+
+TEST(Form9, FixedLimitTextsStateTheLimitsTheRatingUses) {
+    ScratchDir dir;
+    WorkingDir cwd(dir.path());
+    WorkingValues wv;
+    MeasurementSet set = TwoRecords();
+    CaptionTable captions = Captions();
+    ScriptedPrompts prompts;
+    TForm9 form(wv, set, captions, prompts, {});
+    form.show();
+
+    // Each text with the boundary value in tenths that still passes and the first one that fails.
+    struct Limit {
+        QLabel* label;
+        const char* text;
+        bool passesAtLimit, failsBeyond;
+    };
+    const WorkingValues at{500, 650, 600};
+    const Limit limits[] = {
+        {form.Label6, "V  ±  2 [kPa]", VacuumPasses(500 + 20, at), !VacuumPasses(500 + 21, at)},
+        {form.Label14, "R  ±  3 [1/min]", RatePasses(600 - 30, at), !RatePasses(600 - 31, at)},
+        {form.Label15, "A+B ±  5 [%]", PhaseABPasses(650 + 50, at), !PhaseABPasses(650 + 51, at)},
+        {form.Label16, "L <=  5 [%]", LimpingPasses(50), !LimpingPasses(51)},
+        {form.Label17, "B >= 30 [%]", PhaseBPasses(300), !PhaseBPasses(299)},
+        {form.Label18, "D >= 15 [%]", PhaseDPasses(150), !PhaseDPasses(149)},
+    };
+    for (const Limit& limit : limits) {
+        EXPECT_EQ(limit.label->text(), QString::fromUtf8(limit.text));
+        EXPECT_TRUE(limit.passesAtLimit) << limit.text;
+        EXPECT_TRUE(limit.failsBeyond) << limit.text;
+    }
 }
 
 TEST(Form9, CancelAfterTwoAppliesRestoresFileListsAndRating) {

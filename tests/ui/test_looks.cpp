@@ -1,0 +1,219 @@
+// How the windows look in both shipped languages: Qt's own texts translated, texts that fit their
+// places, the language button on the line of the menu titles, a chart as sharp as the screen, and
+// a client area that scrolls on a small screen.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "app/qt_translations.h"
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+#include "measure/ui/tform14.h"
+#include "measure/ui/tform7.h"
+#include "measure/ui/tform9.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+// A main window started in `language`, with a set of `results` results open.
+struct WindowIn {
+    explicit WindowIn(const std::string& language, int results = 3) {
+        w.dir.write("lang_choosed", language + "\r\n");
+        w.start();
+        WriteSetFile(w.dir.file("set.meas"), GoodRecords(results));
+        w.open("set.meas");
+    }
+    StartedWindow w;
+    TForm1& f() { return *w.form; }
+};
+
+// Whether the text of a button, check box or radio button fits inside it beside its indicator.
+::testing::AssertionResult TextFits(const QAbstractButton* button) {
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    const int room = button->width() - (qobject_cast<const QPushButton*>(button) ? 8 : 20);
+    if (text <= room) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << button->text().toStdString() << "\" needs " << text
+                                         << " pixels, has " << room;
+}
+
+int RightEdge(const QLabel* label) { return label->x() + label->fontMetrics().horizontalAdvance(label->text()); }
+
+class InLanguage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(InLanguage, QtsOwnTextsFollowTheLanguage) {
+    WindowIn window(GetParam(), 0);
+    const bool polish = GetParam() == "polski";
+
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), polish ? "&Tak" : "&Yes");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), polish ? "&Nie" : "&No");
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_EQ(fileName->text(), polish ? "Nazwa &pliku:" : "File &name:");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), polish ? "Anuluj" : "Cancel");
+}
+
+TEST_P(InLanguage, TheLanguageButtonSitsOnTheMenuTitlesLine) {
+    WindowIn window(GetParam(), 0);
+    TForm1& f = window.f();
+    QMenuBar* bar = f.menuBar();
+    auto* language = bar->findChild<QToolButton*>(QStringLiteral("languageButton"));
+    ASSERT_NE(language, nullptr);
+    const QRect title = bar->actionGeometry(f.PC->menuAction());
+    const QRect button(language->mapTo(bar, QPoint(0, 0)), language->size());
+    EXPECT_EQ(button.top(), title.top());
+    EXPECT_EQ(button.height(), title.height());
+    EXPECT_EQ(language->text(), ToQString(LookupCaption(f.captions, "Form1_Language_Caption")));
+}
+
+TEST_P(InLanguage, MainWindowTextsFitTheirPlaces) {
+    WindowIn window(GetParam());
+    TForm1& f = window.f();
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             f.Button1, f.Button3, f.Button4, f.Button5, f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4})
+        EXPECT_TRUE(TextFits(button));
+    // The check boxes and the counter stay left of the first button.
+    EXPECT_LT(f.Label6->x() + f.Label6->fontMetrics().horizontalAdvance(QStringLiteral("  3/  3")), f.Button3->x());
+}
+
+TEST_P(InLanguage, DialogTextsFitTheirPlaces) {
+    WindowIn window(GetParam());
+    TForm1& f = window.f();
+
+    TForm7 export7(f.set, true, f.wv, f.captions, f.prompts(), &f);
+    export7.show();
+    for (QAbstractButton* button : export7.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+
+    TForm14 saveAs14(f.set, f.captions, f.prompts(), &f);
+    saveAs14.show();
+    for (QAbstractButton* button : saveAs14.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+
+    TForm9 criteria9(f.wv, f.set, f.captions, f.prompts(), {}, &f);
+    criteria9.show();
+    for (QAbstractButton* button : criteria9.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+    // Each row: the name ends before its limit, the limit before the list at 446.
+    const std::pair<QLabel*, QLabel*> rows[] = {
+        {criteria9.Label8, criteria9.Label6},   {criteria9.Label7, criteria9.Label14},
+        {criteria9.Label10, criteria9.Label15}, {criteria9.Label11, criteria9.Label16},
+        {criteria9.Label12, criteria9.Label17}, {criteria9.Label13, criteria9.Label18}};
+    for (const auto& [name, limit] : rows) {
+        EXPECT_LT(RightEdge(name) + 8, limit->x()) << name->text().toStdString();
+        EXPECT_LT(RightEdge(limit), criteria9.ComboBox2->x()) << limit->text().toStdString();
+    }
+    EXPECT_LT(RightEdge(criteria9.Label9), criteria9.Panel1->width());
+    EXPECT_LT(RightEdge(criteria9.Label20), criteria9.Panel1->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, InLanguage, ::testing::Values("english", "polski"),
+                         [](const auto& info) { return info.param; });
+
+TEST(QtTranslations, SwitchWithTheLanguage) {
+    WindowIn window("english", 0);
+    TForm1& f = window.f();
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
+
+    // As the language chooser does: the choice written, the language loaded, the window captioned.
+    window.w.dir.write("lang_choosed", "polski\r\n");
+    ASSERT_EQ(LoadLanguage(f.captions, window.w.prompts), LoadLanguageResult::Loaded);
+    f.ApplyMainCaptions();
+    QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
+    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("otwórz zestaw ..."));
+}
+
+TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {
+    EXPECT_TRUE(ApplyQtTranslations("polski"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
+    EXPECT_FALSE(ApplyQtTranslations("klingon"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_TRUE(ApplyQtTranslations("english"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+bool OnlyColours(const QImage& image, std::initializer_list<QRgb> colours) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::find(colours.begin(), colours.end(), image.pixel(x, y)) == colours.end()) return false;
+    return true;
+}
+
+TEST(ChartImage, DrawnAtTheScreensPixelRatio) {
+    ProgramDir dir;
+    WriteSetFile(dir.file("one.meas"), GoodRecords(1));
+    std::optional<MeasurementSet> set = ReadSetFile(dir.file("one.meas"));
+    ASSERT_TRUE(set);
+    const QFont font(QStringLiteral("Tahoma"), 8);
+
+    QImage plain = MakeChartImage();
+    QImage sharp = MakeChartImage(1.5);
+    EXPECT_EQ(plain.size(), QSize(2000, 260));
+    EXPECT_EQ(sharp.size(), QSize(3000, 390));
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(2000, 260));
+    ASSERT_EQ(DrawRecordChart(plain, *set, 0, u"No", font), ChartResult::Drawn);
+    ASSERT_EQ(DrawRecordChart(sharp, *set, 0, u"No", font), ChartResult::Drawn);
+
+    // The same curve at the same logical place: sample 10 of channel 1 (240) at y 160, of
+    // channel 2 (140) at y 165, each 4 logical pixels a sample.
+    const QRgb green = qRgb(0, 128, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    EXPECT_EQ(plain.pixel(40, 160), green);
+    EXPECT_EQ(sharp.pixel(60, 240), green);
+    EXPECT_EQ(sharp.pixel(60, 247), blue);
+    EXPECT_EQ(sharp.pixel(60, 210), white);
+    // Drawn, not blown up: every pixel below the label is a pure curve or background colour.
+    EXPECT_TRUE(OnlyColours(sharp.copy(0, 40, 3000, 350), {green, blue, white}));
+
+    // Image1 shows it at its logical size.
+    ::ChartImage widget(sharp);
+    EXPECT_EQ(widget.size(), QSize(2000, 260));
+}
+
+TEST(ClientArea, ScrollsOnASmallScreenAndNotAtFullSize) {
+    WindowIn window("english", 9);
+    TForm1& f = window.f();
+    ASSERT_NE(f.ClientScroll, nullptr);
+    EXPECT_EQ(f.centralWidget(), f.ClientScroll);
+    const QWidget* client = f.clientArea();
+    const QSize screen = f.screen()->geometry().size();
+    // The window fits the screen; the controls keep their places inside the scrolled client.
+    EXPECT_EQ(f.width(), std::min(1120, screen.width()));
+    EXPECT_EQ(f.Panel1->parentWidget(), client);
+    EXPECT_GE(client->width(), 1120);
+    EXPECT_GE(client->height(), f.Button1->mapTo(client, QPoint(0, f.Button1->height())).y());
+    if (screen.width() < 1120) EXPECT_GT(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
+
+    // Scrolled to the bottom right, the exit button is in view.
+    f.ClientScroll->ensureWidgetVisible(f.Button1);
+    const QRect shown(f.Button1->mapTo(f.ClientScroll->viewport(), QPoint(0, 0)), f.Button1->size());
+    EXPECT_TRUE(f.ClientScroll->viewport()->rect().contains(shown));
+
+    // At the window's full size nothing scrolls.
+    f.setFixedSize(1120, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(f.ClientScroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(f.Panel1->mapTo(&f, QPoint(0, 0)).x(), 10);
+}
+
+}  // namespace
+}  // namespace vq::test::mw

@@ -1,0 +1,154 @@
+// The main window's and the dialogs' keyboard shortcuts, pressed as a user presses them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/results_grid.h"
+#include "measure/ui/tform14.h"
+#include "measure/ui/tform7.h"
+#include "measure/ui/tform9.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+// Local work: the start-up delay over, no known VQ, the supervisor's message answered.
+void ReachLocalWork(StartedWindow& w) {
+    TForm1& f = *w.form;
+    f.Timer3Timer();
+    f.Timer3Timer();
+    f.Timer1->stop();
+    f.Timer1Timer();
+    ASSERT_TRUE(f.PC->menuAction()->isEnabled());
+    w.prompts.shown.clear();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+}
+
+std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
+
+TEST(Shortcuts, CtrlOOpensASetOnlyWhereTheMenuCould) {
+    StartedWindow w;
+    w.start();
+    WriteSetFile(w.dir.file("two.meas"), GoodRecords(2));
+    TForm1& f = *w.form;
+
+    // While starting the PC menu is closed: the key does nothing.
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    w.prompts.fileAnswers.push_back(QString::fromStdString(w.dir.file("two.meas")));
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.prompts.fileDialogs, 0);
+    EXPECT_EQ(f.set.count, 0);
+
+    ReachLocalWork(w);
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.prompts.fileDialogs, 1);
+    EXPECT_EQ(f.set.count, 2);
+    EXPECT_TRUE(f.Panel1->isVisible());
+    // The menu item keeps its caption.
+    EXPECT_EQ(f.wczytaj1->text(), ToQString(English("Form1_Open_Caption")));
+}
+
+TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
+    StartedWindow w;
+    w.start();
+    WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
+    ReachLocalWork(w);
+    w.open("three.meas");
+    TForm1& f = *w.form;
+    ASSERT_TRUE(f.StringGrid1->hasFocus());
+
+    // Space flips the selected row's mark, as a click on its box does.
+    f.StringGrid1->setCurrentRow(3);
+    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  1/  3"));
+    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
+    // On a check box Space stays that box's key.
+    f.CheckBox4->setFocus();
+    QTest::keyClick(f.CheckBox4, Qt::Key_Space);
+    EXPECT_TRUE(f.CheckBox4->isChecked());
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
+
+    // Ctrl+A marks every row, as "All" does, and shows the box checked.
+    f.CheckBox1->setChecked(true);
+    QTest::keyClick(&f, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(f.CheckBox3->isChecked());
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_EQ(f.Label6->text(), QStringLiteral("  3/  3"));
+
+    // Ctrl+P clicks the print button while it can be clicked.
+    QSignalSpy printed(f.Button5, &QPushButton::clicked);
+    QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed.count(), 1);
+    f.Button5->setEnabled(false);
+    QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed.count(), 1);
+    f.Button5->setEnabled(true);
+
+    // F1 triggers the help item while the help menu is open to the user.
+    QSignalSpy help(f.Indeks1, &QAction::triggered);
+    QTest::keyClick(&f, Qt::Key_F1);
+    EXPECT_EQ(help.count(), 1);
+    f.Pomoc1->menuAction()->setEnabled(false);
+    QTest::keyClick(&f, Qt::Key_F1);
+    EXPECT_EQ(help.count(), 1);
+}
+
+TEST(Shortcuts, CtrlAAndCtrlPWaitForTheResultsPanel) {
+    StartedWindow w;
+    w.start();
+    ReachLocalWork(w);
+    TForm1& f = *w.form;
+    QSignalSpy printed(f.Button5, &QPushButton::clicked);
+    QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&f, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(printed.count(), 0);
+    EXPECT_FALSE(f.CheckBox3->isChecked());
+}
+
+// Escape closes each dialog that has a cancel button, and changes nothing on its way out.
+TEST(Shortcuts, EscapeClosesTheDialogsWithACancelButton) {
+    ScratchDir dir;
+    WorkingDir cwd(dir.path());
+    CaptionTable captions;
+    ScriptedPrompts prompts;
+    MeasurementSet set;
+    WorkingValues wv;
+    LoadCriteria(wv);
+    const WorkingValues before = wv;
+
+    TForm7 export7(set, false, wv, captions, prompts);
+    TForm9 criteria9(wv, set, captions, prompts, {});
+    TForm14 saveAs14(set, captions, prompts);
+    QDialog* dialogs[] = {&export7, &criteria9, &saveAs14};
+    for (QDialog* dialog : dialogs) {
+        QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+        // A dialog that ignored the key would hang here; the watchdog closes it and fails.
+        bool watchdog = false;
+        QTimer::singleShot(5000, dialog, [dialog, &watchdog] {
+            watchdog = true;
+            dialog->done(QDialog::Accepted);
+        });
+        EXPECT_EQ(dialog->exec(), QDialog::Rejected) << dialog->metaObject()->className();
+        EXPECT_FALSE(watchdog) << dialog->metaObject()->className();
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // The criteria dialog closes without saving or re-rating anything, as from its frame.
+    EXPECT_EQ(wv.V_work, before.V_work);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(prompts.fileDialogs, 0);
+    EXPECT_FALSE(std::filesystem::exists(set.sourcePath + ".csv"));
+}
+
+}  // namespace
+}  // namespace vq::test::mw
