@@ -77,6 +77,8 @@ void TForm4::FormActivate() {
     // A substitute for Tahoma may be wider: let the captions show whole.
     for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
     Label3->move(std::max(176, Label1->x() + Label1->width() + 6), 16);
+    // "Dostępna wersja:" ends before the list, growing to the left.
+    Label2->move(std::max(0, std::min(17, ComboBox1->x() - 5 - Label2->width())), 12);
     Button1->setEnabled(false);
     Label3->setText(QString::fromStdString(form1_.device.version));
     Label3->adjustSize();

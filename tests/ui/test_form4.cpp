@@ -97,6 +97,7 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
         bool enabled = true;
         QString title, version, button;
         QPoint position;
+        bool captionsWhole = false;
         ModalDriver driver([&](QWidget* top) {
             auto* dialog = qobject_cast<TForm4*>(top);
             if (!Listed(dialog, w.prompts) || current != -2) return;
@@ -107,6 +108,8 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
             version = dialog->Label3->text();
             button = dialog->Button1->text();
             position = dialog->pos() - f.pos();
+            captionsWhole = dialog->Label2->geometry().right() < dialog->ComboBox1->x() &&
+                            dialog->Label1->geometry().right() < dialog->Label3->x();
             if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
                 dialog->grab().save(QString(grabs) + "/tform4_" + QString::number(items.size()) + ".png");
             dialog->Button2->click();
@@ -117,6 +120,7 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
         EXPECT_EQ(version, "4.73") << c.what;
         EXPECT_EQ(button, Q("Form4_Download_Install_Caption")) << c.what;
         EXPECT_EQ(position, QPoint(400, 200)) << c.what;
+        EXPECT_TRUE(captionsWhole) << c.what;
         if (c.items.empty()) {
             EXPECT_EQ(current, -1) << c.what;
             EXPECT_FALSE(enabled) << c.what;
