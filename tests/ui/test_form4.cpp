@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -145,18 +146,22 @@ TEST(Form4, DownloadsTheSelectedEntryAndNoKeepsTheFileWithoutProgramming) {
     f.device.FirmwareFileName = "earlier.efeed";
     f.device.ProgrammingResult = -1;
     w.dir.write("4.80.efeed", "old");
-    bool clicked = false, programmingSeen = false;
+    f.Timer1->start(600000);  // the supervisor runs (its tick far away)
+    bool clicked = false, programmingSeen = false, runningAfterListing = false;
     ModalDriver driver([&](QWidget* top) {
         if (qobject_cast<TForm13*>(top)) programmingSeen = true;
         auto* dialog = qobject_cast<TForm4*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
+        runningAfterListing = f.Timer1->isActive();
         dialog->ComboBox1->setEditText("4.81");  // typed, not selected
         Later(dialog->Button1);
     });
     OpenUpdateDialog(f, false);
     EXPECT_TRUE(clicked);
     EXPECT_FALSE(programmingSeen);
+    EXPECT_TRUE(runningAfterListing) << "the supervisor's timer is restored after the listing";
+    EXPECT_TRUE(f.Timer1->isActive()) << "and after the download";
     EXPECT_EQ(test::ReadBytes(w.dir.file("4.80.efeed")), newer);
     EXPECT_EQ(f.device.FirmwareFileName, "earlier.efeed");
     EXPECT_EQ(f.device.ProgrammingResult, 0);
@@ -224,11 +229,13 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     std::set<int> values;
     int maximum = 0;
     QString programmingTitle;
+    QPoint programmingPosition;
     ModalDriver driver([&](QWidget* top) {
         if (auto* programming = qobject_cast<TForm13*>(top)) {
             values.insert(programming->ProgressBar1->value());
             maximum = programming->ProgressBar1->maximum();
             programmingTitle = programming->windowTitle();
+            programmingPosition = programming->pos() - f.pos();
             return;
         }
         auto* dialog = qobject_cast<TForm4*>(top);
@@ -242,6 +249,8 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     EXPECT_EQ(vq.device.firmwareBlocks(), 251);
     EXPECT_EQ(programmingTitle, Q("Form13_VQ_Programming_Caption"));
     EXPECT_EQ(maximum, 251);
+    // Placed from where the settings dialog stands (main window + (100, 200)).
+    EXPECT_EQ(programmingPosition, QPoint(600, 520));
     EXPECT_GE(values.size(), 3u) << "the bar moved while the blocks went out";
     ASSERT_EQ(w.prompts.shown.size(), 1u);  // the question only
 
@@ -252,6 +261,50 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Info_Caption"));
     EXPECT_EQ(w.prompts.shown[2].text, English("Form1_Break_Connection_Caption"));
     EXPECT_EQ(f.device.connected, 0);
+}
+
+TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
+    ScratchDir made;
+    const std::string firmware = made.file("4.74.efeed");
+    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 1000 --out '" +
+                                firmware + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    UpdateServer server({{"4.74.efeed", test::ReadBytes(firmware)}});
+    sim::SimConfig config;
+    config.startInBootLoader = true;
+    config.bootPromptIntervalMs = 50;
+    TcpSim vq(config);
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    server.useIn(f);
+    // The settings dialog's hand-over: it saw the "?", answered "u" and opens the update dialog.
+    f.openDeviceSettings = [&] {
+        const uint8_t u = 'u';
+        ASSERT_EQ(f.link.exchange(&u, 1, nullptr, 0, nullptr, 0, 20), 0);
+        w.prompts.yesNoAnswers.push_back(true);
+        bool clicked = false;
+        ModalDriver driver([&](QWidget* top) {
+            auto* dialog = qobject_cast<TForm4*>(top);
+            if (!Listed(dialog, w.prompts) || clicked) return;
+            clicked = true;
+            Later(dialog->Button1);
+        });
+        OpenUpdateDialog(f, true);
+    };
+    f.Timer3Timer();
+    f.Timer3Timer();
+    f.Timer1->stop();
+    f.Timer1Timer();
+    EXPECT_EQ(f.device.ProgrammingResult, 1);
+    EXPECT_EQ(vq.device.firmwareBlocks(), 8);  // 2048 bytes
+    const std::vector<std::string> log = vq.device.commandLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "u");
+    EXPECT_EQ(log[1], "w");
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("#PG")), 0);
 }
 
 }  // namespace
