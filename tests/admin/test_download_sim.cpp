@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "link/device_link.h"
 #include "link/encodings.h"
 #include "sim/simulator.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpaused_link.h"
 
@@ -336,6 +338,49 @@ TEST(VqtoolDevice, BadArgumentsAndOpenFailuresExitNonZero) {
     ToolRun run = RunVqtool(dir.path(), "download DEAD");
     EXPECT_EQ(run.exitCode, 69);
     EXPECT_NE(run.out.find("open result 3"), std::string::npos) << run.out;
+}
+
+
+TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    const std::string tools = std::string(VQ_SOURCE_DIR);
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    const std::string firmware = server.path() + "/firmware/4.80.efeed";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + tools + "/tools/make_firmware.py' --key '" + key +
+                           "' --random-bytes 1000 --out '" + firmware + "'").c_str()), 0);
+    test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret");
+    ASSERT_GT(ftp.port(), 0);
+
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() + "/resources");
+    std::filesystem::copy_file(key, dir.file("resources/container.key"));
+    const std::string lines = "tester\\r\\nTr4ce-Secret\\r\\n" + ftp.server() + "\\r\\nfirmware\\r\\n";
+    ASSERT_EQ(std::system(("printf '" + lines + "' | /usr/bin/python3 '" + tools + "/container/make_container.py' --key '" +
+                           key + "' --out '" + dir.file("resources/settings.container") + "'").c_str()), 0);
+
+    ToolRun list = RunVqtool(dir.path(), "firmware list --trace");
+    EXPECT_EQ(list.exitCode, 0) << list.out;
+    EXPECT_NE(list.out.find("\n4.80\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("PASS ****"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("Tr4ce-Secret"), std::string::npos) << list.out;
+
+    ToolRun missing = RunVqtool(dir.path(), "firmware get 9.99");
+    EXPECT_EQ(missing.exitCode, 3) << missing.out;
+    ToolRun get = RunVqtool(dir.path(), "firmware get 4.80");
+    EXPECT_EQ(get.exitCode, 0) << get.out;
+    EXPECT_EQ(ReadBytes(dir.file("4.80.efeed")), ReadBytes(firmware));
+
+    TcpSim sim(1);
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed");
+    EXPECT_EQ(program.exitCode, 0) << program.out;
+    EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
+    EXPECT_EQ(sim.device().firmwareBlocks(), 8);  // 2048 bytes
+    test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
+    ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed");
+    EXPECT_EQ(big.exitCode, 98) << big.out;
+    EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
 }  // namespace

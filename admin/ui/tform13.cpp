@@ -1,0 +1,84 @@
+// The programming window: the progress bar and the tick that runs ProgramFirmware off the window
+// thread, so the window repaints and the bar moves while the blocks go out.
+#include "admin/ui/tform13.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+#include "admin/download.h"
+#include "admin/firmware_programming.h"
+#include "app/link_sequence.h"
+#include "app/tform1.h"
+
+namespace vq {
+
+TForm13::TForm13(TForm1& form1, bool bootLoaderActive, QWidget* parent)
+    : QDialog(parent), form1_(form1), bootLoaderActive_(bootLoaderActive) {
+    setFont(QFont("Tahoma", 8));
+    setFixedSize(336, 72);
+    setWindowTitle(QString::fromUtf8("Programowanie VQ"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(40, 24, 256, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm13::Timer1Timer);
+}
+
+void TForm13::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!activated_) {
+        activated_ = true;
+        FormActivate();
+    }
+}
+
+void TForm13::FormActivate() {
+    setWindowTitle(ToQString(LookupCaption(form1_.captions, "Form13_VQ_Programming_Caption")));
+    errorCode_ = 0;
+    Timer1->start();
+}
+
+void TForm13::Timer1Timer() {
+    // The programming runs once; its boxes may let further ticks come.
+    if (ticked_) return;
+    ticked_ = true;
+    Timer1->stop();
+
+    const std::optional<ContainerKey> key = ReadContainerKey(kContainerKeyFile);
+    ProgrammingHooks hooks;
+    hooks.stopTimers = [this] {
+        OnUiThread([this] {
+            form1_.Timer1->stop();
+            Timer1->stop();
+        });
+    };
+    hooks.progressMaximum = [this](int maximum) {
+        QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1, maximum] {
+            bar->setRange(0, maximum);
+            bar->setValue(0);
+        }, Qt::QueuedConnection);
+    };
+    hooks.progressStep = [this] {
+        QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1] {
+            // A step past the maximum (the last, partial block) leaves the bar full.
+            bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+        }, Qt::QueuedConnection);
+    };
+    const std::string fileName = form1_.device.FirmwareFileName;
+    const bool waiting = bootLoaderActive_;
+    RunLinkSequence(form1_.supervisor(), [&] {
+        errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks) : kProgramBadFile;
+    });
+    form1_.device.ProgrammingResult = 1;
+    if (errorCode_ != 0) {
+        form1_.prompts().show(CommErrorText(form1_.captions, errorCode_),
+                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        form1_.device.ProgrammingResult = -1;
+    }
+    accept();
+}
+
+}  // namespace vq

@@ -1,0 +1,225 @@
+// The firmware programming against the simulated VQ's boot loader (socketpair) and, for the
+// steps a healthy VQ never fails, a scripted link.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "admin/firmware_programming.h"
+#include "link/device_link.h"
+#include "sim/simulator.h"
+#include "tests/link/scripted_link.h"
+#include "tests/support/test_support.h"
+#include "tests/support/unpaused_link.h"
+
+namespace vq {
+namespace {
+
+using test::ScratchDir;
+
+const std::string kKeyFile = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+
+ContainerKey Key() { return *ReadContainerKey(kKeyFile); }
+
+// A firmware file of `bytes` bytes of firmware (the file is 2 x bytes rounded up to 16, + 48).
+std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int bytes, const std::string& key = kKeyFile) {
+    const std::string path = dir.file(name);
+    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                                key + "' --random-bytes " + std::to_string(bytes) + " --seed " + name + " --out '" +
+                                path + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+}
+
+// A container holding `text` as it is.
+std::string MakeTextContainer(const ScratchDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.file(name);
+    const std::string command = "printf '%s' '" + text + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
+                                "/container/make_container.py' --key '" + kKeyFile + "' --out '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+}
+
+std::vector<uint8_t> DecryptedBytes(const std::string& path) {
+    std::string text;
+    EXPECT_EQ(DecryptContainerFile(path, Key(), text), kContainerOk);
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Records every request on its way to the real link.
+class RecordingLink : public test::UnpausedLink {
+public:
+    using UnpausedLink::UnpausedLink;
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        if (requestLength > 0) requests.emplace_back(reinterpret_cast<const char*>(request), requestLength);
+        return UnpausedLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+    }
+    std::vector<std::string> requests;
+};
+
+struct SimFixture {
+    explicit SimFixture(bool startInBootLoader = false) : sim(Config(startInBootLoader)) {
+        fd = sim.takeClientFd();
+        link.adopt(fd, "VQ SIM");
+    }
+    static sim::SimConfig Config(bool startInBootLoader) {
+        sim::SimConfig c;
+        c.startInBootLoader = startInBootLoader;
+        c.bootPromptIntervalMs = 20;
+        return c;
+    }
+    sim::InProcessSim sim;
+    DeviceLink link;
+    RecordingLink recorder{link};
+    int fd = -1;
+};
+
+TEST(ProgramFirmware, ALargestFirmwareFileIsProgrammedBlockByBlock) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.80.efeed", 32104);
+    ASSERT_EQ(test::ReadBytes(file).size(), 64256u);
+    SimFixture f;
+    int maximum = -1, steps = 0, stops = 0;
+    ProgrammingHooks hooks;
+    hooks.stopTimers = [&] { ++stops; };
+    hooks.progressMaximum = [&](int m) { maximum = m; };
+    hooks.progressStep = [&] { ++steps; };
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks), kProgramOk);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(maximum, 251);  // 64256 / 2 / 128
+    EXPECT_EQ(steps, 251);    // 64256 / 256, rounded up
+    EXPECT_EQ(f.sim.device().firmwareBlocks(), 251);
+    ASSERT_GE(f.recorder.requests.size(), 3u);
+    EXPECT_EQ(f.recorder.requests[0], "#PG\r");
+    EXPECT_EQ(f.recorder.requests[1], "u");
+    EXPECT_EQ(f.recorder.requests[2], "w");
+    EXPECT_EQ(f.recorder.requests.back(), std::string(1, '\0'));
+
+    // The decrypted bytes, then the fill past the end of the text.
+    const std::vector<uint8_t> firmware = DecryptedBytes(file);
+    ASSERT_EQ(firmware.size(), 32104u);
+    const std::vector<uint8_t> received = f.sim.device().firmwareReceived();
+    ASSERT_EQ(received.size(), 251u * 128u);
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), received.begin()));
+    for (std::size_t i = firmware.size(); i < received.size(); ++i) ASSERT_EQ(received[i], 0xFF) << i;
+    for (int i = 0; i < 300 && !f.sim.finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(f.sim.endReason(), sim::ServeEnd::Restarted);
+}
+
+TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
+    ScratchDir dir;
+    const std::string tooLarge = dir.file("big.efeed");
+    test::WriteBytes(tooLarge, std::vector<uint8_t>(64257, 0x30));
+    ScratchDir otherKey;
+    const std::string key2 = otherKey.file("other.key");
+    test::WriteBytes(key2, std::vector<uint8_t>(32, 'A'));
+    struct Case {
+        const char* what;
+        std::string file;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"64257 bytes", tooLarge, kProgramTooLarge},
+        {"no such file", dir.file("missing.efeed"), kProgramBadFile},
+        {"a folder", dir.path(), kProgramBadFile},
+        {"tag of another key", MakeFirmware(dir, "other.efeed", 100, key2), kProgramBadFile},
+        {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), kProgramBadFile},
+        {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), kProgramBadFile},
+        {"a line break", MakeTextContainer(dir, "crlf.efeed", "1234\\r\\n"), kProgramBadFile},
+    };
+    for (const Case& c : cases) {
+        SimFixture f;
+        EXPECT_EQ(ProgramFirmware(f.recorder, c.file, Key(), false), c.result) << c.what;
+        EXPECT_TRUE(f.recorder.requests.empty()) << c.what;
+        EXPECT_EQ(f.sim.device().exchanges(), 0) << c.what;
+    }
+}
+
+TEST(ProgramFirmware, AWaitingBootLoaderGetsWFirst) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.81.efeed", 1000);
+    SimFixture f(true);
+    // The settings dialog saw the "?" and answered "u".
+    const uint8_t u = 'u';
+    ASSERT_EQ(f.link.exchange(&u, 1, nullptr, 0, nullptr, 0, 20), 0);
+    int stops = 0;
+    ProgrammingHooks hooks;
+    hooks.stopTimers = [&] { ++stops; };
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), true, hooks), kProgramOk);
+    ASSERT_FALSE(f.recorder.requests.empty());
+    EXPECT_EQ(f.recorder.requests[0], "w");
+    EXPECT_EQ(stops, 0);
+    // A 2048-byte file: 8 blocks, the progress maximum 8 as well.
+    EXPECT_EQ(f.sim.device().firmwareBlocks(), 8);
+    EXPECT_EQ(FirmwareBlockCount(2048), 8);
+    EXPECT_EQ(FirmwareProgressMaximum(2048), 8);
+    EXPECT_EQ(FirmwareBlockCount(2049), 9);
+    EXPECT_EQ(FirmwareProgressMaximum(2303), 8);
+}
+
+TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.82.efeed", 5000);
+    SimFixture f;
+    // Requests: "#PG\r", "u", "w", then a marker and a block each: block 10 is request 23.
+    f.recorder.onSend = [&](int request) {
+        if (request == 23) ::shutdown(f.fd, SHUT_RDWR);
+    };
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false), kProgramBlockFailed);
+    EXPECT_EQ(f.recorder.requests.size(), 23u) << "nothing after the failed block";
+    EXPECT_EQ(f.sim.device().firmwareBlocks(), 9);
+}
+
+// The steps a healthy VQ never fails, each with what was sent until then (the "#PG\r" of the
+// query is a send of its own).
+TEST(ProgramFirmware, EveryStepHasItsResult) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.83.efeed", 200);  // 448 bytes: 2 blocks
+    using test::ScriptedLink;
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedLink&)> script;
+        int result;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {"#PG without reply", [](ScriptedLink&) {}, kProgramNoPgReply, 4},
+        {"#PG answered otherwise", [](ScriptedLink& l) { l.reply("#NO"); }, kProgramPgNotOk, 1},
+        {"no prompt", [](ScriptedLink& l) { l.reply("#OK"); }, kProgramNoPrompt, 1},
+        {"u not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0); l.sendResult(kExchangeClosed); },
+         kProgramHandshakeSend, 2},
+        {"w not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0, 2); l.sendResult(kExchangeSocketError); },
+         kProgramHandshakeSend, 3},
+        {"no @", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.fail(kExchangeTimeout, 1001); l.reply("@"); },
+         kProgramNoAt, 3},
+        {"@ at the last read", [](ScriptedLink& l) {
+             l.reply("#OK"); l.reply("?"); l.fail(kExchangeTimeout, 1000); l.reply("@"); l.reply("@"); l.reply("@"); },
+         kProgramOk, 8},
+        {"marker not sent", [](ScriptedLink& l) {
+             l.reply("#OK"); l.reply("?"); l.reply("@"); l.sendResult(0, 3); l.sendResult(kExchangeClosed); },
+         kProgramMarkerSend, 4},
+        {"block not acknowledged", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.reply("@"); l.reply("@"); l.reply("x"); },
+         kProgramBlockFailed, 7},
+        {"end marker not sent", [](ScriptedLink& l) {
+             l.reply("#OK"); l.reply("?"); l.reply("@"); l.reply("@"); l.reply("@"); l.sendResult(0, 5); l.sendResult(kExchangeClosed); },
+         kProgramEndSend, 8},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link;
+        c.script(link);
+        EXPECT_EQ(ProgramFirmware(link, file, Key(), false), c.result) << c.what;
+        EXPECT_EQ(link.sent.size(), c.requests) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vq
