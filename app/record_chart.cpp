@@ -52,10 +52,15 @@ ChartResult DrawRecordChart(QImage& image, const MeasurementSet& set, int index,
 }  // namespace vq
 
 ChartImage::ChartImage(QImage& image, QWidget* parent) : QWidget(parent), image_(image) {
-    setFixedSize(image_.size());
+    setFixedSize(image_.deviceIndependentSize().toSize());
 }
 
 void ChartImage::paintEvent(QPaintEvent* event) {
+    // The image may have more pixels than the widget (a higher pixel density): the source part
+    // is the event's rectangle in the image's own pixels.
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, event->rect());
+    const QRectF target(event->rect());
+    const qreal density = image_.devicePixelRatio();
+    painter.drawImage(target, image_,
+                      QRectF(target.topLeft() * density, target.size() * density));
 }

@@ -32,7 +32,7 @@ std::u16string ChartLabel(std::u16string_view noCaption, uint16_t number);
 class ChartImage : public QWidget {
 public:
     ChartImage(QImage& image, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return image_.size(); }
+    QSize sizeHint() const override { return image_.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
