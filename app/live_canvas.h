@@ -32,6 +32,15 @@ public:
 private:
     QPainter& painter();
 
+    // A band's lines are drawn unclipped and the columns beside the band put back afterwards: a
+    // clip, or a shifted scratch image, rounds the lines' edges differently from a whole redraw at
+    // a fractional pixel density. Columns in the image's own pixels.
+    struct Band {
+        int left = 0, right = 0;      // the band
+        int keptLeft = 0, keptRight = 0;  // the columns kept beside it
+    };
+    void copyColumns(const QImage& from, int fromColumn, QImage& to, int toColumn, int columns);
+
     QImage& image_;
     QWidget* view_;
     QScrollBar* bar_;
@@ -39,6 +48,8 @@ private:
     QPen green_;
     QPen blue_;
     QRect dirty_;
+    std::optional<Band> band_;
+    QImage kept_;  // the columns around the band as they were
     std::optional<int> scroll_;  // the scroll position to show, relative to the bar's when unset
     int scrollBy_ = 0;
 };
