@@ -82,6 +82,7 @@ public:
     void redrawGrid();
     // The live preview, once "podgląd pulsometru" has been chosen.
     vq::LivePreview* livePreview();
+    bool livePreviewOnScreen() const;
 
     // Controls, named as the window's designer named them.
     QMenu* VQ = nullptr;

@@ -108,6 +108,7 @@ void TForm1::Monitor1Click() {
     Stateout1->menuAction()->setEnabled(false);
     StringGrid1->setEnabled(true);
 
+    preview_->onScreen = true;
     preview_->preview().start();
     prompts_.show(text("Form1_Work_with_VQ_Caption"), text("Form1_Attention_Local_Caption"), vq::MessageIcon::None);
 }
@@ -124,8 +125,11 @@ void TForm1::Timer4Timer() {
 
 vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() : nullptr; }
 
+bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
+
 void TForm1::endPreview() {
     if (!preview_) return;
+    preview_->onScreen = false;
     preview_->preview().end();
     // Back to its place beside the panel's other buttons.
     if (!preview_->exitButtonPlace.isNull()) Button1->move(preview_->exitButtonPlace.x(), Button1->y());

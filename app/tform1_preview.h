@@ -18,6 +18,8 @@ public:
     vq::LivePreview& preview() { return preview_; }
     // Button1's place before the preview centred it.
     QRect exitButtonPlace;
+    // From "podgląd pulsometru" to "Wyjście", whatever state the preview is in.
+    bool onScreen = false;
 
     bool measuring() const override;
     void setMeasuring(bool measuring) override;

@@ -80,7 +80,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     sim::SimConfig config;
     config.storedCount = 7;
     config.samplesPerMeasurement = 270;
-    config.liveStartDelayMs = 100;
+    config.liveStartDelayMs = 300;
     config.livePauseMs = 200;
     TcpSim vq(config);
     StartedWindow w;
@@ -123,6 +123,10 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_FALSE(f.ustawienia2->isEnabled());
     EXPECT_FALSE(f.wyczPT1->isEnabled());
     EXPECT_FALSE(f.Stateout1->menuAction()->isEnabled());
+    // The supervisor's tick checks the link while the preview waits, and leaves the item disabled.
+    f.Timer1Timer();
+    EXPECT_FALSE(f.Monitor1->isEnabled());
+    EXPECT_TRUE(f.pobierz1->isEnabled());
 
     // Growing: the curves appear, the strip stays at its left end.
     ASSERT_TRUE(WaitUntil([&] { return f.livePreview()->samplesDrawn() >= 100; }));
