@@ -24,6 +24,7 @@
 #include "app/qt_translations.h"
 #include "app/record_chart.h"
 #include "app/results_grid.h"
+#include "app/tform1_preview.h"
 
 using vq::ToQString;
 
@@ -124,6 +125,8 @@ void TForm1::FormCreate() {
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(100);
+    Timer2->setTimerType(Qt::PreciseTimer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(1000);
@@ -132,6 +135,8 @@ void TForm1::FormCreate() {
     Timer4 = new QTimer(this);
     Timer4->setObjectName(QStringLiteral("Timer4"));
     Timer4->setInterval(10);
+    Timer4->setTimerType(Qt::PreciseTimer);
+    connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
 }
 
 void TForm1::createMenus() {
@@ -147,6 +152,7 @@ void TForm1::createMenus() {
     wyczPT1 = VQ->addAction(QStringLiteral("wyłącz VQ"));
     connect(wyczPT1, &QAction::triggered, this, &TForm1::wyczPT1Click);
     Monitor1 = VQ->addAction(QStringLiteral("podgląd pulsometru"));
+    connect(Monitor1, &QAction::triggered, this, &TForm1::Monitor1Click);
 
     PC = bar->addMenu(QStringLiteral("PC"));
     PC->setObjectName(QStringLiteral("PC"));

@@ -23,6 +23,10 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 
+namespace vq {
+class LivePreview;
+}
+
 class QAction;
 class QCheckBox;
 class QDialog;
@@ -33,6 +37,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class ChartImage;
+class LivePreviewSide;
 class ResultsGrid;
 
 // How the first activation ended.
@@ -75,6 +80,9 @@ public:
     // The items the grid paints for a result row (row >= 2).
     std::vector<vq::RowItem> rowItems(int row) const;
     void redrawGrid();
+    // The live preview, once "podgląd pulsometru" has been chosen.
+    vq::LivePreview* livePreview();
+    bool livePreviewOnScreen() const;
 
     // Controls, named as the window's designer named them.
     QMenu* VQ = nullptr;
@@ -136,6 +144,9 @@ public slots:
     void wyczPT1Click();
     void skasuj1Click();
     void kryteria1Click();
+    void Monitor1Click();
+    void Timer2Timer();
+    void Timer4Timer();
     void Button1Click();
     void Button3Click();
     void Button4Click();
@@ -162,6 +173,7 @@ private:
     void layoutPanelForSet();
     void collapseGrid();
     void showModalAtOffset(QDialog& window);
+    void endPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
     // SupervisorHost
@@ -185,4 +197,5 @@ private:
     int visibleRowLimit_ = 9;
     vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
     int selectedRow_ = -1;
+    std::unique_ptr<LivePreviewSide> preview_;
 };

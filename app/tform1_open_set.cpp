@@ -125,6 +125,7 @@ void TForm1::layoutPanelForSet() {
 }
 
 void TForm1::Button1Click() {
+    endPreview();
     set.release();
     set = vq::MeasurementSet{};
     selectedRow_ = -1;

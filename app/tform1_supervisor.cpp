@@ -44,7 +44,8 @@ void TForm1::enableMenus(bool withVq) {
     if (withVq) {
         pobierz1->setEnabled(true);
         skasuj1->setEnabled(true);
-        Monitor1->setEnabled(true);
+        // The preview keeps its menu item disabled until "Wyjście".
+        Monitor1->setEnabled(!livePreviewOnScreen());
     }
     PC->menuAction()->setEnabled(!withVq);
     kryteria1->setEnabled(true);

@@ -1,0 +1,90 @@
+// vq-live-screenshot: runs the main window in the current folder as vq-service does, lets the
+// supervisor connect to the VQ named in vq_devices (the simulator), starts "podgląd pulsometru"
+// and saves pictures of the window while the curves grow, while they scroll, with the result
+// row, and after "Wyjście". For looking at the preview without a person at the screen.
+//
+//   vq-live-screenshot OUTPUT_PREFIX
+//
+// writes OUTPUT_PREFIX-growing.png, -scrolling.png, -result.png and -exit.png.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/prompts.h"
+#include "app/tform1.h"
+#include "live/live_preview.h"
+
+namespace {
+
+class NotingPrompts : public vq::Prompts {
+public:
+    void show(std::u16string_view text, std::u16string_view title, vq::MessageIcon) override {
+        std::fprintf(stderr, "vq-live-screenshot: message \"%s\" (%s)\n", vq::ToQString(text).toUtf8().constData(),
+                     vq::ToQString(title).toUtf8().constData());
+    }
+    bool askYesNo(std::u16string_view text, std::u16string_view title, vq::MessageIcon icon) override {
+        show(text, title, icon);
+        return false;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool Save(TForm1& form, const QString& prefix, const char* name) {
+    const QString path = prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png");
+    if (!form.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "vq-live-screenshot: cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vq-live-screenshot OUTPUT_PREFIX\n");
+        return 2;
+    }
+    const QString prefix = QString::fromLocal8Bit(argv[1]);
+    NotingPrompts prompts;
+    auto form = std::make_unique<TForm1>(prompts);
+    form->show();
+    if (form->startupResult() != StartupResult::Ready) return 1;
+    if (!WaitUntil([&] { return form->device.connected == 1 && form->Monitor1->isEnabled(); }, 15000)) {
+        std::fprintf(stderr, "vq-live-screenshot: no VQ connected\n");
+        return 1;
+    }
+    form->Monitor1->trigger();
+    auto drawn = [&] { return form->livePreview() ? form->livePreview()->samplesDrawn() : 0L; };
+    bool ok = WaitUntil([&] { return drawn() >= 150; }, 20000) && Save(*form, prefix, "growing");
+    ok = ok && WaitUntil([&] { return drawn() >= 400; }, 20000) && Save(*form, prefix, "scrolling");
+    ok = ok && WaitUntil([&] { return form->set.count == 1; }, 20000) && Save(*form, prefix, "result");
+    if (ok) {
+        form->Button1->click();
+        WaitUntil([] { return false; }, 300);
+        ok = Save(*form, prefix, "exit");
+    }
+    form->close();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+// TForm1's live pulsation preview: "podgląd pulsometru" (Monitor1Click), the reader and drawer
+// timers (Timer2Timer, Timer4Timer) and the preview's side of "Wyjście" (Button1Click).
+#include "app/tform1_preview.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+#include "app/tform1.h"
+
+using vq::ToQString;
+
+namespace {
+
+// Starts a timer unless it runs already (a restart would put its next tick off).
+void Run(QTimer* timer) {
+    if (!timer->isActive()) timer->start();
+}
+
+void SetInterval(QTimer* timer, int ms) {
+    if (timer->interval() != ms) timer->setInterval(ms);
+}
+
+}  // namespace
+
+LivePreviewSide::LivePreviewSide(TForm1& form)
+    : form_(form),
+      canvas_(form.chartImage, form.Image1, form.ScrollBox1->horizontalScrollBar()),
+      preview_(form.link, canvas_, *this, form.prompts(), form.set, form.wv) {}
+
+bool LivePreviewSide::measuring() const { return form_.device.pollingState == vq::kPollingMeasuring; }
+
+void LivePreviewSide::setMeasuring(bool measuring) {
+    form_.device.pollingState = measuring ? vq::kPollingMeasuring : vq::kPollingIdle;
+}
+
+void LivePreviewSide::setReaderInterval(int ms) { SetInterval(form_.Timer2, ms); }
+void LivePreviewSide::startReader() { Run(form_.Timer2); }
+void LivePreviewSide::stopReader() { form_.Timer2->stop(); }
+void LivePreviewSide::setDrawerInterval(int ms) { SetInterval(form_.Timer4, ms); }
+void LivePreviewSide::startDrawer() { Run(form_.Timer4); }
+void LivePreviewSide::stopDrawer() { form_.Timer4->stop(); }
+void LivePreviewSide::resetSupervisorInterval() { SetInterval(form_.Timer1, 1000); }
+void LivePreviewSide::startSupervisor() { Run(form_.Timer1); }
+void LivePreviewSide::selectResultRow() { form_.StringGrid1SelectCell(1, vq::kGridFixedRows); }
+
+void LivePreviewSide::newMeasurement() {
+    for (QWidget* w : std::initializer_list<QWidget*>{form_.StringGrid1, form_.Button3, form_.Button5, form_.CheckBox4})
+        w->hide();
+}
+
+void LivePreviewSide::showResult() {
+    form_.Panel1->show();
+    form_.Button5->show();
+    form_.CheckBox4->show();
+    form_.StringGrid1->setRowCount(vq::kGridFixedRows + form_.set.count);
+    form_.StringGrid1->show();
+    // The result row becomes current and selected once it is in the grid, as after opening a set.
+    if (form_.set.count > 0) form_.StringGrid1SelectCell(1, vq::kGridFixedRows);
+    form_.redrawGrid();
+}
+
+void TForm1::Monitor1Click() {
+    if (!preview_) preview_ = std::make_unique<LivePreviewSide>(*this);
+    // The strip is drawn at the screen's pixel density, in the chart's own coordinates.
+    const qreal density = Image1->devicePixelRatioF();
+    if (chartImage.devicePixelRatio() != density) chartImage = vq::MakeChartImage(density);
+
+    StringGrid1->hide();
+    Panel1->move(Panel1->x(), 10);
+    const int gridTop = ScrollBox1->y() + ScrollBox1->height() + 10;
+    StringGrid1->setGeometry(StringGrid1->x(), gridTop, StringGrid1->width(),
+                             StringGrid1->rowHeight(0) * (vq::kGridFixedRows + 1) + 5);
+    const int buttonTop = gridTop + StringGrid1->height() + 10;
+    if (preview_->exitButtonPlace.isNull()) preview_->exitButtonPlace = Button1->geometry();
+    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->move(button->x(), buttonTop);
+    CheckBox4->move(CheckBox4->x(), buttonTop + 4);
+
+    Button1->setText(ToQString(text("Form1_Exit_Caption")));
+    Button1->move((Panel1->width() - Button1->width()) / 2, buttonTop);
+    Label7->setText(ToQString(text("Form1_Press_START_Caption")));
+    Label7->adjustSize();
+    Label7->move(Button1->x() + (Button1->width() - Label7->width()) / 2, Button1->y() + Button1->height() + 5);
+    Label7->show();
+    Label2->move(Label2->x(), Button1->y());
+
+    ScrollBox1->show();
+    Image1->show();
+    Panel1->show();
+    Panel1->raise();
+    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+    Label4->adjustSize();
+    Label4->show();
+    Button1->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, CheckBox3, CheckBox1, CheckBox2, CheckBox4})
+        w->hide();
+
+    for (QAction* item : {Monitor1, ustawienia2, wyczPT1}) item->setEnabled(false);
+    Stateout1->menuAction()->setEnabled(false);
+    StringGrid1->setEnabled(true);
+
+    preview_->onScreen = true;
+    preview_->preview().start();
+    prompts_.show(text("Form1_Work_with_VQ_Caption"), text("Form1_Attention_Local_Caption"), vq::MessageIcon::None);
+}
+
+void TForm1::Timer2Timer() {
+    if (!preview_) return;
+    preview_->preview().readerTick();
+    lastLiveSampleFlags = preview_->preview().lastSampleFlags();
+}
+
+void TForm1::Timer4Timer() {
+    if (preview_) preview_->preview().drawerTick();
+}
+
+vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() : nullptr; }
+
+bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
+
+void TForm1::endPreview() {
+    if (!preview_) return;
+    preview_->onScreen = false;
+    preview_->preview().end();
+    // Back to its place beside the panel's other buttons.
+    if (!preview_->exitButtonPlace.isNull()) Button1->move(preview_->exitButtonPlace.x(), Button1->y());
+}

@@ -1,0 +1,42 @@
+// TForm1's side of the live pulsation preview: the core's preview with the window's timers,
+// controls and chart image behind it.
+#pragma once
+
+#include <QRect>
+
+#include <memory>
+
+#include "app/live_canvas.h"
+#include "live/live_preview.h"
+
+class TForm1;
+
+class LivePreviewSide : public vq::PreviewHost {
+public:
+    explicit LivePreviewSide(TForm1& form);
+
+    vq::LivePreview& preview() { return preview_; }
+    // Button1's place before the preview centred it.
+    QRect exitButtonPlace;
+    // From "podgląd pulsometru" to "Wyjście", whatever state the preview is in.
+    bool onScreen = false;
+
+    bool measuring() const override;
+    void setMeasuring(bool measuring) override;
+    void setReaderInterval(int ms) override;
+    void startReader() override;
+    void stopReader() override;
+    void setDrawerInterval(int ms) override;
+    void startDrawer() override;
+    void stopDrawer() override;
+    void resetSupervisorInterval() override;
+    void startSupervisor() override;
+    void selectResultRow() override;
+    void newMeasurement() override;
+    void showResult() override;
+
+private:
+    TForm1& form_;
+    LiveCanvas canvas_;
+    vq::LivePreview preview_;
+};

@@ -1,0 +1,208 @@
+// The live preview's drawing with the strip full, and a 30-second measurement in real time.
+//
+// 1. Cost per sample: the drawer tick of the main window (its real canvas, the image repainted
+//    offscreen) against a bare QPainter loop that clears a 2000 x 260 image and draws the same
+//    ~1000 segments, as a whole redraw for every sample would. Ratio = window ÷ bare loop.
+// 2. A 30-second measurement from the in-process simulated VQ, one sample every 10 ms, through
+//    the window's own timers: the window thread's CPU time as a share of one core, and the
+//    samples the preview did not draw. A plain program: the run is too long to repeat.
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/prompts.h"
+#include "app/tform1.h"
+#include "live/live_preview.h"
+#include "sim/replies.h"
+#include "sim/simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Message boxes answered at once; no file dialogs.
+class QuietPrompts : public vq::Prompts {
+public:
+    int boxes = 0;
+    void show(std::u16string_view, std::u16string_view, vq::MessageIcon) override { ++boxes; }
+    bool askYesNo(std::u16string_view, std::u16string_view, vq::MessageIcon) override { return false; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// A working folder with the program's files, entered for the object's life.
+struct ProgramFolder {
+    fs::path path, previous;
+    ProgramFolder() {
+        char pattern[] = "/tmp/bench_live_XXXXXX";
+        path = mkdtemp(pattern);
+        const fs::path source(VQ_SOURCE_DIR);
+        fs::copy(source / "languages", path / "languages", fs::copy_options::recursive);
+        fs::create_directories(path / "resources");
+        for (const char* name : {"settings.container", "container.key"})
+            fs::copy_file(source / "resources" / name, path / "resources" / name);
+        previous = fs::current_path();
+        fs::current_path(path);
+    }
+    ~ProgramFolder() {
+        fs::current_path(previous);
+        fs::remove_all(path);
+    }
+};
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::unique_ptr<TForm1> MakeWindow(QuietPrompts& prompts) {
+    auto form = std::make_unique<TForm1>(prompts);
+    form->show();
+    form->Timer3->stop();  // no supervisor: the bench is the VQ's only partner
+    form->device.connected = 1;
+    QCoreApplication::processEvents();
+    return form;
+}
+
+uint16_t Channel1(int i) { return static_cast<uint16_t>(200 + (i * 37) % 640); }
+uint16_t Channel2(int i) { return static_cast<uint16_t>(260 + (i * 53) % 600); }
+
+// Microseconds a sample of the window's drawer with the strip full, the repaint included.
+double WindowCostPerSample(int samples) {
+    QuietPrompts prompts;
+    auto form = MakeWindow(prompts);
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    form->link.adopt(fds[0], "VQ-BENCH");
+    form->Monitor1Click();
+    form->Timer2->stop();
+    char command[4];
+    (void)!::read(fds[1], command, sizeof command);
+
+    double seconds = 0;
+    for (int i = 0; i < 300 + samples; ++i) {
+        const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
+        (void)!::write(fds[1], sample.data(), sample.size());
+        form->Timer2Timer();
+        form->Timer4->stop();
+        QElapsedTimer clock;
+        clock.start();
+        form->Timer4Timer();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (i >= 300) seconds += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    }
+    ::close(fds[1]);
+    form->close();
+    return seconds * 1e6 / samples;
+}
+
+// Microseconds a sample of the bare whole redraw: clear, then ~1000 segments.
+double BareLoopCostPerSample(int samples) {
+    QImage image(2000, 260, QImage::Format_RGB32);
+    std::vector<uint16_t> c1(500), c2(500);
+    for (int i = 0; i < 500; ++i) {
+        c1[static_cast<std::size_t>(i)] = Channel1(i) & ~7;
+        c2[static_cast<std::size_t>(i)] = Channel2(i) & ~7;
+    }
+    const QPen green(QColor(0, 128, 0), 1), blue(QColor(0, 0, 255), 1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s < samples; ++s) {
+        c1[499] = static_cast<uint16_t>(Channel1(s) & ~7);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(green);
+        for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 220 - c1[k - 1] / 4, k * 4, 220 - c1[k] / 4);
+        painter.setPen(blue);
+        for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 200 - c2[k - 1] / 4, k * 4, 200 - c2[k] / 4);
+    }
+    return static_cast<double>(clock.nsecsElapsed()) * 1e-3 / samples;
+}
+
+struct RealTimeRun {
+    int sent = 0;
+    long drawn = 0;
+    bool resultShown = false;
+    int readErrors = 0;
+    double seconds = 0;     // from the start of the preview to the result in the grid
+    double cpuShare = 0;    // the window thread's CPU time ÷ that time
+};
+
+RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
+    vq::sim::SimConfig config;
+    config.sampleIntervalMs = intervalMs;
+    config.samplesPerMeasurement = samples;
+    config.liveStartDelayMs = 200;
+    config.liveMeasurements = 1;
+    vq::sim::InProcessSim sim(config);
+    QuietPrompts prompts;
+    auto form = MakeWindow(prompts);
+    form->link.adopt(sim.takeClientFd(), "VQ-BENCH");
+
+    RealTimeRun run;
+    run.sent = samples;
+    const double cpuStart = ThreadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    form->Monitor1Click();
+    const int limitMs = samples * intervalMs + 20000;
+    // The window's own event loop, looked at every 50 ms, until the result is in the grid.
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (form->set.count != 0 || prompts.boxes > 1 || clock.elapsed() >= limitMs) loop.quit();
+    });
+    look.start();
+    loop.exec();
+    run.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    run.cpuShare = (ThreadCpuSeconds() - cpuStart) / run.seconds;
+    run.drawn = form->livePreview()->samplesDrawn();
+    run.resultShown = form->set.count == 1;
+    run.readErrors = prompts.boxes - 1;  // the first box is the hint to work with the VQ
+    form->close();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ProgramFolder folder;
+
+    constexpr int kSamples = 3000;
+    // Alternating, three times each; the medians are compared.
+    std::vector<double> window, bare;
+    for (int round = 0; round < 3; ++round) {
+        window.push_back(WindowCostPerSample(kSamples));
+        bare.push_back(BareLoopCostPerSample(kSamples));
+    }
+    std::sort(window.begin(), window.end());
+    std::sort(bare.begin(), bare.end());
+    const double ratio = window[1] / bare[1];
+    std::printf("live strip full: window drawer %.1f us/sample, bare whole redraw %.1f us/sample, ratio %.3f (goal <= 1.0)\n",
+                window[1], bare[1], ratio);
+
+    const RealTimeRun run = MeasureInRealTime(kSamples, 10);
+    std::printf("30 s measurement, 1 sample / 10 ms: %ld of %d samples drawn, %d dropped (goal 0), result %s, "
+                "%d read errors, %.2f s in all\n",
+                run.drawn, run.sent, run.sent - static_cast<int>(run.drawn), run.resultShown ? "shown" : "missing",
+                run.readErrors, run.seconds);
+    std::printf("window thread CPU at 100 samples/s: %.1f %% of one core (goal < 10 %%)\n", run.cpuShare * 100);
+    return run.resultShown && run.readErrors == 0 ? 0 : 1;
+}

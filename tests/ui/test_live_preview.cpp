@@ -1,0 +1,274 @@
+// The live preview on the main window: "podgląd pulsometru" against the simulated VQ's live mode,
+// the strip's pixels, the result row, "Wyjście", and the strip drawn around each new sample
+// against a whole redraw at two pixel densities.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/live_canvas.h"
+#include "app/record_chart.h"
+#include "app/results_grid.h"
+#include "live/live_preview.h"
+#include "measure/ui/tform7.h"
+#include "sim/replies.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+QString Q(std::string_view key) { return ToQString(English(key)); }
+
+void ConnectTo(StartedWindow& w, const std::string& endpoint) {
+    w.dir.write("vq_devices", "VQ-DEMO = " + endpoint + "\n");
+    w.start();
+    TForm1& form = *w.form;
+    form.Timer3Timer();
+    form.Timer3Timer();
+    form.Timer1->stop();
+    form.Timer1Timer();
+}
+
+// A started window whose link is a socketpair the test writes the VQ's bytes into.
+struct PairWindow {
+    StartedWindow w;
+    int vqFd = -1;
+    PairWindow() {
+        w.start();
+        int fds[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+        w.form->link.adopt(fds[0], "VQ-TEST");
+        w.form->device.connected = 1;
+        w.form->Timer3->stop();
+        vqFd = fds[1];
+    }
+    ~PairWindow() { ::close(vqFd); }
+    TForm1& form() { return *w.form; }
+    void send(const std::string& bytes) const { (void)!::write(vqFd, bytes.data(), bytes.size()); }
+    // The preview started with its timers held, so the test ticks them.
+    void start() {
+        form().Monitor1Click();
+        char command[4];
+        (void)!::read(vqFd, command, sizeof command);
+    }
+    void sample(uint8_t flags, uint16_t c1, uint16_t c2) {
+        send(sim::EncodeSample(flags, c1, c2));
+        form().Timer2Timer();
+        form().Timer4Timer();
+    }
+};
+
+int NonWhite(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
+    sim::SimConfig config;
+    config.storedCount = 7;
+    config.samplesPerMeasurement = 270;
+    config.liveStartDelayMs = 300;
+    config.livePauseMs = 200;
+    TcpSim vq(config);
+    StartedWindow w;
+    ConnectTo(w, vq.endpoint());
+    TForm1& f = *w.form;
+    ASSERT_EQ(f.device.connected, 1);
+    f.device.storedCount = 7;
+    const int fileRowsBefore = static_cast<int>(w.prompts.shown.size());
+
+    bool readerRanDuringTheBox = false;
+    w.prompts.whileOpen = [&](const ShownMessage&) { readerRanDuringTheBox = f.Timer2->isActive(); };
+    f.Monitor1->trigger();
+    w.prompts.whileOpen = nullptr;
+    ASSERT_EQ(static_cast<int>(w.prompts.shown.size()), fileRowsBefore + 1);
+    const ShownMessage& box = w.prompts.shown.back();
+    EXPECT_EQ(box.text, English("Form1_Work_with_VQ_Caption"));
+    EXPECT_EQ(box.title, English("Form1_Attention_Local_Caption"));
+    EXPECT_EQ(box.icon, MessageIcon::None);
+    EXPECT_TRUE(readerRanDuringTheBox);
+    EXPECT_EQ(f.Timer2->interval(), 100);
+    EXPECT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
+
+    // The panel as the preview lays it out.
+    EXPECT_EQ(f.Panel1->y(), 10);
+    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_EQ(f.Label4->text(), Q("Form1_VQ_PREVIEW_Caption"));
+    EXPECT_TRUE(f.Label4->isVisible());
+    EXPECT_EQ(f.Button1->text(), Q("Form1_Exit_Caption"));
+    EXPECT_EQ(f.Button1->x(), (f.Panel1->width() - f.Button1->width()) / 2);
+    EXPECT_EQ(f.Button1->y(), f.StringGrid1->y() + f.StringGrid1->height() + 10);
+    EXPECT_EQ(f.StringGrid1->height(), f.StringGrid1->rowHeight(0) * 3 + 5);
+    EXPECT_TRUE(f.Label7->isVisible());
+    EXPECT_EQ(f.Label7->text(), Q("Form1_Press_START_Caption"));
+    EXPECT_EQ(f.Label7->y(), f.Button1->y() + f.Button1->height() + 5);
+    for (QWidget* hidden : {static_cast<QWidget*>(f.StringGrid1), static_cast<QWidget*>(f.Button3),
+                            static_cast<QWidget*>(f.Button4), static_cast<QWidget*>(f.Button5),
+                            static_cast<QWidget*>(f.CheckBox1), static_cast<QWidget*>(f.CheckBox4)})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_FALSE(f.Monitor1->isEnabled());
+    EXPECT_FALSE(f.ustawienia2->isEnabled());
+    EXPECT_FALSE(f.wyczPT1->isEnabled());
+    EXPECT_FALSE(f.Stateout1->menuAction()->isEnabled());
+    // The supervisor's tick checks the link while the preview waits, and leaves the item disabled.
+    f.Timer1Timer();
+    EXPECT_FALSE(f.Monitor1->isEnabled());
+    EXPECT_TRUE(f.pobierz1->isEnabled());
+
+    // Growing: the curves appear, the strip stays at its left end.
+    ASSERT_TRUE(WaitUntil([&] { return f.livePreview()->samplesDrawn() >= 100; }));
+    EXPECT_EQ(f.device.pollingState, kPollingMeasuring);
+    EXPECT_EQ(f.Timer2->interval(), 10);
+    EXPECT_TRUE(f.Timer4->isActive());
+    EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(NonWhite(f.chartImage), 300);
+
+    // The result: one marked, rated row; the VQ's stored count as it was.
+    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1; }));
+    ASSERT_EQ(static_cast<int>(w.prompts.shown.size()), fileRowsBefore + 1) << "no read error";
+    EXPECT_EQ(f.livePreview()->samplesDrawn(), 270);
+    EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 4 * (270 - 255));
+    EXPECT_EQ(f.set.records[0].number, 1001);
+    EXPECT_EQ(f.set.records[0].good, RateRecord(f.set.records[0], f.wv) ? 1 : 0);
+    EXPECT_TRUE(f.set.isMarked(0));
+    EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    EXPECT_TRUE(f.StringGrid1->isVisible());
+    EXPECT_TRUE(f.Button5->isVisible());
+    EXPECT_TRUE(f.CheckBox4->isVisible());
+    EXPECT_FALSE(f.Button3->isVisible());
+    EXPECT_EQ(f.selectedRow(), 2);
+    EXPECT_EQ(f.rowItems(2).front().text, u"1001");
+    EXPECT_EQ(f.device.storedCount, 7);
+    EXPECT_EQ(f.device.pollingState, kPollingIdle);
+    EXPECT_EQ(f.Timer1->interval(), 1000);
+    EXPECT_TRUE(f.Timer2->isActive());
+    EXPECT_FALSE(f.Timer4->isActive());
+
+    // The CSV export of the live result: the set's empty path and ".csv".
+    TForm7 exportWindow(f.set, false, f.wv, f.captions, w.prompts);
+    exportWindow.setReopenDelay(1);
+    exportWindow.Button1Click();
+    std::ifstream csv(w.dir.file(".csv"), std::ios::binary);
+    std::stringstream lines;
+    lines << csv.rdbuf();
+    EXPECT_NE(lines.str().find("\r\n1001;;"), std::string::npos) << lines.str();
+
+    // The next measurement replaces it.
+    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
+    EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    f.close();
+}
+
+TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    const int h = f.chartImage.height();
+    p.sample(0x01, 800, 400);
+    EXPECT_EQ(NonWhite(f.chartImage), 0);
+    p.sample(0x01, 800, 400);
+    // A level segment of each channel from x 0 to 4: green at H - 200 - 40, blue at H - 100 - 60.
+    EXPECT_EQ(NonWhite(f.chartImage), 10);
+    for (int x = 0; x <= 4; ++x) {
+        EXPECT_EQ(f.chartImage.pixel(x, h - 240), qRgb(0, 128, 0)) << x;
+        EXPECT_EQ(f.chartImage.pixel(x, h - 160), qRgb(0, 0, 255)) << x;
+    }
+    EXPECT_EQ(f.lastLiveSampleFlags, 0x01);
+}
+
+TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
+    PairWindow p;
+    TForm1& f = p.form();
+    const QPoint exitPlace = f.Button1->pos();
+    p.start();
+    p.sample(0x01, 800, 400);
+    p.sample(0x01, 808, 400);
+    ASSERT_EQ(f.device.pollingState, kPollingMeasuring);
+    f.Button1->click();
+    EXPECT_EQ(f.device.pollingState, kPollingMeasuring);
+    EXPECT_FALSE(f.Timer2->isActive());
+    EXPECT_FALSE(f.Timer4->isActive());
+    EXPECT_FALSE(f.Panel1->isVisible());
+    EXPECT_FALSE(f.Label4->isVisible());
+    EXPECT_TRUE(f.Monitor1->isEnabled());
+    EXPECT_TRUE(f.ustawienia2->isEnabled());
+    EXPECT_TRUE(f.wyczPT1->isEnabled());
+    EXPECT_TRUE(f.Stateout1->menuAction()->isEnabled());
+    EXPECT_EQ(f.Button1->x(), exitPlace.x());
+    EXPECT_EQ(f.set.count, 0);
+
+    // No link check while the state stays measuring: nothing more goes to the VQ.
+    f.Timer1Timer();
+    char byte;
+    EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1);
+}
+
+TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    p.sample(0x01, 800, 400);
+    p.send(sim::EncodeSample(0x02, 0, 0) + "#" + std::string(96, 'Z'));
+    f.Timer2Timer();
+    f.Timer4Timer();
+    ASSERT_EQ(p.w.prompts.shown.size(), 2u);
+    EXPECT_EQ(p.w.prompts.shown[1].text, u"Błąd odczytu 2");
+    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_FALSE(f.Timer2->isActive());
+    EXPECT_TRUE(f.Timer4->isActive());
+    f.Timer4Timer();
+    EXPECT_EQ(p.w.prompts.shown.back().text, u"Błąd odczytu 1");
+    EXPECT_FALSE(f.Timer4->isActive());
+}
+
+// The whole curve as a full redraw paints it: white, every channel-1 segment, every channel-2 one.
+QImage WholeRedraw(const LiveStrip& strip, qreal density) {
+    QImage image((QSizeF(2000, 260) * density).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(density);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const auto& c1 = strip.channel1();
+    const auto& c2 = strip.channel2();
+    painter.setPen(QPen(QColor(0, 128, 0), 1));
+    for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 220 - c1[k - 1] / 4, k * 4, 220 - c1[k] / 4);
+    painter.setPen(QPen(QColor(0, 0, 255), 1));
+    for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 200 - c2[k - 1] / 4, k * 4, 200 - c2[k] / 4);
+    return image;
+}
+
+TEST(LivePreviewWindow, DrawingAroundTheNewSampleEqualsTheWholeRedraw) {
+    for (const qreal density : {1.0, 1.5}) {
+        SCOPED_TRACE(density);
+        QImage image((QSizeF(2000, 260) * density).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(density);
+        LiveCanvas canvas(image, nullptr, nullptr);
+        LiveStrip strip;
+        strip.startMeasurement(canvas);
+        // Curves that cross each other and jump, so neighbouring segments share pixels.
+        for (int i = 0; i < 620; ++i) {
+            const uint16_t c1 = static_cast<uint16_t>(200 + (i * 37) % 640);
+            const uint16_t c2 = static_cast<uint16_t>(260 + (i * 53) % 600);
+            strip.addSample(canvas, c1, c2);
+            canvas.show();
+            if (i < 255) continue;
+            ASSERT_TRUE(image == WholeRedraw(strip, density)) << "sample " << i + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vq::test::mw
