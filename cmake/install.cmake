@@ -28,9 +28,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vq-service)
 set(CPACK_PACKAGE_VERSION ${VQ_VERSION})
 set(CPACK_PACKAGE_VENDOR "The VQ-SERVICE developers")
-set(CPACK_PACKAGE_CONTACT "The VQ-SERVICE developers <vq-service@example.org>")
+set(CPACK_PACKAGE_CONTACT "The VQ-SERVICE developers <support@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PC companion of the VQ pulsator tester")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "VQ-SERVICE downloads the results of the VQ, a hand-held tester for the pulsators of milking\n"
     "machines, over Bluetooth, reviews and rates them, exports CSV, prints reports, shows a\n"
     "measurement live, administers the VQ and updates its firmware. vqtool is its core on the\n"

@@ -8,7 +8,7 @@ namespace vq {
 
 inline constexpr const char* kProgramVersion = "7.72";
 inline constexpr const char* kMakerNotice = "(c) 2022 the VQ-SERVICE developers";
-inline constexpr const char* kContactAddress = "vq-service@example.org";
+inline constexpr const char* kContactAddress = "support@example.org";
 
 // "VQ-SERVICE version 7.72 64-bit": the word size of this build.
 std::string VersionLine();

@@ -88,6 +88,7 @@ void TForm15::FormActivate() {
         height += kHeightPerFile;
         auto* item = new QRadioButton(QString::fromStdString(file), RadioGroup1);
         RadioItems->addButton(item, id);
+        item->show();  // the group is on screen already
         if (file == captions_.languageName + ".lang") item->setChecked(true);
         ++id;
     }

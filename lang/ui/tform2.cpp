@@ -17,6 +17,9 @@ TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(24, 8, 185, 186);
     Memo1->setReadOnly(true);
+    // A long folder name breaks anywhere rather than scrolling sideways.
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(72, 200, 75, 25);

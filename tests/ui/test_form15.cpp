@@ -116,8 +116,10 @@ TEST_F(ChooserTest, FiveFilesTwoColumns) {
         EXPECT_GT(ItemPos(c, 3).x(), ItemPos(c, 0).x() + 90);
         EXPECT_EQ(ItemPos(c, 3).y(), ItemPos(c, 0).y());
         EXPECT_EQ(ItemPos(c, 4).x(), ItemPos(c, 3).x());
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(c.RadioItems->button(i)->isVisible()) << i;
             EXPECT_TRUE(c.RadioGroup1->rect().contains(c.RadioItems->button(i)->geometry())) << i;
+        }
         EXPECT_EQ(c.Button1->y(), 64 + 175 + 20);
     });
 }
