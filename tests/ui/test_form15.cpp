@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -208,6 +209,43 @@ TEST_F(ChooserTest, NameWithABlankIsWrittenWholeAndUsedInThisRun) {
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_NoFile_Caption") + u"languages/my lang.bmp");
     EXPECT_TRUE(w.form->Jzyk2->icon().isNull());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+TEST_F(ChooserTest, EscapeUndoesAPickAndOtherwiseJustCloses) {
+    start("english");
+    withChooser([&](TForm15& c) {
+        QTest::keyClick(&c, Qt::Key_Escape);
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
+    withChooser([&](TForm15& c) {
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        EXPECT_EQ(w.form->captions.languageName, "polski");
+        QTest::keyClick(&c, Qt::Key_Escape);
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
+    EXPECT_EQ(w.form->wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+}
+
+TEST_F(ChooserTest, LanguageFileGoneMeanwhileEndsTheProgram) {
+    start("english");
+    withChooser([&](TForm15& c) {
+        fs::remove(w.dir.file("languages/polski.lang"));
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");
+        EXPECT_FALSE(fs::exists(w.dir.file("lang_choosed")));  // the next start falls back to english
+        EXPECT_FALSE(w.form->Timer1->isActive());
+    });
 }
 
 }  // namespace
