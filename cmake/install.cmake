@@ -18,7 +18,8 @@ endforeach()
 install(FILES languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp
         DESTINATION ${VQ_DATA_DIR}/languages)
 install(FILES resources/settings.container resources/container.key DESTINATION ${VQ_DATA_DIR}/resources)
-install(FILES "help/VQ-SERVICE HELP-PL.html" "help/VQ-SERVICE HELP-EN.html" DESTINATION ${VQ_DATA_DIR})
+install(FILES "help/VQ-SERVICE HELP-PL.html" "help/VQ-SERVICE HELP-EN.html" help/vq-service-help.css
+        DESTINATION ${VQ_DATA_DIR})
 
 install(FILES desktop/${VQ_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${VQ_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -32,7 +32,7 @@ echo "first start: $out"
 work="$home/VQ-SERVICE"
 for file in languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp \
             resources/settings.container resources/container.key \
-            "VQ-SERVICE HELP-PL.html" "VQ-SERVICE HELP-EN.html" kryteria; do
+            "VQ-SERVICE HELP-PL.html" "VQ-SERVICE HELP-EN.html" vq-service-help.css kryteria; do
   [ -f "$work/$file" ] || fail "$work/$file missing after the first start"
 done
 [ "$(od -An -c "$work/lang_choosed" | tr -s ' ')" = " e n g l i s h \r \n" ] || fail "lang_choosed: $(cat -A "$work/lang_choosed")"

@@ -19,7 +19,7 @@ for path in ./usr/bin/vq-service ./usr/bin/vqtool ./usr/bin/vq-sim \
             ./usr/share/vq-service/languages/english.lang ./usr/share/vq-service/languages/polski.lang \
             ./usr/share/vq-service/languages/english.bmp ./usr/share/vq-service/languages/polski.bmp \
             ./usr/share/vq-service/resources/settings.container ./usr/share/vq-service/resources/container.key \
-            "./usr/share/vq-service/VQ-SERVICE HELP-PL.html" "./usr/share/vq-service/VQ-SERVICE HELP-EN.html" \
+            "./usr/share/vq-service/VQ-SERVICE HELP-PL.html" "./usr/share/vq-service/VQ-SERVICE HELP-EN.html" ./usr/share/vq-service/vq-service-help.css \
             ./usr/share/applications/org.example.VQService.desktop \
             ./usr/share/icons/hicolor/scalable/apps/org.example.VQService.svg \
             ./usr/share/metainfo/org.example.VQService.metainfo.xml; do

@@ -103,6 +103,10 @@ TEST(HelpPages, WellFormedAndComplete) {
             if (xml.name() == QStringLiteral("html")) htmlLanguage = xml.attributes().value("lang").toString();
             if (xml.attributes().hasAttribute("id")) ids << xml.attributes().value("id").toString();
             if (xml.name() == QStringLiteral("title")) title = xml.readElementText();
+            if (xml.name() == QStringLiteral("link")) {
+                const std::string sheet = xml.attributes().value("href").toString().toStdString();
+                EXPECT_TRUE(fs::is_regular_file(kHelpSource + "/" + sheet)) << name << " links " << sheet;
+            }
         }
         EXPECT_FALSE(xml.hasError()) << name << ": " << xml.errorString().toStdString() << " at line "
                                      << xml.lineNumber();
