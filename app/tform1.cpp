@@ -192,6 +192,9 @@ void TForm1::createMenus() {
     Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
     Indeks1 = Pomoc1->addAction(QStringLiteral("Indeks"));
     Ovqservice1 = Pomoc1->addAction(QStringLiteral("O vq-service"));
+    connect(Jzyk2, &QAction::triggered, this, &TForm1::Jzyk2Click);
+    connect(Indeks1, &QAction::triggered, this, &TForm1::Indeks1Click);
+    connect(Ovqservice1, &QAction::triggered, this, &TForm1::Ovqservice1Click);
 
     const std::pair<QAction*, const char*> names[] = {
         {pobierz1, "pobierz1"}, {skasuj1, "skasuj1"}, {ustawienia2, "ustawienia2"},

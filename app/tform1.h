@@ -18,6 +18,8 @@
 #include "app/supervisor.h"
 #include "container/container.h"
 #include "lang/caption_table.h"
+#include "lang/ui/help.h"
+#include "lang/ui/tform15.h"
 #include "link/device_link.h"
 #include "measure/record.h"
 #include "measure/result_rows.h"
@@ -43,7 +45,7 @@ class ResultsGrid;
 // How the first activation ended.
 enum class StartupResult { Pending, Ready, MissingContainer, MissingLanguageFile };
 
-class TForm1 : public QMainWindow, private vq::SupervisorHost {
+class TForm1 : public QMainWindow, private vq::SupervisorHost, private vq::LanguageHost {
     Q_OBJECT
 public:
     explicit TForm1(vq::Prompts& prompts, QWidget* parent = nullptr);
@@ -62,6 +64,11 @@ public:
     vq::Prompts& prompts() { return prompts_; }
     StartupResult startupResult() const { return startupResult_; }
     vq::ConnectionSupervisor& supervisor() { return supervisor_; }
+
+    // The help viewer (the desktop's unless a test puts its own) and the installed data folder,
+    // where the help is looked for after the working folder.
+    vq::HelpViewer* helpViewer = &desktopHelpViewer_;
+    std::string installedDataFolder;
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
@@ -147,6 +154,9 @@ public slots:
     void Monitor1Click();
     void Timer2Timer();
     void Timer4Timer();
+    void Jzyk2Click();
+    void Indeks1Click();
+    void Ovqservice1Click();
     void Button1Click();
     void Button3Click();
     void Button4Click();
@@ -188,7 +198,15 @@ private:
     void stopSupervisor() override;
     void hidePreviewHint() override;
 
+    // LanguageHost
+    void languageApplied() override;
+    void restartSupervisor() override;
+    void languageMissing() override;
+    // Modal, 200 pixels below the window's top and centred on it.
+    void showModalBelowTop(QDialog& window);
+
     vq::Prompts& prompts_;
+    vq::DesktopHelpViewer desktopHelpViewer_;
     vq::ConnectionSupervisor supervisor_;
     vq::GridBitmaps bitmaps_;
     StartupResult startupResult_ = StartupResult::Pending;

@@ -147,9 +147,12 @@ std::u16string LookupCaption(const CaptionTable& table, std::string_view key) {
 }
 
 LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const std::string& dir) {
-    const std::string choicePath = joinPath(dir, kLanguageChoiceFile);
-    readLanguageChoice(table, messages, choicePath);
+    readLanguageChoice(table, messages, joinPath(dir, kLanguageChoiceFile));
+    return LoadNamedLanguage(table, messages, dir);
+}
 
+LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, const std::string& dir) {
+    const std::string choicePath = joinPath(dir, kLanguageChoiceFile);
     const bool loaded = isSafeLanguageName(table.languageName) &&
                         LoadLanguageFile(joinPath(dir, languageRelativePath(table.languageName, ".lang")), table);
     if (!loaded) {

@@ -29,6 +29,8 @@ enum class LoadLanguageResult { Loaded, MissingLanguageFile };
 // MissingLanguageFile means: the message was shown, lang_choosed deleted, and the program must
 // end with exit code 1.
 LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const std::string& dir = ".");
+// The same without reading lang_choosed: loads the language named in table.languageName.
+LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, const std::string& dir = ".");
 
 // Reads one UTF-16 LE language file (not a folder) into table.languageText; nothing else of the
 // table and no choice file is touched. False, with the text unchanged, when it cannot be read.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/about.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -34,7 +35,8 @@ const char kUsage[] =
     "  --count N             stored results, 0..62 (default 12)\n"
     "  --meas FILE           memory from a .meas file (the count becomes its slot count)\n"
     "  --seed S              seed of the generated results (default 1)\n"
-    "  --version TEXT        firmware version, 4 characters (default 4.73)\n"
+    "  --firmware TEXT       firmware version, 4 characters (default 4.73); also\n"
+    "                        --version TEXT, as older scripts spell it\n"
     "  --auto-off MIN        automatic switch-off minutes (default 10)\n"
     "  --printer HEX12       printer address, 12 hex digits\n"
     "  --bootloader          start in the boot loader, waiting for firmware\n"
@@ -57,7 +59,8 @@ const char kUsage[] =
     "  --corrupt             corrupt the first byte of each reply\n"
     "  --stray K             K stray bytes before the \"!\" of a link check\n"
     "  --close-after N       close the link once N bytes were written in all\n"
-    "  --help                this text\n";
+    "  --help                this text\n"
+    "  --version             the program's version\n";
 
 VqDevice* gDevice = nullptr;
 int gWake[2] = {-1, -1};
@@ -218,8 +221,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!number(0, 0xFFFFFFFFLL, n)) return badArgs("--seed needs a number");
             config.seed = static_cast<unsigned>(n);
-        } else if (arg == "--version") {
-            if (!value(text) || std::strlen(text) != 4) return badArgs("--version needs 4 characters");
+        } else if (arg == "--version" && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            std::printf("vq-sim %s\n", vq::kProgramVersion);
+            return 0;
+        } else if (arg == "--firmware" || arg == "--version") {
+            if (!value(text) || std::strlen(text) != 4) return badArgs(arg + " needs 4 characters");
             config.version = text;
         } else if (arg == "--auto-off") {
             if (!number(0, 0xFFFF, n)) return badArgs("--auto-off needs minutes 0..65535");

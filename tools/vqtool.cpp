@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lang/about.h"
 #include "tools/commands.h"
 
 namespace {
@@ -24,13 +25,17 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: vqtool COMMAND [ARGS]\n\ncommands:\n");
+    std::fprintf(out, "usage: vqtool COMMAND [ARGS]\n       vqtool --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vqtool %s\n", vq::kProgramVersion);
+        return 0;
+    }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -1,0 +1,25 @@
+// --check-start: the program comes up without anyone at the screen, says which state it reached
+// and ends, so an installation can be checked from a script.
+#pragma once
+
+#include "app/prompts.h"
+
+class TForm1;
+
+namespace vq {
+
+// Shows no box: prints each on the standard error and answers it as its default button would
+// (OK; No; a file dialog cancelled).
+class PrintedPrompts : public Prompts {
+public:
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    QString openFileName(QWidget* parent, const QString& filter, const QString& folder) override;
+    QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) override;
+};
+
+// Once the supervisor's first tick is over, prints "local work: TITLE" or "with the VQ: TITLE"
+// on the standard output and ends the program with 0; after `limitMs` without either, with 1.
+void ReportStartAndQuit(TForm1& form, int limitMs = 20000);
+
+}  // namespace vq

@@ -1,0 +1,53 @@
+// TForm1's language, help and about commands: the language chooser, the help file of the current
+// language, the about box, and re-captioning after a change of language.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "app/tform1.h"
+#include "lang/ui/tform2.h"
+
+using vq::ToQString;
+
+void TForm1::showModalBelowTop(QDialog& window) {
+    window.move(x() + (width() - window.width()) / 2, y() + 200);
+    window.exec();
+}
+
+void TForm1::Jzyk2Click() {
+    vq::TForm15 window(captions, prompts_, *this, this);
+    showModalBelowTop(window);
+}
+
+void TForm1::Indeks1Click() {
+    std::error_code ec;
+    vq::OpenHelp(captions, {std::filesystem::current_path(ec).string(), installedDataFolder}, *helpViewer, prompts_);
+}
+
+void TForm1::Ovqservice1Click() {
+    std::error_code ec;
+    vq::TForm2 window(std::filesystem::current_path(ec).string(), this);
+    showModalBelowTop(window);
+}
+
+void TForm1::languageApplied() {
+    Jzyk2->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
+    ApplyMainCaptions();
+    // The title rule: the device while a VQ is connected, local work otherwise.
+    if (device.connected == 1) {
+        setTitle(vq::kProgramTitle + text("Form1_Comited_to_Caption") + vq::ToU16(link.deviceName()));
+    } else {
+        setTitle(vq::kProgramTitle + text("Form1_Not_commited_local_work"));
+    }
+}
+
+void TForm1::restartSupervisor() { Timer1->start(); }
+
+void TForm1::languageMissing() {
+    // As at start-up: a language that cannot be loaded ends the program with exit code 1.
+    Timer1->stop();
+    QCoreApplication::exit(1);
+}

@@ -1,0 +1,181 @@
+// The language chooser.
+#include "lang/ui/tform15.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "lang/language_choice.h"
+
+namespace vq {
+namespace {
+
+constexpr int kClientWidth = 527;
+constexpr int kClientHeight = 398;
+constexpr int kGroupLeft = 160;
+constexpr int kGroupTop = 64;
+constexpr int kGroupWidth = 202;
+constexpr int kGroupHeight = 25;
+constexpr int kHeightPerFile = 30;
+constexpr int kItemsTop = 16;  // below the group's frame and title
+
+}  // namespace
+
+TForm15::TForm15(CaptionTable& captions, Prompts& prompts, LanguageHost& host, QWidget* parent)
+    : QDialog(parent), captions_(captions), prompts_(prompts), host_(host) {
+    setObjectName(QStringLiteral("Form15"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(QStringLiteral("Język"));
+
+    RadioGroup1 = new QGroupBox(this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(kGroupLeft, kGroupTop, kGroupWidth, kGroupHeight);
+    RadioItems = new QButtonGroup(this);
+    RadioItems->setExclusive(true);
+    connect(RadioItems, &QButtonGroup::idClicked, this, &TForm15::RadioGroup1Click);
+
+    auto button = [this](const char* name, const char* caption, int x) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, kGroupTop + kGroupHeight + 20, 90, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    Button1 = button("Button1", "OK", 160);
+    Button2 = button("Button2", "Anuluj", 272);
+    Button3 = button("Button3", "Zastosuj", 392);
+    Button3->hide();
+    connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm15::Button3Click);
+}
+
+void TForm15::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    FormActivate();
+}
+
+void TForm15::keyPressEvent(QKeyEvent* event) {
+    // Escape does what "Anuluj" does; before anything was picked there is nothing to undo.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (Button2->isEnabled()) {
+            Button2Click();
+        } else {
+            reject();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int TForm15::itemIndex() const { return RadioItems->checkedId(); }
+
+QString TForm15::itemCaption(int index) const {
+    QAbstractButton* item = RadioItems->button(index);
+    return item ? item->text() : QString();
+}
+
+void TForm15::FormActivate() {
+    atOpening_ = captions_;
+    int height = kGroupHeight;
+    int id = 0;
+    for (const std::string& file : ListLanguageFiles()) {
+        height += kHeightPerFile;
+        auto* item = new QRadioButton(QString::fromStdString(file), RadioGroup1);
+        RadioItems->addButton(item, id);
+        item->show();  // the group is on screen already
+        if (file == captions_.languageName + ".lang") item->setChecked(true);
+        ++id;
+    }
+    RadioGroup1->resize(kGroupWidth, height);
+    columns_ = id > 4 ? 2 : 1;
+    layoutItems();
+
+    const int buttonsTop = RadioGroup1->y() + RadioGroup1->height() + 20;
+    for (QPushButton* b : {Button1, Button2, Button3}) b->move(b->x(), buttonsTop);
+    // Many files would push the buttons out of the window: it grows to keep them in sight.
+    if (buttonsTop + 25 + 20 > kClientHeight) setFixedSize(kClientWidth, buttonsTop + 25 + 20);
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    captionSelf();
+}
+
+// The items fill the first column from the top, then the second, each as high as the group's
+// room allows.
+void TForm15::layoutItems() {
+    const QList<QAbstractButton*> items = RadioItems->buttons();
+    if (items.isEmpty()) return;
+    const int perColumn = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
+    const int itemWidth = (RadioGroup1->width() - 10) / columns_;
+    const int itemHeight = (RadioGroup1->height() - kItemsTop - 4) / perColumn;
+    for (int i = 0; i < items.size(); ++i) {
+        QAbstractButton* item = RadioItems->button(i);
+        item->setGeometry(8 + (i / perColumn) * itemWidth, kItemsTop + (i % perColumn) * itemHeight, itemWidth - 2,
+                          itemHeight);
+    }
+}
+
+void TForm15::captionSelf() {
+    setWindowTitle(ToQString(LookupCaption(captions_, "Form15_Caption")));
+    Button1->setText(ToQString(LookupCaption(captions_, "Form15_OK_Caption")));
+    Button2->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
+    Button3->setText(ToQString(LookupCaption(captions_, "Form15_Apply_Caption")));
+}
+
+void TForm15::selectLanguage(const std::string& name) {
+    for (QAbstractButton* item : RadioItems->buttons())
+        if (item->text().toStdString() == name + ".lang") item->setChecked(true);
+}
+
+void TForm15::RadioGroup1Click() {
+    Button3Click();
+    captionSelf();
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
+}
+
+void TForm15::Button3Click() {
+    const int index = itemIndex();
+    if (index < 0) return;
+    const std::string name = LanguageNameOfFile(itemCaption(index).toStdString());
+    if (!WriteLanguageChoice(name)) {
+        prompts_.show(u"Błąd zapisu pliku języka", u"UWAGA!", MessageIcon::Error);
+        // The language in force stays, and so does the item that shows it.
+        selectLanguage(captions_.languageName);
+        return;
+    }
+    captions_.languageName = name;
+    if (LoadNamedLanguage(captions_, prompts_) == LoadLanguageResult::MissingLanguageFile) {
+        host_.languageMissing();
+        return;
+    }
+    host_.languageApplied();
+    setWindowTitle(ToQString(LookupCaption(captions_, "Form15_Caption")));
+}
+
+void TForm15::Button2Click() {
+    captions_.languageName = atOpening_.languageName;
+    if (WriteLanguageChoice(captions_.languageName)) {
+        if (LoadNamedLanguage(captions_, prompts_) == LoadLanguageResult::MissingLanguageFile) {
+            host_.languageMissing();
+            return;
+        }
+    } else {
+        // The choice cannot be recorded: say so, and still bring back the language of the
+        // moment the chooser opened, from memory.
+        prompts_.show(u"Błąd zapisu pliku języka", u"UWAGA!", MessageIcon::Error);
+        captions_ = atOpening_;
+    }
+    host_.restartSupervisor();
+    host_.languageApplied();
+    accept();
+}
+
+void TForm15::Button1Click() { accept(); }
+
+}  // namespace vq

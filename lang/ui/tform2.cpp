@@ -1,0 +1,38 @@
+// The about box.
+#include "lang/ui/tform2.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "lang/about.h"
+
+namespace vq {
+
+TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(232, 240);
+    setWindowTitle(QStringLiteral("o VQ-SERVICE"));
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(24, 8, 185, 186);
+    Memo1->setReadOnly(true);
+    // A long folder name breaks anywhere rather than scrolling sideways.
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(72, 200, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    FormCreate(workFolder);
+}
+
+// Each text is a line of the memo of its own, and each CR LF inside a text starts a new line.
+void TForm2::FormCreate(const std::string& workFolder) {
+    for (const std::string& part : AboutTexts(workFolder))
+        Memo1->appendPlainText(QString::fromStdString(part).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TForm2::Button1Click() { accept(); }
+
+}  // namespace vq

@@ -1,0 +1,28 @@
+// The about box: version and word size, the makers, the e-mail address and the working folder.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vq {
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(const std::string& workFolder, QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+public slots:
+    void Button1Click();
+
+private:
+    void FormCreate(const std::string& workFolder);
+};
+
+}  // namespace vq

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed vq-service offscreen from an
+# empty home folder, as the desktop menu would: the per-user folder is made and filled from the
+# installed data, the program comes up in local work, and a second start keeps the user's changed
+# kryteria and language.
+#   test_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+for program in vq-service vqtool vq-sim; do
+  [ -x "$tmp/prefix/bin/$program" ] || fail "bin/$program not installed"
+  version=$("$tmp/prefix/bin/$program" --version)
+  [[ "$version" == "$program 7.72"* ]] || fail "$program --version said '$version'"
+done
+"$tmp/prefix/bin/vq-service" --help | grep -q -- "--workdir" || fail "vq-service --help names no --workdir"
+
+home="$tmp/home"
+mkdir "$home"
+start() {
+  (cd "$home" && env HOME="$home" LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QT_QPA_PLATFORM=offscreen \
+     XDG_RUNTIME_DIR="$tmp/runtime" "$tmp/prefix/bin/vq-service" --check-start 2>"$tmp/stderr")
+}
+mkdir -m 700 "$tmp/runtime"
+
+out=$(start) || { cat "$tmp/stderr" >&2; fail "first start ended with an error: $out"; }
+echo "first start: $out"
+[[ "$out" == "local work: VQ-SERVICE   not connected - local work on the PC" ]] || fail "first start: '$out'"
+work="$home/VQ-SERVICE"
+for file in languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp \
+            resources/settings.container resources/container.key \
+            "VQ-SERVICE HELP-PL.html" "VQ-SERVICE HELP-EN.html" vq-service-help.css kryteria; do
+  [ -f "$work/$file" ] || fail "$work/$file missing after the first start"
+done
+[ "$(od -An -c "$work/lang_choosed" | tr -s ' ')" = " e n g l i s h \r \n" ] || fail "lang_choosed: $(cat -A "$work/lang_choosed")"
+[ "$(stat -c %s "$work/kryteria")" = 12 ] || fail "kryteria is not 12 bytes"
+
+# The user changes the working values (45 kPa, 60 %, 55 a minute) and the language.
+printf '\xc2\x01\x00\x00\x58\x02\x00\x00\x26\x02\x00\x00' >"$work/kryteria"
+printf 'polski\r\n' >"$work/lang_choosed"
+cp "$work/kryteria" "$tmp/kryteria.user"
+
+out=$(start) || { cat "$tmp/stderr" >&2; fail "second start ended with an error: $out"; }
+echo "second start: $out"
+[[ "$out" == "local work: VQ-SERVICE   brak połączenia - praca lokalna z PC" ]] || fail "second start: '$out'"
+cmp -s "$work/kryteria" "$tmp/kryteria.user" || fail "the second start changed kryteria"
+[ "$(cat "$work/lang_choosed")" = $'polski\r' ] || fail "the second start changed lang_choosed"
+
+# Started in a folder that holds the working files, it works there and makes no per-user folder.
+rm -rf "$work"
+local_dir="$tmp/local"
+cp -r "$tmp/prefix/share/vq-service" "$local_dir"
+out=$(cd "$local_dir" && env HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp/runtime" \
+      "$tmp/prefix/bin/vq-service" --check-start 2>/dev/null) || fail "start in a working folder: $out"
+[ ! -e "$work" ] || fail "a per-user folder was made although the folder held the working files"
+[ -f "$local_dir/kryteria" ] || fail "no kryteria in the folder started in"
+echo "PASS"
