@@ -15,5 +15,6 @@ int Devices(const Args& args);
 int Info(const Args& args);
 int Download(const Args& args);
 int Delete(const Args& args);
+int Pdf(const Args& args);
 
 }  // namespace vq::tool

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"info", "info NAME                     read the VQ's version, count, clock, ...", vq::tool::Info},
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
+    {"pdf", "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME]   print to a PDF", vq::tool::Pdf},
 };
 
 void PrintUsage(std::FILE* out) {
