@@ -86,11 +86,12 @@ void TForm6::Button3Click() {
     printer.setCopyCount(1);
     printer.setFromTo(1, 3);
     QPrintDialog dialog(&printer, this);
-    // No page range, no selection; printing to a file stays offered, for a machine without a printer.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                      QAbstractPrintDialog::PrintCollateCopies);
     dialog.setMinMax(1, 3);
     dialog.setFromTo(1, 3);
+    // No page range, no selection (the page fields are not used); printing to a file stays
+    // offered, for a machine without a printer.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
     sources_.prompts.execPrintDialog(dialog);
 }
 
