@@ -53,6 +53,10 @@ void QtCanvas::drawLine(int x1, int y1, int x2, int y2, bool dotted) {
 void QtCanvas::stretchCopy(const CanvasImage& image, const CanvasRect& from, const CanvasRect& to) {
     const auto* qt = dynamic_cast<const QtCanvasImage*>(&image);
     if (!qt) return;
+    // Shrinking (the preview's 1000 x 260 into 888 x 200) would drop whole rows of a curve;
+    // enlarged copies (paper) keep their pixels sharp.
+    const bool shrinks = to.right - to.left < from.right - from.left || to.bottom - to.top < from.bottom - from.top;
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, shrinks);
     painter_.drawImage(QRect(to.left, to.top, to.right - to.left, to.bottom - to.top), qt->image(),
                        QRect(from.left, from.top, from.right - from.left, from.bottom - from.top));
 }
