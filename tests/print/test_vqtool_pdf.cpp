@@ -3,7 +3,6 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,22 +18,10 @@ namespace {
 
 using test::ScratchDir;
 
-struct ShellRun {
-    int status = -1;
-    std::string out;  // stdout and stderr
-};
+using ShellRun = test::CommandRun;
 
-ShellRun Shell(const std::string& command) {
-    ShellRun run;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+// A command's stdout and stderr together.
+ShellRun Shell(const std::string& command) { return test::RunCommand(command + " 2>&1"); }
 
 ShellRun Vqtool(const std::string& dir, const std::string& args) {
     return Shell("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' pdf " + args +

@@ -16,7 +16,6 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,16 +44,7 @@ CaptionTable Language(const char* name) {
     return table;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+std::string Shell(const std::string& command) { return RunCommand(command + " 2>&1").out; }
 
 // A set file of n good results with curves (result 1 wrong: its rate is far off), opened.
 struct PrintFixture {
@@ -257,12 +247,15 @@ TEST(Form8, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
     EXPECT_EQ(preview.ScrollBox1->x(), (1400 - preview.ScrollBox1->width()) / 2);
     EXPECT_FALSE(preview.Zoom_plus->icon().isNull());
     EXPECT_EQ(preview.Zoom_plus->size(), QSize(24, 17));
-    // The page image: the chart in the chart strip's colours, the page label, all on white.
+    // The page image holds the chart in the chart strip's colours.
     const QImage& page = preview.pageImage();
     EXPECT_EQ(page.size(), QSize(1000, 1400));
     bool green = false;
     for (int y = 146; y < 346 && !green; ++y)
-        for (int x = 56; x < 944 && !green; ++x) green = page.pixel(x, y) == qRgb(0, 128, 0);
+        for (int x = 56; x < 944 && !green; ++x) {
+            const QColor c = page.pixelColor(x, y);  // channel 1's green, softened by the shrink
+            green = c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
     EXPECT_TRUE(green);
 
     preview.Zoom_minus->click();
