@@ -163,6 +163,13 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(fx.prompts.shown.empty());
 
+    // A file that cannot be written is reported, not taken for a printout.
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("no such folder/report.pdf")));
+    form.Button1Click();
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_TRUE(form.isVisible());
+
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
     form.Button1Click();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
