@@ -14,7 +14,7 @@ class QPagedPaintDevice;
 
 namespace vq {
 
-// Pages are drawn at this resolution on the whole sheet: A4 gives 4961 x 7016 and Letter
+// Pages are drawn at this resolution on the whole sheet: A4 gives 4958 x 7017 and Letter
 // 5100 x 6600 device pixels, both enough for the page test.
 inline constexpr int kPrintDpi = 600;
 

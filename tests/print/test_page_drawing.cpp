@@ -94,6 +94,16 @@ TEST(PageDrawing, HeaderTitleCentredLabelRightAlignedHeadAndCriteria) {
     EXPECT_EQ(PreviewMetrics().Y0, 146);
 }
 
+TEST(PageDrawing, LongTitleIsCutTo255AndStaysOnThePage) {
+    Page page;
+    page.set.sourcePath = "/farm/" + std::string(300, 'x');
+    page.draw({false, false, true}, false, PrintMetrics(4961, 7016));
+    const DrawnText& title = Find(page.canvas, std::u16string(255, u'x'));
+    EXPECT_EQ(title.x, 0);  // centred it would start left of the sheet
+    EXPECT_EQ(PageTitle("obora.meas"), u"obora.meas");
+    EXPECT_EQ(PageTitle("/a/b/Kowalski (  2).meas"), u"Kowalski (  2).meas");
+}
+
 TEST(PageDrawing, CriteriaLineDropsTenthsAndOnlyOnAPageWithARecord) {
     Page page;
     page.set.marked = {0, 0};

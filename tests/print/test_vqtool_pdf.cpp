@@ -109,14 +109,14 @@ TEST(VqtoolPdf, ResultsWithRatingPlaceTitleLabelHeadAndRedValues) {
 
     const std::vector<Word> words = Words(dir.file("out.pdf"));
     EXPECT_EQ(PageCount(words), 1);
-    // A4 at 600 dpi on the whole sheet: P = 4961, R = 4611.
+    // A4 at 600 dpi on the whole sheet (595 x 842 points): P = 4958, R = 4608.
     const Word* title = FindWord(words, "obora.meas");
     ASSERT_TRUE(title);
-    EXPECT_NEAR(title->x, Pt((4611 - 35 * 10) / 2), 1.0);
+    EXPECT_NEAR(title->x, Pt((4608 - 35 * 10) / 2), 1.0);
     EXPECT_NEAR(title->y, Pt(100), 1.0);
     const Word* label = FindWord(words, "Page");
     ASSERT_TRUE(label);
-    EXPECT_NEAR(label->x, Pt(4611 - 35 * 11), 1.0);  // "Page  1/ 1" right-aligned at R
+    EXPECT_NEAR(label->x, Pt(4608 - 35 * 11), 1.0);  // "Page  1/ 1" right-aligned at R
     const Word* head = FindWord(words, "V[kPa]");
     ASSERT_TRUE(head);
     EXPECT_NEAR(head->y, Pt(500), 1.0);

@@ -133,7 +133,7 @@ TEST(Form6, OptionsFollowTheBoxesAndOutliveTheWindow) {
 
 TEST(Form6, RefusalsComeInOrderPageSizeFirst) {
     PrintFixture fx(3);
-    fx.pdfPrinter(QPageSize::A5);  // 3496 x 4961 at 600 dpi
+    fx.pdfPrinter(QPageSize::A5);  // 3500 x 4958 at 600 dpi
     TForm6 form(fx.sources());
     form.show();
     form.Button1Click();  // nothing chosen either: the page is reported
@@ -184,6 +184,21 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_NE(text.find("V[kPa]"), std::string::npos) << text;
     EXPECT_NE(text.find("Wrong"), std::string::npos) << text;
     EXPECT_NE(Shell("pdfinfo '" + fx.dir.file("report.pdf") + "'").find("Pages:           1"), std::string::npos);
+}
+
+TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
+    PrintFixture fx(1);
+    const struct {
+        QPageSize::PageSizeId page;
+        QSize pixels;
+    } sheets[] = {{QPageSize::A4, {4958, 7017}}, {QPageSize::Letter, {5100, 6600}}, {QPageSize::A5, {3500, 4958}}};
+    for (const auto& sheet : sheets) {
+        fx.pdfPrinter(sheet.page);
+        fx.state.printer->setResolution(300);  // as a print dialog might leave it
+        QPrinter& printer = PrintPrinter(fx.state);
+        EXPECT_EQ(printer.resolution(), 600);
+        EXPECT_EQ(QSize(printer.width(), printer.height()), sheet.pixels);
+    }
 }
 
 TEST(Form6, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
