@@ -40,7 +40,8 @@ const char kPdfUsage[] =
     "that file the defaults 50 / 65 / 60 are used and no file is written.\n"
     "\n"
     "Exit status: 0 written, 1 the set or language cannot be read or the PDF cannot be written,\n"
-    "2 bad arguments or nothing chosen (neither --charts nor --results).\n";
+    "2 bad arguments (OUT.pdf naming SET itself among them) or nothing chosen (neither --charts\n"
+    "nor --results, or --only without results).\n";
 
 struct Options {
     std::string setPath;
@@ -111,6 +112,11 @@ int Pdf(const Args& args) {
     Options options;
     if (int status = parseOptions(args, options); status != 0) return status < 0 ? 0 : status;
 
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.setPath, options.outPath, ec)) {
+        std::fprintf(stderr, "vqtool pdf: OUT.pdf would replace the set file itself\n");
+        return 2;
+    }
     CaptionTable captions;
     if (!LoadToolLanguage(options.language, options.languagesDir, captions, "pdf")) return 1;
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);

@@ -79,7 +79,9 @@ TForm8::TForm8(PrintSources sources, QWidget* parent)
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->verticalScrollBar()->setSingleStep(1);
+    // The wheel pages or scrolls by the window's own rule wherever it turns over the page.
     ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->verticalScrollBar()->installEventFilter(this);
     pages_area_ = new QWidget;
     PageImage1 = new ChartImage(pageImage_, pages_area_);
     PageImage1->move(0, 0);

@@ -177,6 +177,10 @@ TEST(VqtoolPdf, NothingChosenIsRefusedWithoutAFile) {
     EXPECT_EQ(Vqtool(dir.path(), "missing.meas out.pdf --results").status, 1);
     EXPECT_EQ(Vqtool(dir.path(), "obora.meas out.pdf --results --only 5").status, 2);
     EXPECT_EQ(Vqtool(dir.path(), "obora.meas").status, 2);
+    // The set file is never written over.
+    const std::vector<uint8_t> before = test::ReadBytes(dir.file("obora.meas"));
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas ./obora.meas --results").status, 2);
+    EXPECT_EQ(test::ReadBytes(dir.file("obora.meas")), before);
 }
 
 }  // namespace
