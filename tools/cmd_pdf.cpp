@@ -41,7 +41,7 @@ const char kPdfUsage[] =
     "\n"
     "Exit status: 0 written, 1 the set or language cannot be read or the PDF cannot be written,\n"
     "2 bad arguments (OUT.pdf naming SET itself among them) or nothing chosen (neither --charts\n"
-    "nor --results, or --only without results).\n";
+    "nor --results).\n";
 
 struct Options {
     std::string setPath;
