@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 namespace vq {
 namespace {
@@ -19,6 +20,8 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 }
 
 }  // namespace
+
+bool Prompts::execPrintDialog(QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 void QtPrompts::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
     QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Ok, parent_);

@@ -5,6 +5,7 @@
 
 #include "lang/messages.h"
 
+class QPrintDialog;
 class QWidget;
 
 namespace vq {
@@ -14,6 +15,8 @@ public:
     // An empty result means the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
+    // Shows the platform's print dialog, set up by the caller; true when the user accepted it.
+    virtual bool execPrintDialog(QPrintDialog& dialog);
 };
 
 // The real boxes and dialogs.

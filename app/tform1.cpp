@@ -289,7 +289,7 @@ void TForm1::createPanel() {
     };
     makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 580, &TForm1::Button3Click);
     makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 700, &TForm1::Button4Click);
-    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, nullptr);
+    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, &TForm1::Button5Click);
     makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
 
     Label2 = new QLabel(Panel1);

@@ -24,6 +24,7 @@
 #include "measure/record.h"
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
+#include "print/ui/print_state.h"
 
 namespace vq {
 class LivePreview;
@@ -60,6 +61,7 @@ public:
     vq::ServerSettings serverSettings;
     QImage chartImage;  // Image1's picture, 2000 x 260 logical pixels at the screen's pixel ratio
     int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
+    vq::PrintState print;         // print switches, printer, preview wheel flags
 
     vq::Prompts& prompts() { return prompts_; }
     StartupResult startupResult() const { return startupResult_; }
@@ -160,6 +162,7 @@ public slots:
     void Button1Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
     void StringGrid1SelectCell(int col, int row);
     void StringGrid1FixedCellClick(int col, int row);
     void StringGrid1MouseUp(int top, int bottom);

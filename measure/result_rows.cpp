@@ -33,39 +33,50 @@ std::string FormatTenths(int value, int width) {
     return text.size() < field ? std::string(field - text.size(), ' ') + text : text;
 }
 
+RowLayout GridRowLayout() {
+    return RowLayout{{0, 40, 144, 160, 240, 320, 392, 456, 520, 584, 648, 712, 776}, 8, 8, 7, 6, 8};
+}
+
 std::vector<RowItem> ResultRowItems(const MeasurementRecord& r, const WorkingValues& wv, bool ratingSwitch,
                                     std::u16string_view goodWord, std::u16string_view wrongWord) {
+    return ResultRowItems(r, wv, ratingSwitch, goodWord, wrongWord, GridRowLayout());
+}
+
+std::vector<RowItem> ResultRowItems(const MeasurementRecord& r, const WorkingValues& wv, bool ratingSwitch,
+                                    std::u16string_view goodWord, std::u16string_view wrongWord,
+                                    const RowLayout& at) {
     std::vector<RowItem> items;
     auto add = [&](int line, int x, const std::string& text, bool failed) {
         items.push_back(RowItem{line, x, widen(text), ratingSwitch && failed});
     };
 
-    add(1, 0, format("%4d", static_cast<int>(static_cast<int16_t>(r.number))), false);
+    add(1, at.x[0], format("%4d", static_cast<int>(static_cast<int16_t>(r.number))), false);
     if (ratingSwitch) {
         const bool good = r.good == 1;
-        items.push_back(RowItem{1, 40, FormatWithoutArguments(good ? goodWord : wrongWord), !good});
+        items.push_back(RowItem{1, at.x[1], FormatWithoutArguments(good ? goodWord : wrongWord), !good, true});
     } else {
-        add(1, 40, "      ", false);
+        add(1, at.x[1], "      ", false);
+        items.back().ratingWord = true;
     }
 
     const ChannelValues* channels[2] = {&r.channel1, &r.channel2};
     for (int line = 1; line <= 2; ++line) {
         const ChannelValues& c = *channels[line - 1];
-        add(line, 144, format("%2d", line), false);
-        add(line, 160, FormatTenths(c.vacuum, 8), !VacuumPasses(c.vacuum, wv));
+        add(line, at.x[2], format("%2d", line), false);
+        add(line, at.x[3], FormatTenths(c.vacuum, at.vacuumWidth), !VacuumPasses(c.vacuum, wv));
         if (line == 1) {
-            add(1, 240, FormatTenths(r.rate, 8), !RatePasses(r.rate, wv));
-            add(1, 320, FormatTenths(r.limping, 7), !LimpingPasses(r.limping));
+            add(1, at.x[4], FormatTenths(r.rate, at.rateWidth), !RatePasses(r.rate, wv));
+            add(1, at.x[5], FormatTenths(r.limping, at.limpingWidth), !LimpingPasses(r.limping));
         }
-        add(line, 392, FormatTenths(c.phaseA, 6), false);
-        add(line, 456, FormatTenths(c.phaseB, 6), !PhaseBPasses(c.phaseB));
-        add(line, 520, FormatTenths(c.phaseC, 6), false);
-        add(line, 584, FormatTenths(c.phaseD, 6), !PhaseDPasses(c.phaseD));
-        add(line, 648, FormatTenths(c.phaseAB, 6), !PhaseABPasses(c.phaseAB, wv));
-        add(line, 712, FormatTenths(c.phaseCD, 6), false);
+        add(line, at.x[6], FormatTenths(c.phaseA, at.phaseWidth), false);
+        add(line, at.x[7], FormatTenths(c.phaseB, at.phaseWidth), !PhaseBPasses(c.phaseB));
+        add(line, at.x[8], FormatTenths(c.phaseC, at.phaseWidth), false);
+        add(line, at.x[9], FormatTenths(c.phaseD, at.phaseWidth), !PhaseDPasses(c.phaseD));
+        add(line, at.x[10], FormatTenths(c.phaseAB, at.phaseWidth), !PhaseABPasses(c.phaseAB, wv));
+        add(line, at.x[11], FormatTenths(c.phaseCD, at.phaseWidth), false);
         if (line == 1) {
-            add(1, 776,
-                format("%8d-%02d-%4d %2d:%02d", static_cast<int>(r.day), static_cast<int>(r.month),
+            add(1, at.x[12],
+                format("%*d-%02d-%4d %2d:%02d", at.dayWidth, static_cast<int>(r.day), static_cast<int>(r.month),
                        static_cast<int>(r.year) + 2000, static_cast<int>(r.hour), static_cast<int>(r.minute)),
                 false);
         }

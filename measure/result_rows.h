@@ -15,7 +15,21 @@ struct RowItem {
     int x = 0;            // offset from the cell's left edge, a multiple of 8
     std::u16string text;
     bool red = false;     // already false when the rating switch is off
+    bool ratingWord = false;  // the rating word of line 1 (the printout styles it apart)
 };
+
+// Where the items of a result's lines stand and how wide their numbers are: the grid's layout
+// in pixels of its 8-pixel pitch, or a page's (printing and its preview) in the page's pixels.
+struct RowLayout {
+    int x[13];          // number, word, channel, V, R, L, A, B, C, D, A+B, C+D, time stamp
+    int vacuumWidth;    // whole-part widths of "%Nd.%1d"
+    int rateWidth;
+    int limpingWidth;
+    int phaseWidth;
+    int dayWidth;       // "%Nd-%02d-%4d %2d:%02d"
+};
+
+RowLayout GridRowLayout();
 
 // A tenths value as "%Nd.%1d"; negative values carry the minus sign inside the N + 2 characters.
 std::string FormatTenths(int value, int width);
@@ -25,6 +39,9 @@ std::string FormatTenths(int value, int width);
 std::vector<RowItem> ResultRowItems(const MeasurementRecord& record, const WorkingValues& wv,
                                     bool ratingSwitch, std::u16string_view goodWord,
                                     std::u16string_view wrongWord);
+std::vector<RowItem> ResultRowItems(const MeasurementRecord& record, const WorkingValues& wv,
+                                    bool ratingSwitch, std::u16string_view goodWord,
+                                    std::u16string_view wrongWord, const RowLayout& layout);
 
 // Row 1 of the table: the caption and the working values, aligned with the value columns.
 std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues& wv);

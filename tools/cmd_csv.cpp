@@ -7,6 +7,7 @@
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "tools/commands.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -77,29 +78,6 @@ int parseOptions(const Args& args, Options& options) {
     return 0;
 }
 
-// Marks the results listed in "I,J,..."; false (with a message) on a bad list.
-bool markListed(const std::string& list, MeasurementSet& set) {
-    std::size_t from = 0;
-    while (true) {
-        std::size_t comma = list.find(',', from);
-        std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        bool digits = !item.empty() && item.size() <= 9 && item.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits) {
-            std::fprintf(stderr, "vqtool csv: --only wants result numbers counted from 0, separated by commas: '%s'\n",
-                         list.c_str());
-            return false;
-        }
-        long index = std::stol(item);
-        if (index >= set.count) {
-            std::fprintf(stderr, "vqtool csv: --only %s: the set has %d results\n", item.c_str(), set.count);
-            return false;
-        }
-        set.marked[static_cast<std::size_t>(index)] = 1;
-        if (comma == std::string::npos) return true;
-        from = comma + 1;
-    }
-}
-
 }  // namespace
 
 int Csv(const Args& args) {
@@ -111,7 +89,7 @@ int Csv(const Args& args) {
         std::fprintf(stderr, "vqtool csv: cannot read the set file '%s'\n", options.setPath.c_str());
         return 1;
     }
-    if (options.onlyMarked && !markListed(options.only, *set)) return 2;
+    if (options.onlyMarked && !MarkListed(options.only, *set, "csv")) return 2;
 
     WorkingValues wv;
     LoadCriteria(wv);

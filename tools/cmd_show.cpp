@@ -12,6 +12,7 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "tools/commands.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -75,22 +76,6 @@ int parseOptions(const Args& args, Options& options) {
     return 0;
 }
 
-std::string programFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
-}
-
-// The language file to use: in the given folder, else ./languages, else beside the program.
-std::vector<std::string> languageCandidates(const Options& options) {
-    const std::string file = options.language + ".lang";
-    if (!options.languagesDir.empty()) return {options.languagesDir + "/" + file};
-    std::vector<std::string> candidates = {"languages/" + file};
-    const std::string beside = programFolder();
-    if (!beside.empty()) candidates.push_back(beside + "/languages/" + file);
-    return candidates;
-}
-
 // One grid line as characters: every item starts at column x / 8. An item that would start inside
 // a longer earlier one follows it after a blank, so no text is lost.
 struct TextLine {
@@ -125,21 +110,7 @@ int Show(const Args& args) {
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
     CaptionTable table;
-    const std::vector<std::string> candidates = languageCandidates(options);
-    bool loaded = false;
-    for (const std::string& path : candidates) {
-        if (LoadLanguageFile(path, table)) {
-            table.languageName = options.language;
-            loaded = true;
-            break;
-        }
-    }
-    if (!loaded) {
-        std::fprintf(stderr, "vqtool show: language file not found:");
-        for (const std::string& path : candidates) std::fprintf(stderr, " %s", path.c_str());
-        std::fprintf(stderr, "\n(use --languages DIR and --language NAME)\n");
-        return 1;
-    }
+    if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return 1;
 
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
     if (!set) {

@@ -16,5 +16,6 @@ int Info(const Args& args);
 int Download(const Args& args);
 int Delete(const Args& args);
 int Firmware(const Args& args);
+int Pdf(const Args& args);
 
 }  // namespace vq::tool

@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
     {"firmware", "firmware list | get VERSION | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
+    {"pdf", "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME]   print to a PDF", vq::tool::Pdf},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,6 +1,5 @@
 // `vqtool show`: the results table of a set file as text, run as the program a user runs.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,24 +17,12 @@ using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using ToolRun = test::CommandRun;
 
 // Runs vqtool in `dir` with `args` (already quoted for the shell); stderr is dropped.
 ToolRun RunVqtool(const std::string& dir, const std::string& args) {
-    const std::string command =
-        "cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' " + args + " 2>/dev/null";
-    ToolRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::RunCommand("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' " + args +
+                            " 2>/dev/null");
 }
 
 // A language file as the program ships them: UTF-16 LE, CR LF lines.

@@ -34,4 +34,12 @@ private:
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Runs a shell command; `out` is what it wrote to stdout, `status` its exit status (-1 when it
+// did not exit).
+struct CommandRun {
+    int status = -1;
+    std::string out;
+};
+CommandRun RunCommand(const std::string& command);
+
 }  // namespace vq::test

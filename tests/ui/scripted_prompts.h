@@ -50,6 +50,19 @@ public:
         return nextFile(filter);
     }
     QString saveFileName(QWidget*, const QString& filter, const QString&) override { return nextFile(filter); }
+    // The print dialog is not shown: it is counted, `onPrintDialog` may change its printer, and
+    // the answer comes from printDialogAnswers (cancel when empty).
+    int printDialogs = 0;
+    std::deque<bool> printDialogAnswers;
+    std::function<void(QPrintDialog&)> onPrintDialog;
+    bool execPrintDialog(QPrintDialog& dialog) override {
+        ++printDialogs;
+        if (onPrintDialog) onPrintDialog(dialog);
+        if (printDialogAnswers.empty()) return false;
+        const bool answer = printDialogAnswers.front();
+        printDialogAnswers.pop_front();
+        return answer;
+    }
 
     // How many boxes showed exactly `text`.
     int count(std::u16string_view text) const {

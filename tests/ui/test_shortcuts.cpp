@@ -1,6 +1,7 @@
 // The main window's and the dialogs' keyboard shortcuts, pressed as a user presses them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -86,16 +87,35 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     EXPECT_FALSE(f.CheckBox1->isChecked());
     EXPECT_EQ(f.Label6->text(), QStringLiteral("  3/  3"));
 
-    // Ctrl+P clicks the print button while it can be clicked.
+    // Ctrl+P clicks the print button while it can be clicked: the print options open.
     QSignalSpy printed(f.Button5, &QPushButton::clicked);
+    QStringList opened;
+    auto closeWhatOpens = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+    };
+    closeWhatOpens();
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("vq::TForm6")});
     f.Button5->setEnabled(false);
+    closeWhatOpens();
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
+    EXPECT_EQ(opened.size(), 1);
     f.Button5->setEnabled(true);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
 
-    // F1 triggers the help item while the help menu is open to the user.
+    // F1 triggers the help item while the help menu is open to the user; no desktop viewer here.
+    struct NoViewer : HelpViewer {
+        bool open(const QUrl&) override { return false; }
+    } noViewer;
+    f.helpViewer = &noViewer;
     QSignalSpy help(f.Indeks1, &QAction::triggered);
     QTest::keyClick(&f, Qt::Key_F1);
     EXPECT_EQ(help.count(), 1);

@@ -1,0 +1,264 @@
+// Printing 62 results with charts and results to a PDF at 600 dpi through the page composition,
+// against a bare QPdfWriter loop that draws the same texts, lines and chart images at the same
+// places.
+//
+// The bare loop's drawing list is taken once from the composition itself (a canvas that only
+// records), then replayed with QPainter calls and fonts prepared beforehand, so it costs what
+// the drawing alone costs. Both draw every chart with the chart strip's drawing. Each is timed
+// five times, alternating; the median of each, the ratio composition / bare loop and the PDF
+// sizes are printed. Goal: at most 1.3. The exit code only says whether the run worked.
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "lang/caption_table.h"
+#include "measure/record.h"
+#include "measure/set_file.h"
+#include "print/page_composition.h"
+#include "print/qt/print_document.h"
+#include "print/qt/qt_canvas.h"
+#include "print/qt/record_chart_image.h"
+
+namespace {
+
+constexpr int kResults = 62;
+constexpr int kRepetitions = 5;
+constexpr double kGoal = 1.3;
+
+// A plausible result and curve: rising vacuum on both channels, now and then a value off limits.
+bool WriteSetFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (int i = 0; i < kResults; ++i) {
+        vq::MeasurementRecord r;
+        r.number = static_cast<uint16_t>(i + 1);
+        r.channel1 = {150, static_cast<int16_t>(i % 7 == 0 ? 290 : 480), 150, 200, 650, 350, 500};
+        r.channel2 = {152, 478, 148, 202, 648, 352, static_cast<int16_t>(i % 11 == 0 ? 530 : 498)};
+        r.rate = 600;
+        r.limping = 12;
+        r.day = 3;
+        r.month = 4;
+        r.year = 24;
+        r.hour = 8;
+        r.minute = static_cast<uint8_t>(i % 60);
+        vq::RecordSlot slot{};
+        vq::PackRecord(r, slot.data());
+        for (std::size_t k = 0; k < vq::kCurvePairs; ++k) {
+            const int rise = static_cast<int>(std::min<std::size_t>(k, 120)) * 6 + (i % 5) * 3;
+            const uint16_t c1 = static_cast<uint16_t>(100 + rise);
+            const uint16_t c2 = static_cast<uint16_t>(90 + rise * 9 / 10);
+            uint8_t* p = slot.data() + vq::kCurveOffset + 4 * k;
+            p[0] = c1 & 0xFF;
+            p[1] = c1 >> 8;
+            p[2] = c2 & 0xFF;
+            p[3] = c2 >> 8;
+        }
+        ok = ok && std::fwrite(slot.data(), 1, slot.size(), f) == slot.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+// One drawing call of a page, as the composition made it.
+struct Op {
+    enum Kind { Fill, Font, Text, Line, Chart } kind;
+    vq::CanvasRect rect;  // Fill, Chart target; Line: x1 y1 x2 y2
+    int font = 0;
+    int x = 0, y = 0;
+    QString text;
+    bool dotted = false;
+    int record = 0;
+};
+
+class ListCanvas : public vq::Canvas {
+public:
+    std::vector<std::vector<Op>> pages;
+    std::vector<vq::CanvasFont> fonts;
+    int chartRecord = 0;
+
+    void fillRect(const vq::CanvasRect& r) override { page().push_back({Op::Fill, r}); }
+    void setFont(const vq::CanvasFont& font) override {
+        auto it = std::find(fonts.begin(), fonts.end(), font);
+        if (it == fonts.end()) it = fonts.insert(fonts.end(), font);
+        Op op{Op::Font};
+        op.font = static_cast<int>(it - fonts.begin());
+        page().push_back(op);
+    }
+    void drawText(int x, int y, std::u16string_view text) override {
+        Op op{Op::Text};
+        op.x = x;
+        op.y = y;
+        op.text = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        page().push_back(op);
+    }
+    void drawLine(int x1, int y1, int x2, int y2, bool dotted) override {
+        Op op{Op::Line, {x1, y1, x2, y2}};
+        op.dotted = dotted;
+        page().push_back(op);
+    }
+    void stretchCopy(const vq::CanvasImage&, const vq::CanvasRect&, const vq::CanvasRect& to) override {
+        Op op{Op::Chart, to};
+        op.record = chartRecord;
+        page().push_back(op);
+    }
+    std::vector<Op>& page() { return pages.back(); }
+};
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SetUp(QPdfWriter& writer) {
+    writer.setResolution(vq::kPrintDpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    vq::UseWholeSheet(writer);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "vqbench-print-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const std::string dir = pattern;
+    const std::string setPath = dir + "/VQ-BENCH (  1).meas";
+    if (!WriteSetFile(setPath)) return 1;
+    std::optional<vq::MeasurementSet> set = vq::ReadSetFile(setPath);
+    if (!set) return 1;
+    const vq::WorkingValues wv;
+    vq::RateSet(*set, wv);
+    vq::CaptionTable captions;
+    if (!vq::LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", captions)) return 1;
+
+    QFont chartFont(QStringLiteral("Tahoma"));
+    chartFont.setStyleHint(QFont::SansSerif);
+    chartFont.setPointSize(8);
+    const std::u16string noCaption = vq::LookupCaption(captions, "Form1_No_Caption");
+
+    // The composition: the print run exactly as the print command makes it.
+    auto composed = [&](const QString& file) {
+        vq::PrintCharts charts(*set, noCaption, chartFont, QSize(vq::kChartWidth, vq::kChartHeight));
+        const vq::PageContent content{*set, {false, true, true}, true, wv, captions,
+                                      [&charts](int i) { return charts.draw(i); }};
+        QPdfWriter writer(file);
+        SetUp(writer);
+        return vq::PrintDocument(writer, content) == vq::PrintResult::Printed;
+    };
+
+    // The drawing list, taken once.
+    ListCanvas list;
+    {
+        QPdfWriter writer(QString::fromStdString(dir + "/probe.pdf"));
+        SetUp(writer);
+        const vq::PageMetrics m = vq::PrintMetrics(writer.width(), writer.height());
+        vq::PageContent content{*set, {false, true, true}, true, wv, captions, {}};
+        static const struct : vq::CanvasImage {
+            int width() const override { return vq::kChartWidth; }
+            int height() const override { return vq::kChartHeight; }
+        } probeImage;
+        content.drawChart = [&](int i) -> const vq::CanvasImage* {
+            list.chartRecord = i;
+            return &probeImage;
+        };
+        for (int p = 0; p < vq::CountPages(content, m); ++p) {
+            list.pages.emplace_back();
+            vq::DrawPage(list, content, m, p);
+        }
+    }
+
+    // The bare loop: QPainter calls only, fonts made beforehand.
+    auto bare = [&](const QString& file) {
+        QPdfWriter writer(file);
+        SetUp(writer);
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        std::vector<QFont> fonts;
+        std::vector<QColor> colours;
+        std::vector<qreal> ascents;
+        for (const vq::CanvasFont& f : list.fonts) {
+            QFont font = vq::PageFont(f);
+            const QFontMetricsF metrics(font, &writer);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, f.pitch - metrics.horizontalAdvance(QLatin1Char('0')));
+            fonts.push_back(font);
+            colours.push_back(QColor::fromRgb(f.colour));
+            ascents.push_back(metrics.ascent());
+        }
+        QImage chart(vq::kChartWidth, vq::kChartHeight, QImage::Format_RGB32);
+        const QPen solid(Qt::black, 1, Qt::SolidLine), dotted(Qt::black, 1, Qt::DotLine);
+        qreal ascent = 0;
+        for (std::size_t p = 0; p < list.pages.size(); ++p) {
+            if (p > 0) writer.newPage();
+            for (const Op& op : list.pages[p]) {
+                const vq::CanvasRect& r = op.rect;
+                switch (op.kind) {
+                case Op::Fill: painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), Qt::white); break;
+                case Op::Font:
+                    painter.setFont(fonts[static_cast<std::size_t>(op.font)]);
+                    painter.setPen(colours[static_cast<std::size_t>(op.font)]);
+                    ascent = ascents[static_cast<std::size_t>(op.font)];
+                    break;
+                case Op::Text: painter.drawText(QPointF(op.x, op.y + ascent), op.text); break;
+                case Op::Line: {
+                    const QPen keep = painter.pen();
+                    painter.setPen(op.dotted ? dotted : solid);
+                    painter.drawLine(r.left, r.top, r.right, r.bottom);
+                    painter.setPen(keep);
+                    break;
+                }
+                case Op::Chart:
+                    vq::DrawRecordChart(chart, *set, op.record, noCaption, chartFont);
+                    painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), chart,
+                                      QRect(0, 0, vq::kChartWidth / 2, vq::kChartHeight));
+                    break;
+                }
+            }
+        }
+        return painter.end();
+    };
+
+    const QString composedFile = QString::fromStdString(dir + "/composed.pdf");
+    const QString bareFile = QString::fromStdString(dir + "/bare.pdf");
+    std::vector<double> composedTimes, bareTimes;
+    bool ok = composed(composedFile) && bare(bareFile);  // warm-up: fonts, caches
+    for (int k = 0; ok && k < kRepetitions; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        ok = composed(composedFile);
+        composedTimes.push_back(Seconds(start));
+        start = std::chrono::steady_clock::now();
+        ok = ok && bare(bareFile);
+        bareTimes.push_back(Seconds(start));
+    }
+    if (ok) {
+        const double c = Median(composedTimes), b = Median(bareTimes);
+        std::printf("bench_print: %d results, charts and results, A4 at %d dpi, %zu pages\n", kResults, vq::kPrintDpi,
+                    list.pages.size());
+        std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", c, b, c / b, kGoal);
+        std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
+                    static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+    } else {
+        std::fprintf(stderr, "bench_print: a PDF could not be written\n");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return ok ? 0 : 1;
+}

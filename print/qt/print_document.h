@@ -1,0 +1,45 @@
+// A whole print run on a paged device (a printer or a PDF writer): the device set up as the
+// printout wants it, the checks of the print command, and every page drawn.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+#include "print/page_composition.h"
+
+class QPagedPaintDevice;
+
+namespace vq {
+
+// Pages are drawn at this resolution on the whole sheet: A4 gives 4958 x 7017 and Letter
+// 5100 x 6600 device pixels, both enough for the page test.
+inline constexpr int kPrintDpi = 600;
+
+// Takes the whole sheet as the page (the composition keeps its own margins).
+void UseWholeSheet(QPagedPaintDevice& device);
+
+// The chart image the pages copy from, and how it is drawn: as the main window's chart strip.
+class PrintCharts {
+public:
+    PrintCharts(const MeasurementSet& set, std::u16string noCaption, QFont labelFont, QSize size);
+    // Draws record i and gives the image to copy from.
+    const CanvasImage* draw(int index);
+
+private:
+    const MeasurementSet& set_;
+    std::u16string noCaption_;
+    QFont labelFont_;
+    QImage image_;
+    std::unique_ptr<CanvasImage> canvasImage_;
+};
+
+enum class PrintResult { Printed, PageTooSmall, NothingChosen, CannotBegin };
+
+// The print command on `device`: the page test, the choice test, then every page. The device's
+// resolution is the caller's (kPrintDpi).
+PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content, int* pages = nullptr);
+
+}  // namespace vq

@@ -1,0 +1,53 @@
+// The print command shared by the print options window and the preview.
+#include <QDir>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "print/qt/print_document.h"
+#include "print/ui/print_state.h"
+
+namespace vq {
+
+PrintState::PrintState() = default;
+PrintState::~PrintState() = default;
+
+QPrinter& PrintPrinter(PrintState& state) {
+    if (!state.printer) state.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = *state.printer;
+    // A print dialog may have changed the sheet; the page is always the whole sheet at 600 dpi.
+    printer.setResolution(kPrintDpi);
+    printer.setFullPage(true);
+    UseWholeSheet(printer);
+    return printer;
+}
+
+bool RunPrintCommand(PrintSources& s, QWidget* parent) {
+    const std::u16string title = LookupCaption(s.captions, "Form1_Attention_Caption").substr(0, 512);
+    QPrinter& printer = PrintPrinter(s.state);
+    PrintCharts charts(s.set, LookupCaption(s.captions, "Form1_No_Caption"), s.chartFont, s.chartSize);
+    const PageContent content{s.set, s.state.options, s.ratingSwitch, s.wv, s.captions,
+                              [&charts](int i) { return charts.draw(i); }};
+
+    const PrintCheck check = CheckPrint(printer.width(), printer.height(), content);
+    if (check != PrintCheck::Print) {
+        s.prompts.show(LookupCaption(s.captions, std::string_view(PrintCheckMessageKey(check))), title,
+                       MessageIcon::Error);
+        return false;
+    }
+
+    // No printer installed (or the PDF printer without a file): the user picks the PDF file.
+    const bool pickFile = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+    if (pickFile) {
+        QString file = s.prompts.saveFileName(parent, QStringLiteral("PDF (*.pdf)"), QDir::currentPath());
+        if (file.isEmpty()) return false;
+        if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
+        printer.setOutputFileName(file);
+    }
+    const PrintResult result = PrintDocument(printer, content);
+    if (pickFile) printer.setOutputFileName(QString());
+    if (result == PrintResult::CannotBegin)
+        s.prompts.show(LookupCaption(s.captions, "Form7_File_Not_Be_Created_Caption"), title, MessageIcon::Error);
+    return result == PrintResult::Printed;
+}
+
+}  // namespace vq

@@ -1,0 +1,51 @@
+// What the print windows read and keep: the main window's printing state and a print run's
+// view of the main window.
+#pragma once
+
+#include <QFont>
+#include <QSize>
+
+#include <memory>
+
+#include "app/prompts.h"
+#include "lang/caption_table.h"
+#include "measure/record.h"
+#include "measure/set_file.h"
+#include "print/page_composition.h"
+#include "print/window_rules.h"
+
+class QPrinter;
+class QWidget;
+
+namespace vq {
+
+// Kept by the main window for the whole run: the print switches (all off at start), the printer
+// chosen in a print dialog (made on first use), the preview's wheel flags.
+struct PrintState {
+    PrintState();
+    ~PrintState();
+    PrintOptions options;
+    std::unique_ptr<QPrinter> printer;
+    WheelFlags wheel;
+};
+
+// The main window's state a print run reads.
+struct PrintSources {
+    const MeasurementSet& set;
+    const WorkingValues& wv;
+    bool ratingSwitch = false;
+    const CaptionTable& captions;
+    Prompts& prompts;
+    PrintState& state;
+    QFont chartFont;                // the chart label's font, the main window's
+    QSize chartSize{2000, 260};     // the main window's chart image
+};
+
+// The printer used by printing and the preview: 600 dpi, the whole sheet as the page.
+QPrinter& PrintPrinter(PrintState& state);
+
+// The print command: page test, choice test (each refusal a message), then every page. Without
+// an installed printer the pages go to a PDF file the user picks. True when pages were printed.
+bool RunPrintCommand(PrintSources& sources, QWidget* parent);
+
+}  // namespace vq

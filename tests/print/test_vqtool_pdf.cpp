@@ -1,0 +1,187 @@
+// `vqtool pdf`, run as a user runs it, and the PDF read back with poppler: text positions with
+// pdftotext -bbox, pixels with pdftoppm, images with pdfimages.
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/record_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace vq {
+namespace {
+
+using test::ScratchDir;
+
+using ShellRun = test::CommandRun;
+
+// A command's stdout and stderr together.
+ShellRun Shell(const std::string& command) { return test::RunCommand(command + " 2>&1"); }
+
+ShellRun Vqtool(const std::string& dir, const std::string& args) {
+    return Shell("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' pdf " + args +
+                 " --languages '" + std::string(VQ_SOURCE_DIR) + "/languages'");
+}
+
+struct Word {
+    double x = 0, y = 0;
+    std::string text;
+    int page = 0;
+};
+
+// Every word of the PDF with its top-left corner in points.
+std::vector<Word> Words(const std::string& pdf) {
+    const ShellRun run = Shell("pdftotext -bbox '" + pdf + "' -");
+    std::vector<Word> words;
+    int page = 0;
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t next = run.out.find("<page ", from);
+        const std::size_t end = run.out.find("</page>", from);
+        if (next == std::string::npos || end == std::string::npos) break;
+        ++page;
+        const std::string body = run.out.substr(next, end - next);
+        for (std::sregex_iterator it(body.begin(), body.end(), word), stop; it != stop; ++it)
+            words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3], page});
+        from = end + 7;
+    }
+    return words;
+}
+
+const Word* FindWord(const std::vector<Word>& words, const std::string& text, int page = 1) {
+    for (const Word& w : words)
+        if (w.text == text && w.page == page) return &w;
+    return nullptr;
+}
+
+int PageCount(const std::vector<Word>& words) { return words.empty() ? 0 : words.back().page; }
+
+// Device pixels of a 600 dpi page in points.
+double Pt(int pixels) { return pixels * 72.0 / 600.0; }
+
+// Page 1 at 60 dpi: one pixel for ten of the page's.
+QImage Page1At60(const std::string& pdf, const std::string& dir) {
+    Shell("pdftoppm -r 60 -f 1 -l 1 -png '" + pdf + "' '" + dir + "/p'");
+    return QImage(QString::fromStdString(dir + "/p-1.png"));
+}
+
+int RedPixels(const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 180 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+        }
+    return n;
+}
+
+// A set file of `n` results with curves; result 1 fails on its channel-2 vacuum.
+std::string WriteSet(const ScratchDir& dir, int n, const std::string& name = "obora.meas") {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < n; ++i) {
+        MeasurementRecord r = test::GoldenRecord();
+        r.number = static_cast<uint16_t>(i + 1);
+        r.channel1.vacuum = 500;
+        r.channel2.vacuum = i == 1 ? 530 : 500;  // result 1: 3.0 kPa above 50
+        const std::vector<uint8_t> slot = test::PackSlot(r, [](std::size_t k) {
+            const std::size_t sample = (k - kCurveOffset) / 4;
+            return static_cast<uint8_t>((k % 2 == 0) ? (sample < 100 ? sample * 2 : 200) : 1);
+        });
+        bytes.insert(bytes.end(), slot.begin(), slot.end());
+    }
+    test::WriteBytes(dir.file(name), bytes);
+    return name;
+}
+
+TEST(VqtoolPdf, ResultsWithRatingPlaceTitleLabelHeadAndRedValues) {
+    ScratchDir dir;
+    const std::string set = WriteSet(dir, 3);
+    const ShellRun run = Vqtool(dir.path(), "obora.meas out.pdf --results --rate --language english");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("out.pdf: 1 pages"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kryteria")));  // defaults, nothing written
+
+    const std::vector<Word> words = Words(dir.file("out.pdf"));
+    EXPECT_EQ(PageCount(words), 1);
+    // A4 at 600 dpi on the whole sheet (595 x 842 points): P = 4958, R = 4608.
+    const Word* title = FindWord(words, "obora.meas");
+    ASSERT_TRUE(title);
+    EXPECT_NEAR(title->x, Pt((4608 - 35 * 10) / 2), 1.0);
+    EXPECT_NEAR(title->y, Pt(100), 1.0);
+    const Word* label = FindWord(words, "Page");
+    ASSERT_TRUE(label);
+    EXPECT_NEAR(label->x, Pt(4608 - 35 * 11), 1.0);  // "Page  1/ 1" right-aligned at R
+    const Word* head = FindWord(words, "V[kPa]");
+    ASSERT_TRUE(head);
+    EXPECT_NEAR(head->y, Pt(500), 1.0);
+    const Word* criteria = FindWord(words, "Criteria");
+    ASSERT_TRUE(criteria);
+    EXPECT_NEAR(criteria->y, Pt(615), 1.0);
+    ASSERT_TRUE(FindWord(words, "Wrong"));
+    EXPECT_NEAR(FindWord(words, "Wrong")->y, Pt(980), 1.0);  // the second record's line 1
+    const Word* badV = FindWord(words, "53.0");  // the fourth item of line 2
+    ASSERT_TRUE(badV);
+    EXPECT_NEAR(badV->x, Pt(350 + 910), 1.0);
+    EXPECT_NEAR(badV->y, Pt(1080), 1.0);
+
+    // Red where the record fails, nowhere on the good ones.
+    const QImage page = Page1At60(dir.file("out.pdf"), dir.path());
+    ASSERT_EQ(page.size(), QSize(496, 702));
+    EXPECT_GT(RedPixels(page, QRect(126, 108, 16, 7)), 3);  // V of channel 2, record 2
+    EXPECT_EQ(RedPixels(page, QRect(126, 83, 16, 7)), 0);   // the same on record 1
+    EXPECT_EQ(RedPixels(page, QRect(0, 0, 496, 98)), 0);
+
+    // Without the rating switch nothing is red.
+    ASSERT_EQ(Vqtool(dir.path(), "obora.meas plain.pdf --results").status, 0);
+    std::filesystem::remove(dir.file("p-1.png"));
+    EXPECT_EQ(RedPixels(Page1At60(dir.file("plain.pdf"), dir.path()), QRect(0, 0, 496, 702)), 0);
+}
+
+TEST(VqtoolPdf, PagesFollowTheOptionsAndTheCriteriaFile) {
+    ScratchDir dir;
+    WriteSet(dir, 30);
+    test::WriteBytes(dir.file("kryteria"), {0xC7, 0x01, 0, 0, 0x8A, 0x02, 0, 0, 0x58, 0x02, 0, 0});  // 455 650 600
+    ASSERT_EQ(Vqtool(dir.path(), "obora.meas out.pdf --results --language polski").status, 0);
+    std::vector<Word> words = Words(dir.file("out.pdf"));
+    EXPECT_EQ(PageCount(words), 2);  // 23 records a page
+    EXPECT_TRUE(FindWord(words, "Strona", 2));
+    EXPECT_TRUE(FindWord(words, "2/", 2));
+    EXPECT_TRUE(FindWord(words, "45"));  // V_work 45.5 loses its tenths
+    EXPECT_TRUE(FindWord(words, "24", 2));  // the 24th record opens page 2
+    EXPECT_FALSE(FindWord(words, "24", 1));
+
+    // Charts and results, only results 0 and 29: one page, the charts as lossless images.
+    ASSERT_EQ(Vqtool(dir.path(), "obora.meas charts.pdf --charts --results --only 0,29").status, 0);
+    words = Words(dir.file("charts.pdf"));
+    EXPECT_EQ(PageCount(words), 1);
+    EXPECT_TRUE(FindWord(words, "30"));
+    EXPECT_FALSE(FindWord(words, "15"));
+    const ShellRun images = Shell("pdfimages -list '" + dir.file("charts.pdf") + "'");
+    EXPECT_NE(images.out.find(" 1000   260 "), std::string::npos) << images.out;
+    EXPECT_EQ(images.out.find("jpeg"), std::string::npos) << images.out;
+}
+
+TEST(VqtoolPdf, NothingChosenIsRefusedWithoutAFile) {
+    ScratchDir dir;
+    WriteSet(dir, 2);
+    const ShellRun run = Vqtool(dir.path(), "obora.meas out.pdf --rate --language english");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("Nothing is selected."), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+    EXPECT_EQ(Vqtool(dir.path(), "missing.meas out.pdf --results").status, 1);
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas out.pdf --results --only 5").status, 2);
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas").status, 2);
+    // The set file is never written over.
+    const std::vector<uint8_t> before = test::ReadBytes(dir.file("obora.meas"));
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas ./obora.meas --results").status, 2);
+    EXPECT_EQ(test::ReadBytes(dir.file("obora.meas")), before);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,421 @@
+// The print options window and the preview: captions, layout, options kept by the main window,
+// the refusals in their order, printing to a PDF when no printer is installed (read back with
+// poppler), paging with the scroll bar and the wheel, and the whole-page view.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/record_chart.h"
+#include "print/ui/tform6.h"
+#include "print/ui/tform8.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+CaptionTable Brackets() {
+    return BracketCaptions({"Form6_Caption", "Form6_Printer_Caption", "Form6_Preview_Caption", "Form6_Print_Caption",
+                            "Form6_Cancel_Caption", "Form6_Check_Only_Caption", "Form6_Graphs_Only_Caption",
+                            "Form6_Results_Caption", "Form6_Required_Page_Format_Caption",
+                            "Form7_Nothing_Marked_Caption", "Form1_Attention_Caption", "Form8_Preview_Caption",
+                            "Form8_Printer_Caption", "Form8_Print_Caption", "Form8_Cancel_Caption",
+                            "Form8_Page_Caption", "Form1_Good_Caption", "Form1_Wrong_Caption"});
+}
+
+CaptionTable Language(const char* name) {
+    CaptionTable table;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", table);
+    table.languageName = name;
+    return table;
+}
+
+std::string Shell(const std::string& command) { return RunCommand(command + " 2>&1").out; }
+
+// A set file of n good results with curves (result 1 wrong: its rate is far off), opened.
+struct PrintFixture {
+    ScratchDir dir;
+    MeasurementSet set;
+    WorkingValues wv;
+    CaptionTable captions = Brackets();
+    ScriptedPrompts prompts;
+    PrintState state;
+
+    explicit PrintFixture(int n) {
+        std::vector<MeasurementRecord> records = GoodRecords(n);
+        if (n > 1) records[1].rate = 700;
+        WriteSetFile(dir.file("obora.meas"), records);
+        set = std::move(*ReadSetFile(dir.file("obora.meas")));
+        RateSet(set, wv);
+    }
+    PrintSources sources(bool rating = false) {
+        return PrintSources{set, wv, rating, captions, prompts, state, QFont(QStringLiteral("Tahoma"), 8), {2000, 260}};
+    }
+    // The printer of a machine without one: PDF, no file yet; `page` its sheet.
+    void pdfPrinter(QPageSize::PageSizeId page = QPageSize::A4) {
+        state.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        state.printer->setOutputFormat(QPrinter::PdfFormat);
+        state.printer->setPageSize(QPageSize(page));
+    }
+};
+
+void Grab(QWidget& window, const char* name) {
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) window.grab().save(QString(grabs) + "/" + name);
+}
+
+TEST(Form6, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
+    PrintFixture fx(3);
+    fx.pdfPrinter();
+    TForm6 form(fx.sources());
+    form.show();
+    EXPECT_EQ(form.size(), QSize(457, 259));
+    EXPECT_EQ(form.windowTitle(), "[Form6_Caption]");
+    EXPECT_EQ(form.CheckBox1->text(), "[Form6_Check_Only_Caption]");
+    EXPECT_EQ(form.CheckBox2->text(), "[Form6_Graphs_Only_Caption]");
+    EXPECT_EQ(form.CheckBox3->text(), "[Form6_Results_Caption]");
+    EXPECT_EQ(form.CheckBox2->mapTo(&form, QPoint(0, 0)), QPoint(56, 87));
+    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3}) EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(form.Button3->geometry(), QRect(32, 226, 75, 25));
+    EXPECT_EQ(form.Button1->geometry(), QRect(248, 226, 75, 25));
+    // "[Form6_Preview_Caption]" is long: 2 right of the printer button, 62 wider.
+    EXPECT_EQ(form.Button4->geometry(), QRect(109, 226, 137, 25));
+
+    form.Button1->click();
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
+    EXPECT_EQ(fx.prompts.shown[0].title, u"[Form1_Attention_Caption]");
+    EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(fx.prompts.fileDialogs, 0);
+
+    // Polish captions: "Podgląd" is short, 33 right of the printer button and as wide.
+    fx.captions = Language("polski");
+    TForm6 polish(fx.sources());
+    polish.show();
+    EXPECT_EQ(polish.Button4->text(), QString::fromUtf8("Podgląd"));
+    EXPECT_EQ(polish.Button4->geometry(), QRect(140, 226, 75, 25));
+    Grab(polish, "tform6_polski.png");
+}
+
+TEST(Form6, OptionsFollowTheBoxesAndOutliveTheWindow) {
+    PrintFixture fx(3);
+    {
+        TForm6 form(fx.sources());
+        form.show();
+        form.CheckBox3->click();
+        form.CheckBox1->click();
+        form.CheckBox1->click();
+        EXPECT_TRUE(fx.state.options.results);
+        EXPECT_FALSE(fx.state.options.onlyMarked);
+        EXPECT_FALSE(fx.state.options.charts);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    }
+    TForm6 again(fx.sources());
+    again.show();
+    EXPECT_TRUE(again.CheckBox3->isChecked());
+    EXPECT_FALSE(again.CheckBox2->isChecked());
+}
+
+TEST(Form6, RefusalsComeInOrderPageSizeFirst) {
+    PrintFixture fx(3);
+    fx.pdfPrinter(QPageSize::A5);  // 3500 x 4958 at 600 dpi
+    TForm6 form(fx.sources());
+    form.show();
+    form.Button1Click();  // nothing chosen either: the page is reported
+    fx.state.options = {true, true, true};
+    form.Button1Click();
+    fx.pdfPrinter(QPageSize::A4);
+    form.Button1Click();  // only marked, none marked
+    ASSERT_EQ(fx.prompts.shown.size(), 3u);
+    EXPECT_EQ(fx.prompts.shown[0].text, u"[Form6_Required_Page_Format_Caption]");
+    EXPECT_EQ(fx.prompts.shown[1].text, u"[Form6_Required_Page_Format_Caption]");
+    EXPECT_EQ(fx.prompts.shown[2].text, u"[Form7_Nothing_Marked_Caption]");
+    for (const auto& m : fx.prompts.shown) EXPECT_EQ(m.icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(fx.prompts.fileDialogs, 0);
+}
+
+TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
+    PrintFixture fx(3);
+    fx.captions = Language("english");
+    fx.pdfPrinter();
+    fx.state.options = {false, true, true};
+    TForm6 form(fx.sources(true));
+    form.show();
+
+    form.Button1Click();  // the file dialog is cancelled: nothing printed, the window stays
+    EXPECT_EQ(fx.prompts.fileDialogs, 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(fx.prompts.shown.empty());
+
+    // A file that cannot be written is reported, not taken for a printout.
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("no such folder/report.pdf")));
+    form.Button1Click();
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_TRUE(form.isVisible());
+
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
+    form.Button1Click();
+    EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_TRUE(std::filesystem::exists(fx.dir.file("report.pdf")));
+    EXPECT_TRUE(fx.state.printer->outputFileName().isEmpty());  // asked again next time
+
+    const std::string text = Shell("pdftotext -layout '" + fx.dir.file("report.pdf") + "' -");
+    EXPECT_NE(text.find("obora.meas"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page"), std::string::npos) << text;
+    EXPECT_NE(text.find("1/ 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("V[kPa]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Wrong"), std::string::npos) << text;
+    EXPECT_NE(Shell("pdfinfo '" + fx.dir.file("report.pdf") + "'").find("Pages:           1"), std::string::npos);
+}
+
+TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
+    PrintFixture fx(1);
+    const struct {
+        QPageSize::PageSizeId page;
+        QSize pixels;
+    } sheets[] = {{QPageSize::A4, {4958, 7017}}, {QPageSize::Letter, {5100, 6600}}, {QPageSize::A5, {3500, 4958}}};
+    for (const auto& sheet : sheets) {
+        fx.pdfPrinter(sheet.page);
+        fx.state.printer->setResolution(300);  // as a print dialog might leave it
+        QPrinter& printer = PrintPrinter(fx.state);
+        EXPECT_EQ(printer.resolution(), 600);
+        EXPECT_EQ(QSize(printer.width(), printer.height()), sheet.pixels);
+    }
+}
+
+TEST(Form6, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
+    PrintFixture fx(1);
+    fx.pdfPrinter();
+    TForm6 form(fx.sources());
+    form.show();
+    bool checked = false;
+    fx.prompts.onPrintDialog = [&](QPrintDialog& dialog) {
+        checked = true;
+        EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+        EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintToFile));
+        EXPECT_EQ(dialog.minPage(), 1);
+        EXPECT_EQ(dialog.maxPage(), 3);
+        EXPECT_EQ(dialog.fromPage(), 1);
+        EXPECT_EQ(dialog.toPage(), 3);
+        EXPECT_TRUE(dialog.printer()->collateCopies());
+        EXPECT_EQ(dialog.printer()->copyCount(), 1);
+    };
+    form.Button3Click();
+    EXPECT_EQ(fx.prompts.printDialogs, 1);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(Form6, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBothOpen) {
+    PrintFixture fx(2);
+    fx.pdfPrinter();
+    fx.state.options = {false, false, true};
+    fx.captions = Language("english");
+    TForm6 form(fx.sources(true));
+    form.show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        seen = true;
+        EXPECT_EQ(preview->pos(), screen.topLeft());
+        EXPECT_EQ(preview->size(), QSize(screen.width() - 200, screen.height()));
+        fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("from preview.pdf")));
+        preview->Button2->click();
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(form.isVisible());
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    form.Button4->click();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(std::filesystem::exists(fx.dir.file("from preview.pdf")));
+}
+
+TEST(Form8, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
+    PrintFixture fx(1);
+    fx.pdfPrinter();
+    fx.state.options = {false, true, true};
+    TForm8 preview(fx.sources());
+    preview.placeOnScreen(QRect(0, 0, 1600, 1200));
+    preview.show();
+    EXPECT_EQ(preview.size(), QSize(1400, 1200));
+    EXPECT_EQ(preview.windowTitle(), "[Form8_Preview_Caption]");
+    EXPECT_EQ(preview.ScrollBar1->minimum(), 0);
+    EXPECT_EQ(preview.ScrollBar1->maximum(), 0);
+    EXPECT_EQ(preview.Label1->text(), "[Form8_Page_Caption]  1/ 1");
+    EXPECT_TRUE(preview.ScrollBox1->isVisible());
+    EXPECT_GE(preview.ScrollBox1->width(), 1010);
+    EXPECT_EQ(preview.ScrollBox1->x(), (1400 - preview.ScrollBox1->width()) / 2);
+    EXPECT_FALSE(preview.Zoom_plus->icon().isNull());
+    EXPECT_EQ(preview.Zoom_plus->size(), QSize(24, 17));
+    // The page image holds the chart in the chart strip's colours.
+    const QImage& page = preview.pageImage();
+    EXPECT_EQ(page.size(), QSize(1000, 1400));
+    bool green = false;
+    for (int y = 146; y < 346 && !green; ++y)
+        for (int x = 56; x < 944 && !green; ++x) {
+            const QColor c = page.pixelColor(x, y);  // channel 1's green, softened by the shrink
+            green = c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    EXPECT_TRUE(green);
+
+    preview.Zoom_minus->click();
+    EXPECT_TRUE(preview.wholePageView());
+    EXPECT_EQ(preview.wholePageImage().size(), QSize(792, 1109));
+    preview.FormMouseWheelDown();
+    EXPECT_EQ(preview.currentPage(), 0);
+    Grab(preview, "tform8_whole.png");
+
+    PrintFixture small(1);
+    TForm8 lowScreen(small.sources());
+    lowScreen.placeOnScreen(QRect(0, 0, 1024, 768));
+    lowScreen.show();
+    EXPECT_EQ(lowScreen.wholePageImage().size(), QSize(483, 677));
+}
+
+TEST(Form8, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
+    PrintFixture fx(24);
+    fx.pdfPrinter();
+    fx.state.options = {false, false, true};
+    fx.captions = Language("polski");
+    {
+        TForm8 preview(fx.sources(true));
+        preview.placeOnScreen(QRect(0, 0, 1600, 1200));
+        preview.show();
+        EXPECT_EQ(preview.pageCount(), 2);  // 23 a page, the 24th on page 2
+        EXPECT_EQ(preview.ScrollBar1->maximum(), 1);
+        Grab(preview, "tform8_polski.png");
+        preview.ScrollBar1->setValue(1);
+        EXPECT_EQ(preview.currentPage(), 1);
+        EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
+        preview.ScrollBar1->setValue(0);
+
+        // Page view: the first, third ... notification of a direction scrolls 50 pixels.
+        QScrollBar* bar = preview.ScrollBox1->verticalScrollBar();
+        EXPECT_EQ(bar->value(), 0);
+        QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        EXPECT_EQ(bar->value(), 50);
+        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        EXPECT_EQ(bar->value(), 50);
+        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        EXPECT_EQ(bar->value(), 100);
+
+        // Whole page: a page a notification that acts, kept within 0 .. N - 1.
+        preview.Zoom_minus->click();
+        preview.FormMouseWheelDown();  // the fourth down: clears only
+        EXPECT_EQ(preview.currentPage(), 0);
+        preview.FormMouseWheelDown();
+        EXPECT_EQ(preview.currentPage(), 1);
+        EXPECT_TRUE(preview.wholePageView());
+        EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
+        preview.FormMouseWheelUp();
+        EXPECT_EQ(preview.currentPage(), 0);
+        Grab(preview, "tform8_polski_whole.png");
+    }
+    // Down was last left set by its fifth notification, up by its first.
+    TForm8 again(fx.sources(true));
+    again.placeOnScreen(QRect(0, 0, 1600, 1200));
+    again.show();
+    again.Zoom_minus->click();
+    again.FormMouseWheelUp();  // clears only
+    again.FormMouseWheelDown();  // clears only
+    EXPECT_EQ(again.currentPage(), 0);
+    again.FormMouseWheelDown();
+    EXPECT_EQ(again.currentPage(), 1);
+}
+
+TEST(Form8, RatingMarksTheWrongValueRedAndUnderlinedOnThePage) {
+    PrintFixture fx(2);
+    fx.pdfPrinter();
+    fx.state.options = {false, false, true};
+    TForm8 preview(fx.sources(true));
+    preview.show();
+    // Record 2's R (70.0) at x 56 + 245, line 1 at y 196.
+    auto redIn = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) n += preview.pageImage().pixel(x, y) == qRgb(255, 0, 0);
+        return n;
+    };
+    EXPECT_GT(redIn(QRect(301, 196, 36, 16)), 10);
+    EXPECT_EQ(redIn(QRect(301, 146, 36, 16)), 0);  // record 1's R
+    EXPECT_EQ(redIn(QRect(0, 0, 1000, 146)), 0);
+}
+
+TEST(Form8, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
+    PrintFixture fx(3);
+    fx.pdfPrinter(QPageSize::A5);
+    fx.state.options = {false, false, true};
+    TForm8 preview(fx.sources());
+    preview.show();
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, u"[Form6_Required_Page_Format_Caption]");
+    EXPECT_EQ(fx.prompts.shown[0].title, u"[Form1_Attention_Caption]");
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_FALSE(preview.ScrollBox1->isVisible());
+    preview.Zoom_minus->click();
+    preview.FormMouseWheelDown();
+    preview.Button2->click();
+    ASSERT_EQ(fx.prompts.shown.size(), 2u);
+    EXPECT_EQ(fx.prompts.shown[1].text, u"[Form6_Required_Page_Format_Caption]");
+}
+
+TEST(Form8, MissingBitmapFourEndsTheProgramWithCodeOne) {
+    PrintFixture fx(1);
+    TForm8 preview(fx.sources());
+    preview.bitmap4 = QStringLiteral(":/bitmaps/missing");
+    int code = -1;
+    preview.endProgram = [&](int c) { code = c; };
+    preview.show();
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!");
+    EXPECT_EQ(fx.prompts.shown[0].title, u"BŁĄD!");
+    EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
+}
+
+TEST(Form6, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
+    StartedWindow w;
+    w.start();
+    WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
+    w.open("three.meas");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        seen = true;
+        EXPECT_EQ(form->pos(), w.form->pos() + QPoint(200, 200));
+        EXPECT_FALSE(form->CheckBox1->isChecked() || form->CheckBox2->isChecked() || form->CheckBox3->isChecked());
+        form->CheckBox2->click();
+        form->reject();
+    });
+    w.form->Button5->click();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w.form->print.options.charts);
+}
+
+}  // namespace
+}  // namespace vq::test::mw

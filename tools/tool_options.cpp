@@ -1,0 +1,65 @@
+// The language file and result lists of the vqtool commands.
+#include "tools/tool_options.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace vq::tool {
+
+namespace {
+
+std::string programFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
+                      const char* command) {
+    const std::string file = language + ".lang";
+    std::vector<std::string> candidates;
+    if (!languagesDir.empty()) {
+        candidates = {languagesDir + "/" + file};
+    } else {
+        candidates = {"languages/" + file};
+        const std::string beside = programFolder();
+        if (!beside.empty()) candidates.push_back(beside + "/languages/" + file);
+    }
+    for (const std::string& path : candidates) {
+        if (LoadLanguageFile(path, table)) {
+            table.languageName = language;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "vqtool %s: language file not found:", command);
+    for (const std::string& path : candidates) std::fprintf(stderr, " %s", path.c_str());
+    std::fprintf(stderr, "\n(use --languages DIR and --language NAME)\n");
+    return false;
+}
+
+bool MarkListed(const std::string& list, MeasurementSet& set, const char* command) {
+    std::size_t from = 0;
+    while (true) {
+        std::size_t comma = list.find(',', from);
+        std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        bool digits = !item.empty() && item.size() <= 9 && item.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) {
+            std::fprintf(stderr, "vqtool %s: --only wants result numbers counted from 0, separated by commas: '%s'\n",
+                         command, list.c_str());
+            return false;
+        }
+        long index = std::stol(item);
+        if (index >= set.count) {
+            std::fprintf(stderr, "vqtool %s: --only %s: the set has %d results\n", command, item.c_str(), set.count);
+            return false;
+        }
+        set.marked[static_cast<std::size_t>(index)] = 1;
+        if (comma == std::string::npos) return true;
+        from = comma + 1;
+    }
+}
+
+}  // namespace vq::tool

@@ -1,0 +1,19 @@
+// Options that several vqtool commands share: the language file and a list of results.
+#pragma once
+
+#include <string>
+
+#include "lang/caption_table.h"
+#include "measure/set_file.h"
+
+namespace vq::tool {
+
+// Loads NAME.lang from `languagesDir` when given, else from ./languages, else from the folder
+// languages beside vqtool. False, with a message naming `command` and the places tried.
+bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
+                      const char* command);
+
+// Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
+bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
+
+}  // namespace vq::tool
