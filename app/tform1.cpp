@@ -84,6 +84,7 @@ void TForm1::FormCreate() {
     setCentralWidget(client);
     createMenus();
     createPanel();
+    createAdministration();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -65,6 +65,9 @@ public:
     void DrawRecordChart(int index);
     void UpdateMarkCounter();
     void OpenSetFile();
+    // The delete of the VQ's memory with its question and messages, run off the window thread;
+    // 0 when it ran to the end or was declined, -1 after a communication error.
+    int DeleteDeviceMemory(vq::Link& via);
     bool ratingSwitch() const;
 
     // Results-table state.
@@ -130,6 +133,8 @@ public slots:
     void wczytaj1Click();
     void wyczPT1Click();
     void skasuj1Click();
+    void pobierz1Click();
+    void ustawienia2Click();
     void kryteria1Click();
     void Button1Click();
     void Button3Click();
@@ -150,6 +155,7 @@ private:
     void FormCreate();
     void createMenus();
     void createPanel();
+    void createAdministration();
     void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
     void collapseGrid();
