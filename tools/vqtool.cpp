@@ -20,6 +20,10 @@ const Command kCommands[] = {
     {"info", "info NAME                     read the VQ's version, count, clock, ...", vq::tool::Info},
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
+    {"settings", "settings NAME                 version, clock, count, auto-off, printer address", vq::tool::Settings},
+    {"clock", "clock NAME --set-from-pc      set the VQ's clock from the PC's and read it back", vq::tool::Clock},
+    {"auto-off", "auto-off NAME MINUTES         set the automatic switch-off time (1..9 minutes)", vq::tool::AutoOff},
+    {"printer", "printer NAME [ADDRESS]        show or set the printer's address (12 hex digits)", vq::tool::Printer},
 };
 
 void PrintUsage(std::FILE* out) {
