@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "admin/delete_memory.h"
 #include "admin/download.h"
 #include "admin/ui/tform12.h"
@@ -61,10 +63,12 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     Label5 = label(20, 126, "Automatyczne wyłączenie po:");
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->move(220, 117);
-    ComboBox1->resize(34, ComboBox1->sizeHint().height());
     for (int minutes = 1; minutes <= 9; ++minutes) ComboBox1->addItem(QString::number(minutes));
     ComboBox1->setCurrentIndex(-1);
-    Label21 = label(256, 126, "[min]");
+    // 34 pixels wide, or as wide as the style needs to show a digit beside its arrow; "[min]"
+    // follows it.
+    ComboBox1->resize(std::max(34, ComboBox1->minimumSizeHint().width()), ComboBox1->sizeHint().height());
+    Label21 = label(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), 126, "[min]");
     Button6 = button(this, 304, 168, 90, 25, "OK");
     Button5 = button(this, 422, 168, 90, 25, "Anuluj");
     Button4 = button(this, 542, 168, 90, 25, "Zastosuj");
