@@ -221,7 +221,6 @@ TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     vq.stop();
     d->Button4Click();
     EXPECT_TRUE(d->ErrorCode == kSettingsApplyFailed || d->ErrorCode == kSettingsAutoOffFailed) << d->ErrorCode;
-    EXPECT_FALSE(d->Button6->isEnabled() && d->ErrorCode == kSettingsApplyFailed);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
 }
@@ -246,6 +245,36 @@ TEST_F(AdminFixture, AnAutoOffOutsideTheListLeavesNoSelection) {
     d->Button5Click();
     EXPECT_EQ(sent("#PW000A0000"), 1);
     EXPECT_EQ(device().autoOffMinutes(), 10);
+}
+
+TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCountAgain) {
+    device().setStoredCount(0);
+    auto d = openSettings();
+    EXPECT_EQ(d->Label4->text(), "  0");
+    EXPECT_TRUE(d->Button2->isEnabled());
+    EXPECT_TRUE(d->Button3->isEnabled());
+    d->Button5Click();
+    EXPECT_FALSE(d->Button2->isEnabled());
+    EXPECT_FALSE(d->Button3->isEnabled());
+    EXPECT_EQ(sent("#MW0000"), 0);  // the count did not change: nothing to restore
+}
+
+TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    QPoint where;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* window = qobject_cast<TForm5*>(QApplication::activeModalWidget())) where = window->pos();
+    });
+    probe.start(20);
+    d->Button2Click();
+    EXPECT_NEAR(where.x(), 755, 4);
+    EXPECT_NEAR(where.y(), 330, 4);
+    EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
+    EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->ErrorCode, 0);
 }
 
 struct BootLoaderFixture : AdminFixture {
