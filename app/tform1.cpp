@@ -366,6 +366,11 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Not while a link sequence runs off the window thread: it still uses the link.
+    if (supervisor_.sequenceRunning()) {
+        event->ignore();
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Timer1->stop();
     Timer2->stop();

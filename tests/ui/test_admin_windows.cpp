@@ -277,6 +277,20 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_EQ(d->ErrorCode, 0);
 }
 
+TEST_F(AdminFixture, TheMainWindowDoesNotCloseUnderARunningDelete) {
+    w.prompts.yesNoAnswers = {true};
+    bool closedMeanwhile = true;
+    QTimer::singleShot(300, [&] {
+        form().close();
+        closedMeanwhile = !form().isVisible();
+    });
+    form().skasuj1Click();
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_TRUE(form().link.isOpen());
+    EXPECT_EQ(device().storedCount(), 0);
+    EXPECT_EQ(form().device.storedCount, 0);
+}
+
 struct BootLoaderFixture : AdminFixture {
     BootLoaderFixture() : AdminFixture(Config()) {}
     static sim::SimConfig Config() {
