@@ -487,6 +487,32 @@ TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
     EXPECT_EQ(w.prompts.shown.size(), 2u);  // the two questions
 }
 
+TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    bool reportedMeanwhile = true;
+    d->openPrinterWindow = [&] {
+        TForm12 window(*d, d.get());
+        window.setShowDelay(1500);  // longer than a tick of the dialog's timer
+        window.show();
+        window.MaskEdit1->setText("00A0C6112233");
+        sim::Faults f;
+        f.onlyCommand = "#PM";
+        f.corruptFirstByte = true;
+        device().setFaults(f);
+        w.prompts.yesNoAnswers = {true};
+        window.Button1Click();
+        EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");  // the address as it was
+        reportedMeanwhile = w.prompts.count(CommError(kSettingsPrinterFailed)) > 0;
+    };
+    d->Button9Click();
+    EXPECT_EQ(d->ErrorCode, kSettingsPrinterFailed);
+    EXPECT_FALSE(reportedMeanwhile);
+    ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+    EXPECT_EQ(w.prompts.count(CommError(kSettingsPrinterFailed)), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(AdminFixture, APrinterAddressThatIsNoHexIsSentAsTypedAndTheVqsOwnIsShown) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
