@@ -23,8 +23,9 @@ void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void(
         done = true;
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // The quit may be queued before exec() starts; exec() then ends at its first pass.
-    if (!done) loop.exec(QEventLoop::AllEvents);
+    // The quit may be queued before exec() starts; exec() then ends at its first pass. Clicks
+    // and keys wait until the sequence has ended, so no handler starts a second exchange meanwhile.
+    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     supervisor.setSequenceRunning(wasRunning);
 }

@@ -94,6 +94,7 @@ void TForm1::FormCreate() {
     createMenus();
     createPanel();
     createShortcuts();
+    createAdministration();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -396,6 +397,11 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Not while a link sequence runs off the window thread: it still uses the link.
+    if (supervisor_.sequenceRunning()) {
+        event->ignore();
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Timer1->stop();
     Timer2->stop();

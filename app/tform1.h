@@ -79,6 +79,9 @@ public:
     void DrawRecordChart(int index);
     void UpdateMarkCounter();
     void OpenSetFile();
+    // The delete of the VQ's memory with its question and messages, run off the window thread;
+    // 0 when it ran to the end or was declined, -1 after a communication error.
+    int DeleteDeviceMemory(vq::Link& via);
     bool ratingSwitch() const;
 
     // Results-table state.
@@ -152,6 +155,8 @@ public slots:
     void wczytaj1Click();
     void wyczPT1Click();
     void skasuj1Click();
+    void pobierz1Click();
+    void ustawienia2Click();
     void kryteria1Click();
     void Monitor1Click();
     void Timer2Timer();
@@ -182,6 +187,7 @@ private:
     void alignLanguageButton();
     void createShortcuts();
     void createPanel();
+    void createAdministration();
     void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
     void collapseGrid();

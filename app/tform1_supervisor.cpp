@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "admin/delete_memory.h"
 #include "app/tform1.h"
 #include "link/known_devices.h"
 
@@ -68,6 +67,6 @@ void TForm1::wyczPT1Click() {
 }
 
 void TForm1::skasuj1Click() {
-    vq::DeleteDeviceMemory(link, device.storedCount, prompts_, captions);
+    DeleteDeviceMemory(link);
     enableStoredCountItems(device.storedCount != 0);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/messages.h"
+
 namespace vq::tool {
 
 using Args = std::vector<std::string>;
@@ -17,5 +19,16 @@ int Download(const Args& args);
 int Delete(const Args& args);
 int Firmware(const Args& args);
 int Pdf(const Args& args);
+int Settings(const Args& args);
+int Clock(const Args& args);
+int AutoOff(const Args& args);
+int Printer(const Args& args);
+
+// The boxes the settings sequences show, written to standard error.
+class StderrMessages : public Messages {
+public:
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    bool askYesNo(std::u16string_view, std::u16string_view, MessageIcon) override { return false; }
+};
 
 }  // namespace vq::tool

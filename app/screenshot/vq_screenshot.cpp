@@ -3,8 +3,11 @@
 // window without a person at the screen; it checks nothing.
 //
 //   vq-screenshot OUTPUT.png SET.meas [--rate]
+//   vq-screenshot OUTPUT.png --dialog settings|download|printer
 //
-// --rate checks the rating switch before the picture is taken.
+// --rate checks the rating switch before the picture is taken. --dialog waits for the supervisor
+// to connect to the VQ of ./vq_devices and open the settings dialog, then pictures that dialog,
+// the download window opened from it (while it downloads) or the printer address window.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -18,6 +21,13 @@
 #include <memory>
 #include <string>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "admin/ui/tform12.h"
+#include "admin/ui/tform3.h"
+#include "admin/ui/tform5.h"
 #include "app/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
@@ -26,13 +36,65 @@ using vq::screenshot::ScreenshotPrompts;
 using vq::screenshot::Settle;
 using vq::screenshot::WaitUntil;
 
+namespace {
+
+bool SavePicture(QWidget& widget, const QString& output) {
+    if (!widget.grab().save(output, "PNG")) {
+        std::fprintf(stderr, "vq-screenshot: cannot write %s\n", output.toLocal8Bit().constData());
+        return false;
+    }
+    std::fprintf(stderr, "vq-screenshot: title \"%s\"\n", widget.windowTitle().toUtf8().constData());
+    std::printf("%s\n", output.toLocal8Bit().constData());
+    return true;
+}
+
+// Pictures one of the administration windows; the modal windows run inside the supervisor's
+// tick, so a polling timer does the work and the program ends from inside them.
+int DialogPicture(TForm1& form, const QString& output, const std::string& which) {
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto finish = [&](QWidget& widget) {
+            Settle(300);
+            std::fflush(stdout);
+            std::_Exit(SavePicture(widget, output) ? 0 : 1);
+        };
+        if (auto* settings = qobject_cast<vq::TForm3*>(modal)) {
+            if (settings->Ready != 1 || !settings->Panel1->isVisible() || clicked) return;
+            if (which == "settings") finish(*settings);
+            clicked = true;
+            if (which == "download") QTimer::singleShot(0, settings, &vq::TForm3::Button2Click);
+            if (which == "printer") QTimer::singleShot(0, settings, &vq::TForm3::Button9Click);
+        } else if (auto* download = qobject_cast<vq::TForm5*>(modal)) {
+            if (download->ProgressBar1->value() >= 10) finish(*download);
+        } else if (auto* printer = qobject_cast<vq::TForm12*>(modal)) {
+            finish(*printer);
+        }
+    });
+    poll.start(50);
+    WaitUntil([] { return false; }, 30000);
+    std::fprintf(stderr, "vq-screenshot: the %s window did not come up\n", which.c_str());
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vq-screenshot OUTPUT.png SET.meas [--rate]\n");
+        std::fprintf(stderr, "usage: vq-screenshot OUTPUT.png SET.meas [--rate]\n"
+                             "       vq-screenshot OUTPUT.png --dialog settings|download|printer\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    if (std::string(argv[2]) == "--dialog" && argc > 3) {
+        ScreenshotPrompts prompts(QString{});
+        auto form = std::make_unique<TForm1>(prompts);
+        form->show();
+        if (form->startupResult() != StartupResult::Ready) return 1;
+        return DialogPicture(*form, output, argv[3]);
+    }
     const QString setPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const bool rate = argc > 3 && std::string(argv[3]) == "--rate";
 

@@ -12,7 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -381,6 +384,97 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed");
     EXPECT_EQ(big.exitCode, 98) << big.out;
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
+}
+
+// The administration commands, each against its own simulated VQ (one connection a run).
+TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
+    auto run = [](const std::function<void(sim::VqDevice&)>& prepare, const std::string& args,
+                  const std::function<void(sim::VqDevice&, const ToolRun&)>& check) {
+        TcpSim sim(62);
+        prepare(sim.device());
+        ScratchDir dir;
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        ToolRun r = RunVqtool(dir.path(), args);
+        SCOPED_TRACE(args + "\n" + r.out);
+        check(sim.device(), r);
+    };
+    auto nothing = [](sim::VqDevice&) {};
+    run([](sim::VqDevice& d) { d.setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x26}); }, "settings 'VQ TCP'",
+        [](sim::VqDevice&, const ToolRun& r) {
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_NE(r.out.find("version:             4.73\n"), std::string::npos);
+            EXPECT_NE(r.out.find("clock:                7-03-2026  9:45\n"), std::string::npos);
+            EXPECT_NE(r.out.find("stored measurements:  62 ( 62 max.)\n"), std::string::npos);
+            EXPECT_NE(r.out.find("auto-off minutes:    10\n"), std::string::npos);
+            EXPECT_NE(r.out.find("printer address:     00126F4A1B2C\n"), std::string::npos);
+        });
+    run(nothing, "clock 'VQ TCP' --set-from-pc", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 0);
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        EXPECT_EQ(d.clock()[3], ((local.tm_mday / 10) << 4) | (local.tm_mday % 10));
+        EXPECT_EQ(d.clock()[4], local.tm_wday == 0 ? 7 : local.tm_wday);
+        EXPECT_NE(r.out.find("clock: "), std::string::npos);
+    });
+    run([](sim::VqDevice& d) { d.setPrinterWord(0x55); }, "auto-off 'VQ TCP' 3", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(d.autoOffMinutes(), 3);
+        EXPECT_EQ(d.printerWord(), 0x55);
+        EXPECT_NE(r.out.find("auto-off minutes: 3\n"), std::string::npos);
+    });
+    run(nothing, "printer 'VQ TCP' 00a0c6112233", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(d.printerAddress(), "00A0C6112233");
+        EXPECT_NE(r.out.find("printer address: 00A0C6112233\n"), std::string::npos);
+    });
+    // Not hexadecimal: sent as typed; the VQ keeps its own, which is no success.
+    run(nothing, "printer 'VQ TCP' GHIJKL012345", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 1);
+        const auto log = d.commandLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), "#PMWGHIJKL012345"), log.end());
+        EXPECT_NE(r.out.find("the VQ keeps 00126F4A1B2C"), std::string::npos);
+    });
+}
+
+// Runs `args` against a simulated VQ prepared by `prepare`; checks the exit code and a text of
+// the output, returns the commands the VQ received.
+std::vector<std::string> RunAgainstSim(const std::function<void(sim::VqDevice&)>& prepare, const std::string& args,
+                                       int code, const char* text) {
+    TcpSim sim(1);
+    prepare(sim.device());
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun r = RunVqtool(dir.path(), args);
+    EXPECT_EQ(r.exitCode, code) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find(text), std::string::npos) << args << "\n" << r.out;
+    return sim.device().commandLog();
+}
+
+std::function<void(sim::VqDevice&)> Corrupt(const char* key) {
+    return [key](sim::VqDevice& d) {
+        sim::Faults f;
+        f.onlyCommand = key;
+        f.corruptFirstByte = true;
+        d.setFaults(f);
+    };
+}
+
+TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
+    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 16, "communication error 16 (#PV)");
+    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 15, "communication error 15 (#PM)");
+}
+
+TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
+    RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 9, "communication error 9");
+    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 2, "communication error 2 (#PO)");
+    // A VQ in its boot loader is reported and left waiting: nothing is sent to it.
+    auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 5, "boot loader");
+    EXPECT_TRUE(log.empty());
+    ScratchDir dir;
+    for (const char* args : {"auto-off X 0", "auto-off X 10", "auto-off X", "printer X 12345", "printer X 0123456789A-",
+                             "clock X", "settings"})
+        EXPECT_EQ(RunVqtool(dir.path(), args).exitCode, 64) << args;
 }
 
 }  // namespace

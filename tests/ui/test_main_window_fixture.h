@@ -173,9 +173,12 @@ struct StartedWindow {
     ProgramDir dir;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
+    // The supervisor opens the real settings dialog after a connection; off, it goes straight on.
+    bool settingsDialog = false;
 
     void start() {
         form = std::make_unique<TForm1>(prompts);
+        if (!settingsDialog) form->openDeviceSettings = nullptr;
         form->show();
     }
     // Opens `name` in the program folder through the menu command.

@@ -1,0 +1,175 @@
+// The device settings sequences of the settings dialog, the printer address window and vqtool.
+#include "admin/device_settings.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "link/encodings.h"
+#include "link/protocol.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kProbeWaitMs = 1000;
+constexpr int kBootAnswerWaitMs = 20;
+constexpr int kClockReadBackWaitMs = 300;
+constexpr int kClockReadBackPauseMs = 200;
+constexpr std::size_t kClockReplySize = 15;
+
+// "#PV\r", then the 4 characters after "#".
+int ReadVersion(Link& link, SettingsValues& values) {
+    if (QueryDevice(link, "#PV\r", 5) != 0) return kSettingsVersionFailed;
+    values.version.assign(reinterpret_cast<const char*>(link.replyBuffer() + 1), 4);
+    return 0;
+}
+
+int ReadCount(Link& link, SettingsValues& values) {
+    int count = 0;
+    if (QueryDevice(link, "#MQ\r", 5) != 0) return kSettingsCountFailed;
+    // A reply that begins with "#" but holds no number is a failed count query.
+    if (!ParseCountReply(link.replyBuffer(), 5, count)) return kSettingsCountFailed;
+    values.storedCount = count;
+    return 0;
+}
+
+int ReadClock(Link& link, SettingsValues& values, Messages& messages) {
+    for (int tries = 0; tries < kSettingsParseTries; ++tries) {
+        if (QueryDevice(link, "#TO\r", kClockReplySize) != 0) return kSettingsClockFailed;
+        DeviceClock clock;
+        clock.fields = values.clock;
+        const int converted = ParseClockReply(link.replyBuffer(), kClockReplySize, clock);
+        values.clock = clock.fields;
+        if (converted == 7) return 0;
+        messages.show(kClockScanErrorText, kClockScanErrorTitle, MessageIcon::None);
+    }
+    return kSettingsClockFailed;
+}
+
+}  // namespace
+
+SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages, bool answerBootLoader) {
+    SettingsRead out;
+    static const uint8_t kPrompt = '?';
+    uint8_t byte = 0;
+    if (link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1) {
+        out.bootLoader = true;
+        if (answerBootLoader) {
+            static const uint8_t kAnswer = 'u';
+            out.answerSent = link.exchange(&kAnswer, 1, nullptr, 0, nullptr, 0, kBootAnswerWaitMs) >= 0;
+        }
+        return out;
+    }
+    if ((out.errorCode = ReadVersion(link, values)) != 0) return out;
+    out.versionRead = true;
+    if ((out.errorCode = ReadCount(link, values)) != 0) return out;
+    out.countRead = true;
+    if ((out.errorCode = ReadAutoOff(link, values)) != 0) return out;
+    out.autoOffRead = true;
+    if ((out.errorCode = ReadClock(link, values, messages)) != 0) return out;
+    out.clockRead = true;
+    return out;
+}
+
+int ReadAutoOff(Link& link, SettingsValues& values) {
+    for (int tries = 0; tries < kSettingsParseTries; ++tries) {
+        if (QueryDevice(link, "#PO\r", 9) != 0) return kSettingsAutoOffFailed;
+        int minutes = 0, word = 0;
+        if (ParseSettingsReply(link.replyBuffer(), 9, minutes, word)) {
+            values.autoOffMinutes = minutes;
+            values.printerWord = word;
+            return 0;
+        }
+    }
+    return kSettingsAutoOffFailed;
+}
+
+int WriteAutoOff(Link& link, const SettingsValues& values) {
+    const std::string command = ComposeSettingsWrite(static_cast<uint32_t>(values.autoOffMinutes),
+                                                     static_cast<uint32_t>(values.printerWord));
+    return WriteDevice(link, command) < 0 ? kSettingsApplyFailed : 0;
+}
+
+int RestoreSettings(Link& link, SettingsValues& values, int32_t savedAutoOff, int32_t savedCount) {
+    const std::string autoOff = ComposeSettingsWrite(static_cast<uint32_t>(savedAutoOff),
+                                                     static_cast<uint32_t>(values.printerWord));
+    if (WriteDevice(link, autoOff) < 0) return kSettingsCancelAutoOffFailed;
+    values.autoOffMinutes = savedAutoOff;
+    if (values.storedCount != savedCount) {
+        if (WriteDevice(link, ComposeMemoryCountWrite(static_cast<uint32_t>(savedCount))) < 0)
+            return kSettingsCancelCountFailed;
+        values.storedCount = savedCount;
+    }
+    return 0;
+}
+
+std::array<int, 7> ClockFields(const std::tm& local) {
+    const int isoWeekday = local.tm_wday == 0 ? 7 : local.tm_wday;
+    return {local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, isoWeekday, local.tm_mon + 1,
+            local.tm_year + 1900 - 2000};
+}
+
+int SetDeviceClock(Link& link, const std::tm& local) {
+    return WriteDevice(link, ComposeClockWrite(ClockFields(local))) < 0 ? kSettingsClockWriteFailed : 0;
+}
+
+int ReadClockBack(Link& link, SettingsValues& values) {
+    static const uint8_t kQuery[] = {'#', 'T', 'O', '\r'};
+    static const uint8_t kHash = '#';
+    int r = kExchangeTimeout;
+    for (int tries = 0; tries < kClockReadBackTries; ++tries) {
+        r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), kClockReplySize, &kHash, 1,
+                          kClockReadBackWaitMs);
+        link.pause(kClockReadBackPauseMs);
+        if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
+    }
+    if (r < 0) return kSettingsClockReadBackFailed;
+    DeviceClock clock;
+    clock.fields = values.clock;
+    ParseClockReply(link.replyBuffer(), kClockReplySize, clock);
+    values.clock = clock.fields;
+    return 0;
+}
+
+int SetClockFromPc(Link& link, SettingsValues& values) {
+    link.pause(kClockSetPauseMs);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int written = SetDeviceClock(link, local);
+    if (ReadClockBack(link, values) != 0) return kSettingsClockReadBackFailed;
+    return written;
+}
+
+int ReadPrinterAddress(Link& link, SettingsValues& values) {
+    if (QueryDevice(link, "#PM\r", 15) != 0) return kSettingsPrinterFailed;
+    std::string address;
+    if (!ParsePrinterReply(link.replyBuffer(), 15, address)) return kSettingsPrinterFailed;
+    values.printerAddress = address;
+    return 0;
+}
+
+int WritePrinterAddress(Link& link, const std::string& twelveChars) {
+    return WriteDevice(link, ComposePrinterAddressWrite(twelveChars));
+}
+
+std::string ClockText(const std::array<uint8_t, 7>& clock) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%2x-%02x-%4x %2x:%02x", clock[3], clock[5], 0x2000u + clock[6], clock[2],
+                  clock[1]);
+    return text;
+}
+
+std::string CountText(int32_t count) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d", count);
+    return text;
+}
+
+std::string MaxCountText() {
+    char text[24];
+    std::snprintf(text, sizeof text, "(%3d max.)", kMaxStoredMeasurements);
+    return text;
+}
+
+}  // namespace vq

@@ -1,0 +1,131 @@
+// The printer address window.
+#include "admin/ui/tform12.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "admin/device_settings.h"
+#include "admin/ui/tform3.h"
+#include "app/link_sequence.h"
+#include "app/tform1.h"
+#include "measure/ui/ui_wait.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kAddressLength = 12;
+
+QFont Tahoma(int points) { return QFont(QStringLiteral("Tahoma"), points); }
+
+}  // namespace
+
+TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+    setObjectName(QStringLiteral("Form12"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(Tahoma(8));
+    setFixedSize(537, 147);
+    setWindowTitle(QStringLiteral("Ustawienia drukarki"));
+
+    auto rightLabel = [this](int y, const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setGeometry(41, y, 177, l->sizeHint().height());
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    Label1 = rightLabel(31, "Obecny adres MAC drukarki:");
+    Label2 = new QLabel(this);
+    Label2->setFont(Tahoma(10));
+    Label2->move(224, 29);
+    Label3 = rightLabel(74, "Nowy  adres MAC drukarki:");
+    MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setFont(Tahoma(10));
+    MaskEdit1->setGeometry(224, 69, 97, 24);
+    // 12 required letters or digits, letters turned to upper case.
+    MaskEdit1->setInputMask(QStringLiteral(">NNNNNNNNNNNN;_"));
+    MaskEdit1->setMaxLength(kAddressLength);
+    MaskEdit1->setText(QStringLiteral("000000000000"));
+    auto button = [this](int x, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setGeometry(x, 114, 75, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    Button1 = button(224, "Ustaw");
+    Button2 = button(384, "Anuluj");
+    connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm12::Button2Click);
+    FormCreate();
+}
+
+void TForm12::FormCreate() {
+    Label2->setText(QString::fromStdString(settings_.mainWindow().device.printerAddress));
+    Label2->adjustSize();
+}
+
+void TForm12::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    FormActivate();
+}
+
+void TForm12::FormActivate() {
+    const CaptionTable& captions = settings_.mainWindow().captions;
+    auto caption = [&](const char* key) { return ToQString(LookupCaption(captions, key)); };
+    setWindowTitle(caption("Form12_Printer_Settings_Caption"));
+    Label1->setText(caption("Form12_Current_Mac_Info_Caption"));
+    Label3->setText(caption("Form12_New_Mac_Address_Caption"));
+    Button1->setText(caption("Form12_Set_Caption"));
+    Button2->setText(caption("Form8_Cancel_Caption"));
+}
+
+void TForm12::Button2Click() { close(); }
+
+void TForm12::Button1Click() {
+    TForm1& form1 = settings_.mainWindow();
+    const std::u16string title = LookupCaption(form1.captions, "Form1_Attention_Caption");
+    // The text holds only what was typed (no blanks of the mask).
+    const QString typed = MaskEdit1->text();
+    if (typed.size() < kAddressLength) return;
+    if (!form1.prompts().askYesNo(LookupCaption(form1.captions, "Form12_Set_New_Address_Qu_Caption"), title,
+                                  MessageIcon::Question))
+        return;
+
+    // Sent as typed: the mask admits letters and digits, the VQ gets them as they stand.
+    const std::string address = typed.toUpper().toStdString();
+    int result = 0;
+    busy_ = true;
+    RunLinkSequence(form1.supervisor(), [&] { result = WritePrinterAddress(settings_.link(), address); });
+    busy_ = false;
+    if (result < 0) return;
+
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    Button1->repaint();
+    Button2->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    settings_.ReadPrinterAddress();
+    busy_ = false;
+    Label2->setText(QString::fromStdString(form1.device.printerAddress));
+    Label2->adjustSize();
+    Label2->repaint();
+    busy_ = true;
+    WaitLettingTimersTick(showDelayMs_);
+    busy_ = false;
+    close();
+}
+
+void TForm12::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace vq

@@ -1,0 +1,376 @@
+// The device settings dialog: its layout, the read sequence with the boot-loader hand-over, the
+// timer that checks the link and reports errors, and the buttons.
+#include "admin/ui/tform3.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "admin/delete_memory.h"
+#include "admin/download.h"
+#include "admin/ui/tform12.h"
+#include "admin/ui/tform5.h"
+#include "admin/ui/update_dialog.h"
+#include "app/link_sequence.h"
+#include "app/tform1.h"
+
+namespace vq {
+
+TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
+    : QDialog(parent), form1_(form1), link_(link) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(688, 201);
+    setWindowTitle(QStringLiteral("Ustawienia"));
+
+    Panel1 = new QWidget(this);
+    Panel1->setGeometry(48, 16, 601, 146);
+    Panel1->hide();
+
+    auto label = [this](int x, int y, const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    auto button = [](QWidget* parent, int x, int y, int w, int h, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), parent);
+        b->setGeometry(x, y, w, h);
+        b->setAutoDefault(false);
+        return b;
+    };
+    Label6 = label(20, 6, "Wersja VQ:");
+    Label7 = label(210, 6, "");
+    Button8 = button(Panel1, 335, 8, 136, 20, "Sprawdź uaktualnienie");
+    Label8 = label(20, 36, "Drukarka:");
+    Button9 = button(Panel1, 335, 34, 136, 20, "Ustawienia");
+    Button9->hide();
+    Label1 = label(20, 66, "Czas w VQ:");
+    Label2 = label(210, 66, "");
+    Button1 = button(Panel1, 335, 64, 136, 20, "Ustaw wg PC");
+    Label3 = label(20, 96, "Ilość pomiarów w pamięci:");
+    Label4 = label(225, 96, "");
+    Label22 = label(245, 96, "");
+    Button2 = button(Panel1, 335, 90, 136, 20, "Wyślij do PC");
+    Button3 = button(Panel1, 494, 90, 90, 20, "Skasuj ...");
+    Label5 = label(20, 126, "Automatyczne wyłączenie po:");
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->move(220, 117);
+    for (int minutes = 1; minutes <= 9; ++minutes) ComboBox1->addItem(QString::number(minutes));
+    ComboBox1->setCurrentIndex(-1);
+    // 34 pixels wide, or as wide as the style needs to show a digit beside its arrow; "[min]"
+    // follows it.
+    ComboBox1->resize(std::max(34, ComboBox1->minimumSizeHint().width()), ComboBox1->sizeHint().height());
+    Label21 = label(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), 126, "[min]");
+    Button6 = button(this, 304, 168, 90, 25, "OK");
+    Button5 = button(this, 422, 168, 90, 25, "Anuluj");
+    Button4 = button(this, 542, 168, 90, 25, "Zastosuj");
+    for (QPushButton* b : {Button6, Button5, Button4}) b->setEnabled(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm3::ComboBox1Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm3::Button6Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm3::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
+
+    openUpdateDialog = [this](bool bootLoaderActive) { OpenUpdateDialog(form1_, bootLoaderActive); };
+    openDownloadWindow = [this] {
+        TForm5 window(form1_, link_, this);
+        window.move(755, 330);
+        window.exec();
+    };
+    openPrinterWindow = [this] {
+        TForm12 window(*this, this);
+        window.move(pos() + QPoint(400, 200));
+        window.exec();
+    };
+}
+
+QString TForm3::versionText() const { return Label7->text(); }
+
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    // Activation runs once the dialog is on the screen, so it is seen while the VQ is read.
+    QTimer::singleShot(0, this, &TForm3::FormActivate);
+}
+
+void TForm3::runSequence(const std::function<void()>& work) {
+    busy_ = true;
+    RunLinkSequence(form1_.supervisor(), work);
+    busy_ = false;
+}
+
+void TForm3::runChildWindow(const std::function<void()>& open) {
+    ++childWindows_;
+    open();
+    --childWindows_;
+}
+
+void TForm3::FormActivate() {
+    ErrorCode = 0;
+    Ready = 0;
+    auto caption = [this](const char* key) { return ToQString(LookupCaption(form1_.captions, key)); };
+    setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(form1_.link.deviceName()));
+    Label6->setText(caption("Form3_VQ_Version_Caption"));
+    Button8->setText(caption("Form3_Check_Update_Caption"));
+    Label8->setText(caption("Form6_Printer_Caption"));
+    Button9->setText(caption("Form1_Setup_Caption"));
+    Label1->setText(caption("Form3_Time_IN_VQ_Caption"));
+    Button1->setText(caption("Form3_Set_By_PC_Caption"));
+    Label3->setText(caption("Form3_Number_Of_Meas_Caption"));
+    Label22->setText(caption("Form3_Max_Caption"));
+    Button2->setText(caption("Form3_Send_To_PC_Caption"));
+    Button3->setText(caption("Form1_Delete_Caption"));
+    Label5->setText(caption("Form3_Auto_Shutdown_Caption"));
+    Button6->setText(caption("Form15_OK_Caption"));
+    Button5->setText(caption("Form15_Cancel_Caption"));
+    Button4->setText(caption("Form15_Apply_Caption"));
+    for (QLabel* l : {Label6, Label8, Label1, Label3, Label22, Label5}) l->adjustSize();
+
+    move(form1_.x() + 100, y());
+    Panel1->hide();
+    Button4->setEnabled(false);
+    Button5->setEnabled(false);
+    Timer1->start(1000);
+    BootLoaderActive = 0;
+
+    ReadDeviceSettings();
+    if (closed_) return;
+
+    form1_.device.pollingState = kPollingIdle;
+    SavedCount = static_cast<uint32_t>(form1_.device.storedCount);
+    SavedAutoOff = static_cast<uint32_t>(form1_.device.autoOffMinutes);
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button8, Button9, ComboBox1})
+        w->setEnabled(true);
+    Button9->show();
+}
+
+void TForm3::ReadDeviceSettings() {
+    Ready = 0;
+    form1_.Timer1->stop();
+    ComboBox1->setCurrentIndex(-1);
+    SettingsRead read;
+    UiThreadMessages boxes(form1_.prompts());
+    runSequence([&] { read = vq::ReadDeviceSettings(link_, form1_.device, boxes); });
+
+    if (read.bootLoader) {
+        BootLoaderActive = 1;
+        if (read.answerSent) {
+            Timer1->stop();
+            Button8Click();
+        }
+        close();
+        Ready = 1;
+        form1_.Timer1->start();
+        return;
+    }
+    showReadValues(read);
+    if (read.errorCode != 0) {
+        ErrorCode = read.errorCode;
+        return;
+    }
+    Ready = 1;
+}
+
+void TForm3::showReadValues(const SettingsRead& read) {
+    const DeviceValues& device = form1_.device;
+    if (read.versionRead) Label7->setText(QString::fromLatin1(device.version.data(), 4));
+    if (read.countRead) {
+        Label4->setText(QString::fromStdString(CountText(device.storedCount)));
+        Label22->setText(QString::fromStdString(MaxCountText()));
+        Button2->setEnabled(device.storedCount != 0);
+        Button3->setEnabled(device.storedCount != 0);
+    }
+    if (read.autoOffRead) selectAutoOff();
+    if (read.clockRead) Label2->setText(QString::fromStdString(ClockText(device.clock)));
+    for (QLabel* l : {Label7, Label4, Label22, Label2}) l->adjustSize();
+}
+
+// The list item whose text is the switch-off minutes in decimal; none when no item is.
+void TForm3::selectAutoOff() {
+    ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(form1_.device.autoOffMinutes), Qt::MatchExactly));
+}
+
+void TForm3::Timer1Timer() {
+    if (BootLoaderActive == 1) return;
+    // A tick inside a running sequence of this dialog waits for the next one.
+    if (busy_) return;
+    if (ErrorCode != 0) {
+        // A window opened from here is still open: the report waits until it has closed.
+        if (childWindows_ > 0) return;
+        Timer1->stop();
+        form1_.prompts().show(CommErrorText(form1_.captions, ErrorCode),
+                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        close();
+        return;
+    }
+    Panel1->show();
+    // No check while a sequence of this dialog or of a window opened from it uses the link.
+    if (Ready == 1 && !form1_.supervisor().sequenceRunning()) {
+        bool alive = true;
+        Ready = 0;
+        runSequence([&] { alive = form1_.supervisor().linkCheck().CheckLink(link_); });
+        Ready = 1;
+        if (!alive) ErrorCode = kSettingsLinkLost;
+    }
+}
+
+void TForm3::ComboBox1Change() {
+    Button6->setEnabled(false);
+    Button5->setEnabled(true);
+    Button4->setEnabled(true);
+}
+
+void TForm3::Button1Click() {
+    Ready = 0;
+    Label2->clear();
+    Label2->repaint();
+    int result = 0;
+    runSequence([&] { result = SetClockFromPc(link_, form1_.device); });
+    if (result != 0) ErrorCode = result;
+    if (result == kSettingsClockReadBackFailed) return;
+    Label2->setText(QString::fromStdString(ClockText(form1_.device.clock)));
+    Label2->adjustSize();
+    Ready = 1;
+}
+
+void TForm3::Button4Click() {
+    const uint8_t wasReady = Ready;
+    Ready = 0;
+    // Apply is enabled only after an item was chosen; without one there is nothing to write.
+    if (ComboBox1->currentIndex() < 0) {
+        Ready = wasReady;
+        return;
+    }
+    form1_.device.autoOffMinutes = ComboBox1->currentText().toInt();
+    int result = 0;
+    runSequence([&] { result = WriteAutoOff(link_, form1_.device); });
+    if (result != 0) {
+        ErrorCode = result;
+        return;
+    }
+    Button4->setEnabled(false);
+    Button6->setEnabled(true);
+    selectAutoOff();
+    runSequence([&] {
+        link_.pause(kApplySettlePauseMs);
+        result = ReadAutoOff(link_, form1_.device);
+    });
+    if (result != 0) {
+        ErrorCode = result;
+        return;
+    }
+    Ready = wasReady;
+}
+
+void TForm3::Button5Click() {
+    Ready = 0;
+    int result = 0;
+    runSequence([&] {
+        result = RestoreSettings(link_, form1_.device, static_cast<int32_t>(SavedAutoOff),
+                                 static_cast<int32_t>(SavedCount));
+    });
+    if (result != 0) {
+        ErrorCode = result;
+        return;
+    }
+    ReadDeviceSettings();
+    Button6->setEnabled(true);
+    Button5->setEnabled(false);
+    Button4->setEnabled(false);
+    Ready = 1;
+}
+
+void TForm3::Button6Click() { close(); }
+
+void TForm3::Button2Click() { runChildWindow(openDownloadWindow); }
+
+void TForm3::Button3Click() {
+    form1_.DeleteDeviceMemory(link_);
+    Label4->setText(QString::fromStdString(CountText(form1_.device.storedCount)));
+    Label4->adjustSize();
+    if (form1_.device.storedCount == 0) {
+        Button2->setEnabled(false);
+        Button3->setEnabled(false);
+        Button5->setEnabled(true);
+    }
+}
+
+void TForm3::Button8Click() {
+    runChildWindow([this] { openUpdateDialog(BootLoaderActive == 1); });
+    if (form1_.device.ProgrammingResult != 0) close();
+}
+
+void TForm3::Button9Click() {
+    QCursor* before = QApplication::overrideCursor();
+    ReadPrinterAddress();
+    // The window would only show an address that was not read; the timer reports error 15.
+    if (ErrorCode == kSettingsPrinterFailed) return;
+    runChildWindow(openPrinterWindow);
+    while (QApplication::overrideCursor() != nullptr && QApplication::overrideCursor() != before)
+        QApplication::restoreOverrideCursor();
+}
+
+void TForm3::ReadPrinterAddress() {
+    const uint8_t wasReady = Ready;
+    Ready = 0;
+    int result = 0;
+    runSequence([&] { result = vq::ReadPrinterAddress(link_, form1_.device); });
+    if (result != 0) {
+        ErrorCode = result;
+        return;
+    }
+    Ready = wasReady;
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // Escape runs Cancel, enabled or not, and leaves the dialog open.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!busy_) Button5Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    // Not while a sequence runs: it ends first, and the dialog is closed after it.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm3::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}
+
+void TForm3::FormClose() {
+    Timer1->stop();
+    form1_.device.pollingState = kPollingIdle;
+    form1_.Timer1->start();
+}
+
+}  // namespace vq

@@ -1,0 +1,47 @@
+// TForm5, the download window: a progress bar while the VQ's results are copied into a new set
+// file, the closing messages, and a timer that reports the error code and closes the window.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+#include "link/link.h"
+
+class QProgressBar;
+class QTimer;
+class TForm1;
+
+namespace vq {
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    TForm5(TForm1& form1, Link& link, QWidget* parent = nullptr);
+
+    int32_t errorCode = 0;  // 1 count or dump request, 2 a block, 3 the set file
+    int Tag = 0;            // done: the download has finished
+    std::string fileName;   // the set file written, empty when none
+
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+public slots:
+    void FormActivate();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    TForm1& form1_;
+    Link& link_;
+    bool activated_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace vq

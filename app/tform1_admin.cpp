@@ -1,0 +1,34 @@
+// TForm1's administration commands: the device settings dialog ("ustawienia VQ ...", and by the
+// supervisor right after a connection), the download window ("wyślij do PC") and the delete of
+// the VQ's memory, each run off the window thread.
+#include <QAction>
+
+#include "admin/delete_memory.h"
+#include "admin/ui/tform3.h"
+#include "admin/ui/tform5.h"
+#include "app/link_sequence.h"
+#include "app/tform1.h"
+
+void TForm1::createAdministration() {
+    connect(pobierz1, &QAction::triggered, this, &TForm1::pobierz1Click);
+    connect(ustawienia2, &QAction::triggered, this, &TForm1::ustawienia2Click);
+    openDeviceSettings = [this] { ustawienia2Click(); };
+}
+
+void TForm1::ustawienia2Click() {
+    vq::TForm3 window(*this, link, this);
+    showModalAtOffset(window);
+}
+
+void TForm1::pobierz1Click() {
+    vq::TForm5 window(*this, link, this);
+    window.move(x() + (width() - window.width()) / 2, 330);
+    window.exec();
+}
+
+int TForm1::DeleteDeviceMemory(vq::Link& via) {
+    int result = 0;
+    vq::UiThreadMessages boxes(prompts_);
+    vq::RunLinkSequence(supervisor_, [&] { result = vq::DeleteDeviceMemory(via, device.storedCount, boxes, captions); });
+    return result;
+}

@@ -1,0 +1,315 @@
+// The settings sequences: the read with its boot-loader probe and bounded re-queries, the clock
+// set from the PC and read back, Apply and Cancel, the printer address; against a scripted link
+// for the exact exchanges and against the simulated VQ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "admin/device_settings.h"
+#include "link/device_link.h"
+#include "link/protocol.h"
+#include "sim/simulator.h"
+#include "tests/link/scripted_link.h"
+#include "tests/support/unpaused_link.h"
+
+namespace vq {
+namespace {
+
+using test::ScriptedLink;
+using test::UnpausedLink;
+
+// Polls `done` for up to five seconds.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+struct RecordedMessages : Messages {
+    std::vector<std::u16string> texts, titles;
+    void show(std::u16string_view text, std::u16string_view title, MessageIcon) override {
+        texts.emplace_back(text);
+        titles.emplace_back(title);
+    }
+    bool askYesNo(std::u16string_view, std::u16string_view, MessageIcon) override { return false; }
+};
+
+// A link whose probe finds no boot loader; the replies follow in order.
+ScriptedLink ProbedLink(std::initializer_list<const char*> replies) {
+    ScriptedLink link;
+    link.fail(kExchangeTimeout);
+    for (const char* r : replies) link.reply(r);
+    return link;
+}
+
+TEST(ReadDeviceSettings, ReadsEveryValueInTheDialogsOrder) {
+    ScriptedLink link = ProbedLink({"#4.73", "#003E", "#000A0102", "#30451205030322"});
+    SettingsValues values;
+    RecordedMessages boxes;
+    SettingsRead read = ReadDeviceSettings(link, values, boxes);
+    EXPECT_EQ(read.errorCode, 0);
+    EXPECT_FALSE(read.bootLoader);
+    EXPECT_TRUE(read.clockRead);
+    EXPECT_EQ(link.events.front(), "read 1 1000");  // the probe: nothing sent, 1 s for a "?"
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"#PV\r", "#MQ\r", "#PO\r", "#TO\r"}));
+    EXPECT_EQ(values.version, "4.73");
+    EXPECT_EQ(values.storedCount, 62);
+    EXPECT_EQ(values.autoOffMinutes, 10);
+    EXPECT_EQ(values.printerWord, 0x0102);
+    EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 0x12, 0x05, 0x03, 0x03, 0x22}));
+    // Day and hour padded with a blank, month and minute with a zero.
+    EXPECT_EQ(ClockText(values.clock), " 5-03-2022 12:45");
+    EXPECT_EQ(CountText(values.storedCount), " 62");
+    EXPECT_EQ(MaxCountText(), "( 62 max.)");
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST(ReadDeviceSettings, AFailedStepEndsTheSequenceWithItsCode) {
+    struct Case {
+        int answered;  // replies given before every later read times out
+        int code;
+    } cases[] = {{0, kSettingsVersionFailed}, {1, kSettingsCountFailed}, {2, kSettingsAutoOffFailed},
+                 {3, kSettingsClockFailed}};
+    const char* replies[] = {"#4.73", "#0005", "#0003FFFF"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptedLink link;
+        link.fail(kExchangeTimeout);
+        for (int i = 0; i < c.answered; ++i) link.reply(replies[i]);
+        SettingsValues values;
+        values.storedCount = 40;
+        RecordedMessages boxes;
+        SettingsRead read = ReadDeviceSettings(link, values, boxes);
+        EXPECT_EQ(read.errorCode, c.code);
+        // The values read before the failure stay.
+        EXPECT_EQ(read.versionRead, c.answered > 0);
+        EXPECT_EQ(values.version, c.answered > 0 ? "4.73" : "");
+        EXPECT_EQ(values.storedCount, c.answered > 1 ? 5 : 40);
+        EXPECT_EQ(values.autoOffMinutes, c.answered > 2 ? 3 : 0);
+        // Four attempts of the failing query, nothing after it.
+        EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(c.answered + 4));
+    }
+}
+
+TEST(ReadDeviceSettings, RepliesThatNeverConvertAreAskedABoundedNumberOfTimes) {
+    {
+        // "#PO" with one convertible field, then a good one: asked again without a message.
+        ScriptedLink link = ProbedLink({"#4.73", "#0001", "#0005zzzz", "#00050000", "#30451205030322"});
+        SettingsValues values;
+        RecordedMessages boxes;
+        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
+        EXPECT_EQ(values.autoOffMinutes, 5);
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    {
+        ScriptedLink link = ProbedLink({"#4.73", "#0001"});
+        for (int i = 0; i < 10; ++i) link.reply("#00zz0000");
+        SettingsValues values;
+        RecordedMessages boxes;
+        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, kSettingsAutoOffFailed);
+        EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "#PO\r"), kSettingsParseTries);
+    }
+    {
+        // A clock that never converts: the message each time, then error 3.
+        ScriptedLink link = ProbedLink({"#4.73", "#0001", "#00050000"});
+        for (int i = 0; i < 10; ++i) link.reply("#304512zz030322");
+        SettingsValues values;
+        RecordedMessages boxes;
+        SettingsRead read = ReadDeviceSettings(link, values, boxes);
+        EXPECT_EQ(read.errorCode, kSettingsClockFailed);
+        EXPECT_FALSE(read.clockRead);
+        EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "#TO\r"), kSettingsParseTries);
+        ASSERT_EQ(boxes.texts.size(), static_cast<std::size_t>(kSettingsParseTries));
+        EXPECT_EQ(boxes.texts[0], u"!ERROR in scanf TIME_OUT_CODE_DEF");
+        EXPECT_EQ(boxes.titles[0], u"UWAGA!");
+    }
+}
+
+TEST(ReadDeviceSettings, ABootLoaderPromptIsAnsweredAndNothingElseIsSent) {
+    ScriptedLink link;
+    link.reply("?");
+    SettingsValues values;
+    RecordedMessages boxes;
+    SettingsRead read = ReadDeviceSettings(link, values, boxes);
+    EXPECT_TRUE(read.bootLoader);
+    EXPECT_TRUE(read.answerSent);
+    EXPECT_EQ(link.events, (std::vector<std::string>{"read 1 1000", "send u 20"}));
+    // Another byte is no boot loader: the reads go on.
+    ScriptedLink other = ProbedLink({});
+    other.reads.front() = {"x", 0, false};
+    other.reads.front().result = kExchangeWrongPrefix;
+    EXPECT_FALSE(ReadDeviceSettings(other, values, boxes).bootLoader);
+    EXPECT_EQ(other.sent.front(), "#PV\r");
+}
+
+TEST(SettingsWrites, ApplyCancelAndTheClockCommands) {
+    SettingsValues values;
+    values.autoOffMinutes = 7;
+    values.printerWord = 0x1234;
+    values.storedCount = 0;
+    ScriptedLink link;
+    EXPECT_EQ(WriteAutoOff(link, values), 0);
+    EXPECT_EQ(RestoreSettings(link, values, 3, 12), 0);
+    EXPECT_EQ(values.autoOffMinutes, 3);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"#PW00071234\r", "#PW00031234\r", "#MW000C\r"}));
+    // The count unchanged: no "#MW".
+    ScriptedLink same;
+    EXPECT_EQ(RestoreSettings(same, values, 3, 12), 0);
+    EXPECT_EQ(same.sent.size(), 1u);
+    // Writes that never get through give the step's code.
+    ScriptedLink dead;
+    dead.defaultSend = kExchangeClosed;
+    EXPECT_EQ(WriteAutoOff(dead, values), kSettingsApplyFailed);
+    EXPECT_EQ(RestoreSettings(dead, values, 3, 12), kSettingsCancelAutoOffFailed);
+    ScriptedLink half;
+    half.sendResult(0);
+    half.defaultSend = kExchangeSocketError;
+    values.storedCount = 0;
+    EXPECT_EQ(RestoreSettings(half, values, 3, 12), kSettingsCancelCountFailed);
+    ScriptedLink slow;
+    slow.defaultSend = kExchangeTimeout;
+    EXPECT_EQ(SetDeviceClock(slow, std::tm{}), kSettingsClockWriteFailed);
+    EXPECT_EQ(slow.sent.size(), static_cast<std::size_t>(kWriteDeviceMaxTries));
+}
+
+TEST(SettingsWrites, TheWeekdaySlotIsTheIsoWeekday) {
+    std::tm t{};
+    t.tm_sec = 9;
+    t.tm_min = 5;
+    t.tm_hour = 14;
+    t.tm_mday = 20;
+    t.tm_mon = 11;  // December
+    t.tm_year = 126;
+    for (auto [wday, slot] : {std::pair{0, 7}, {1, 1}, {6, 6}}) {
+        t.tm_wday = wday;
+        ScriptedLink link;
+        EXPECT_EQ(SetDeviceClock(link, t), 0);
+        EXPECT_EQ(link.sent.at(0), "#TW09051420" + std::string("0") + std::to_string(slot) + "1226\r");
+    }
+}
+
+TEST(SettingsWrites, ClockReadBackTriesSevenTimesThenFails) {
+    ScriptedLink link;  // every read times out
+    SettingsValues values;
+    EXPECT_EQ(ReadClockBack(link, values), kSettingsClockReadBackFailed);
+    EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(kClockReadBackTries));
+    EXPECT_EQ(link.events[0], "send #TO\\r read 15 300");
+    EXPECT_EQ(link.events[1], "pause 200");
+    // A wrong first byte is tried again; the read-back takes the fields that convert.
+    ScriptedLink late;
+    late.reply("~30451205030322");
+    late.reply("#3045zz05030322");
+    values.clock = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(ReadClockBack(late, values), 0);
+    EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 3, 4, 5, 6, 7}));
+}
+
+TEST(PrinterAddress, ReadAndWrite) {
+    ScriptedLink link;
+    link.reply("#1A2B:3C:4D5E6F");
+    SettingsValues values;
+    values.printerAddress = "000000000000";
+    EXPECT_EQ(ReadPrinterAddress(link, values), 0);
+    EXPECT_EQ(values.printerAddress, "1A2B3C4D5E6F");
+    // A reply that does not convert is a failed read; the address stays.
+    ScriptedLink bad;
+    bad.reply("#1A2B-3C-4D5E6F");
+    EXPECT_EQ(ReadPrinterAddress(bad, values), kSettingsPrinterFailed);
+    EXPECT_EQ(values.printerAddress, "1A2B3C4D5E6F");
+    ScriptedLink none;
+    EXPECT_EQ(ReadPrinterAddress(none, values), kSettingsPrinterFailed);
+    // The 12 characters go as typed, also when they are no hexadecimal digits.
+    ScriptedLink write;
+    write.defaultSend = kExchangeTimeout;
+    EXPECT_EQ(WritePrinterAddress(write, "GHIJKL012345"), kExchangeTimeout);
+    ASSERT_EQ(write.sent.size(), 7u);
+    EXPECT_EQ(write.sent[0], "#PMWGHIJKL012345\r");
+}
+
+struct SettingsSim : ::testing::Test {
+    SettingsSim() : sim(Config()) { link.adopt(sim.takeClientFd(), "VQ SIM"); }
+    static sim::SimConfig Config() {
+        sim::SimConfig c;
+        c.storedCount = 62;
+        c.autoOffMinutes = 4;
+        c.printerWord = 0x0021;
+        return c;
+    }
+    sim::InProcessSim sim;
+    DeviceLink link;
+    UnpausedLink fast{link};
+    SettingsValues values;
+    RecordedMessages boxes;
+};
+
+TEST_F(SettingsSim, ReadsSetsTheClockAndRestoresAgainstTheSimulator) {
+    SettingsRead read = ReadDeviceSettings(fast, values, boxes);
+    ASSERT_EQ(read.errorCode, 0);
+    EXPECT_EQ(values.version, "4.73");
+    EXPECT_EQ(values.storedCount, 62);
+    EXPECT_EQ(values.autoOffMinutes, 4);
+    EXPECT_EQ(values.printerWord, 0x21);
+    EXPECT_EQ(values.clock, sim.device().clock());
+
+    EXPECT_EQ(SetClockFromPc(fast, values), 0);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(values.clock[3], ((local.tm_mday / 10) << 4) | (local.tm_mday % 10));
+    EXPECT_EQ(values.clock[4], local.tm_wday == 0 ? 7 : local.tm_wday);
+
+    values.autoOffMinutes = 9;
+    ASSERT_EQ(WriteAutoOff(fast, values), 0);
+    EXPECT_TRUE(WaitFor([&] { return sim.device().autoOffMinutes() == 9; }));
+    EXPECT_EQ(sim.device().printerWord(), 0x21);
+    sim.device().setStoredCount(0);
+    values.storedCount = 0;
+    ASSERT_EQ(RestoreSettings(fast, values, 4, 62), 0);
+    EXPECT_TRUE(WaitFor([&] { return sim.device().storedCount() == 62; }));
+    EXPECT_EQ(sim.device().autoOffMinutes(), 4);
+
+    EXPECT_EQ(ReadPrinterAddress(fast, values), 0);
+    EXPECT_EQ(values.printerAddress, "00126F4A1B2C");
+}
+
+TEST_F(SettingsSim, CorruptRepliesAndAVanishedVqGiveTheStepsCode) {
+    sim::Faults faults;
+    faults.onlyCommand = "#TO";
+    faults.corruptFirstByte = true;
+    sim.device().setFaults(faults);
+    EXPECT_EQ(ReadDeviceSettings(fast, values, boxes).errorCode, kSettingsClockFailed);
+    EXPECT_EQ(ReadClockBack(fast, values), kSettingsClockReadBackFailed);
+    faults.onlyCommand = "#PM";
+    sim.device().setFaults(faults);
+    EXPECT_EQ(ReadPrinterAddress(fast, values), kSettingsPrinterFailed);
+
+    // The VQ gone before Apply: the write, or the re-read after it, fails.
+    sim.device().setFaults({});
+    sim.device().stop();
+    ASSERT_TRUE(WaitFor([&] { return sim.finished(); }));
+    const int apply = WriteAutoOff(fast, values);
+    EXPECT_TRUE(apply == kSettingsApplyFailed || ReadAutoOff(fast, values) == kSettingsAutoOffFailed);
+}
+
+TEST(ReadDeviceSettingsSim, TheBootLoadersPromptGetsOnlyTheAnswer) {
+    sim::SimConfig config;
+    config.startInBootLoader = true;
+    sim::InProcessSim sim(config);
+    DeviceLink link;
+    link.adopt(sim.takeClientFd(), "VQ SIM");
+    SettingsValues values;
+    RecordedMessages boxes;
+    SettingsRead read = ReadDeviceSettings(link, values, boxes);
+    EXPECT_TRUE(read.bootLoader);
+    EXPECT_TRUE(read.answerSent);
+    ASSERT_TRUE(WaitFor([&] { return !sim.device().commandLog().empty(); }));
+    EXPECT_EQ(sim.device().commandLog(), std::vector<std::string>{"u"});
+    EXPECT_TRUE(values.version.empty());
+}
+
+}  // namespace
+}  // namespace vq

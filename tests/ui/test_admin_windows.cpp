@@ -1,0 +1,549 @@
+// The settings dialog, the download window and the printer address window against the simulated
+// VQ, offscreen, with the message boxes answered by a script.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "admin/device_settings.h"
+#include "admin/download.h"
+#include "admin/ui/tform12.h"
+#include "admin/ui/tform4.h"
+#include "admin/ui/tform3.h"
+#include "admin/ui/tform5.h"
+#include "link/encodings.h"
+#include "tests/support/unpaused_link.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+QString Q(std::string_view key) { return ToQString(English(key)); }
+
+std::u16string CommError(int code) {
+    char number[8];
+    std::snprintf(number, sizeof number, " %2d", code);
+    return English("Form1_Comm_Error_Caption") + ToU16(number);
+}
+
+// A started main window whose supervisor has connected to a simulated VQ on TCP loopback; the
+// administration windows talk through `fast`, which skips the pauses of the exchange patterns.
+struct AdminFixture : ::testing::Test {
+    explicit AdminFixture(sim::SimConfig config = Config()) : vq(config) {
+        w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
+        w.start();
+        form().Timer3Timer();
+        form().Timer3Timer();
+        form().Timer1->stop();
+        form().Timer1Timer();
+        EXPECT_EQ(form().device.connected, 1);
+        form().Timer1->stop();
+        fastLink = std::make_unique<UnpausedLink>(form().link);
+    }
+    static sim::SimConfig Config() {
+        sim::SimConfig c;
+        c.storedCount = 62;
+        c.autoOffMinutes = 4;
+        return c;
+    }
+    TForm1& form() { return *w.form; }
+    sim::VqDevice& device() { return vq.device; }
+    // A settings dialog shown and read; the update dialog replaced by a counter.
+    std::unique_ptr<TForm3> openSettings() {
+        auto d = std::make_unique<TForm3>(form(), fast());
+        d->openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
+        d->show();
+        EXPECT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0 || !d->isVisible(); }));
+        return d;
+    }
+    int sent(const std::string& command) {
+        const auto log = vq.device.commandLog();
+        return static_cast<int>(std::count(log.begin(), log.end(), command));
+    }
+
+    TcpSim vq;
+    StartedWindow w;
+    std::unique_ptr<UnpausedLink> fastLink;
+    UnpausedLink& fast() { return *fastLink; }
+    std::vector<bool> updateOpened;
+};
+
+TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
+    device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x26});
+    form().Timer1->start();
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    EXPECT_FALSE(form().Timer1->isActive());  // the supervisor waits while the dialog is open
+    EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
+    EXPECT_EQ(d->versionText(), "4.73");
+    EXPECT_EQ(d->Label4->text(), " 62");
+    EXPECT_EQ(d->Label22->text(), "( 62 max.)");
+    EXPECT_EQ(d->Label2->text(), " 7-03-2026  9:45");
+    EXPECT_EQ(d->ComboBox1->currentText(), "4");
+    EXPECT_EQ(d->Button8->text(), Q("Form3_Check_Update_Caption"));
+    EXPECT_EQ(d->SavedCount, 62u);
+    EXPECT_EQ(d->SavedAutoOff, 4u);
+    EXPECT_EQ(d->BootLoaderActive, 0);
+    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {d->Button4, d->Button5, d->Button6}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(d->Panel1->isVisible());
+    EXPECT_NEAR(d->x(), form().x() + 100, 4);  // the platform's frame may shift it a little
+    // The first tick shows the panel and checks the link.
+    const int checks = sent("?");
+    ASSERT_TRUE(WaitUntil([&] { return sent("?") > checks; }, 3000));
+    EXPECT_TRUE(d->Panel1->isVisible());
+    EXPECT_EQ(d->ErrorCode, 0);
+    d->close();
+    EXPECT_TRUE(form().Timer1->isActive());
+    EXPECT_EQ(form().device.pollingState, kPollingIdle);
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    // The clock from the PC, read back.
+    d->Button1Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::snprintf(date, sizeof date, "%2d-%02d-%4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    EXPECT_TRUE(d->Label2->text().startsWith(QString::fromLatin1(date))) << d->Label2->text().toStdString();
+    EXPECT_EQ(d->Ready, 1);
+
+    // Apply a new switch-off time, then Cancel it.
+    d->ComboBox1->setCurrentIndex(6);
+    emit d->ComboBox1->activated(6);
+    EXPECT_FALSE(d->Button6->isEnabled());
+    EXPECT_TRUE(d->Button4->isEnabled());
+    d->Button4Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(device().autoOffMinutes(), 7);
+    EXPECT_EQ(form().device.autoOffMinutes, 7);
+    EXPECT_TRUE(d->Button6->isEnabled());
+    EXPECT_FALSE(d->Button4->isEnabled());
+    d->Button5Click();
+    EXPECT_EQ(device().autoOffMinutes(), 4);
+    EXPECT_EQ(d->ComboBox1->currentText(), "4");
+    EXPECT_TRUE(d->Button6->isEnabled());
+    EXPECT_FALSE(d->Button5->isEnabled());
+
+    // Delete, then Cancel brings the count back; Escape is Cancel and the dialog stays.
+    w.prompts.yesNoAnswers = {true};
+    d->Button3Click();
+    EXPECT_EQ(device().storedCount(), 0);
+    EXPECT_EQ(d->Label4->text(), "  0");
+    EXPECT_FALSE(d->Button2->isEnabled());
+    EXPECT_FALSE(d->Button3->isEnabled());
+    EXPECT_TRUE(d->Button5->isEnabled());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.get(), &escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(device().storedCount(), 62);
+    EXPECT_EQ(sent("#MW003E"), 1);
+    EXPECT_EQ(d->Label4->text(), " 62");
+    EXPECT_TRUE(d->Button2->isEnabled());
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the delete's question only
+}
+
+// Changes the clock replies so that their fields never convert.
+class GarbledClockLink : public UnpausedLink {
+public:
+    using UnpausedLink::UnpausedLink;
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        const int r = UnpausedLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength,
+                                             timeoutMs);
+        if (r == 15 && std::memcmp(reply, "#", 1) == 0 && !(reply[5] == ':')) std::memcpy(reply + 7, "zz", 2);
+        return r;
+    }
+};
+
+TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        int code;
+    } cases[] = {
+        {"version", [&] { sim::Faults f; f.onlyCommand = "#PV"; f.corruptFirstByte = true; device().setFaults(f); },
+         kSettingsVersionFailed},
+        {"count", [&] { sim::Faults f; f.onlyCommand = "#MQ"; f.dropReply = true; device().setFaults(f); },
+         kSettingsCountFailed},
+        {"auto-off", [&] { sim::Faults f; f.onlyCommand = "#PO"; f.corruptFirstByte = true; device().setFaults(f); },
+         kSettingsAutoOffFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.prompts.shown.clear();
+        c.fault();
+        auto d = openSettings();
+        EXPECT_EQ(d->ErrorCode, c.code);
+        ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, CommError(c.code));
+        EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(form().Timer1->isActive());
+        device().setFaults({});
+    }
+}
+
+TEST_F(AdminFixture, AClockThatNeverConvertsIsAskedABoundedNumberOfTimes) {
+    GarbledClockLink garbled(form().link);
+    TForm3 d(form(), garbled);
+    d.show();
+    ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
+    EXPECT_EQ(d.ErrorCode, kSettingsClockFailed);
+    EXPECT_EQ(sent("#TO"), kSettingsParseTries);
+    EXPECT_EQ(w.prompts.count(u"!ERROR in scanf TIME_OUT_CODE_DEF"), kSettingsParseTries);
+    EXPECT_EQ(w.prompts.shown.back().text, CommError(kSettingsClockFailed));
+    EXPECT_EQ(d.Label7->text(), "4.73");  // what was read before stays on the labels
+}
+
+TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    d->ComboBox1->setCurrentIndex(8);
+    emit d->ComboBox1->activated(8);
+    vq.stop();
+    d->Button4Click();
+    EXPECT_TRUE(d->ErrorCode == kSettingsApplyFailed || d->ErrorCode == kSettingsAutoOffFailed) << d->ErrorCode;
+    ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+    EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
+}
+
+TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    vq.stop();
+    ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 15000));
+    EXPECT_EQ(d->ErrorCode, kSettingsLinkLost);
+    EXPECT_EQ(w.prompts.count(CommError(kSettingsLinkLost)), 1);
+}
+
+TEST_F(AdminFixture, AnAutoOffOutsideTheListLeavesNoSelection) {
+    device().setAutoOffMinutes(10);
+    auto d = openSettings();
+    EXPECT_EQ(d->ComboBox1->currentIndex(), -1);
+    // Apply without a chosen item writes nothing.
+    d->Button4Click();
+    EXPECT_EQ(sent("#PW000A0000"), 0);
+    // Cancel writes the value of the opening back as it was.
+    d->Button5Click();
+    EXPECT_EQ(sent("#PW000A0000"), 1);
+    EXPECT_EQ(device().autoOffMinutes(), 10);
+}
+
+TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCountAgain) {
+    device().setStoredCount(0);
+    auto d = openSettings();
+    EXPECT_EQ(d->Label4->text(), "  0");
+    EXPECT_TRUE(d->Button2->isEnabled());
+    EXPECT_TRUE(d->Button3->isEnabled());
+    d->Button5Click();
+    EXPECT_FALSE(d->Button2->isEnabled());
+    EXPECT_FALSE(d->Button3->isEnabled());
+    EXPECT_EQ(sent("#MW0000"), 0);  // the count did not change: nothing to restore
+}
+
+TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    QPoint where;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* window = qobject_cast<TForm5*>(QApplication::activeModalWidget())) where = window->pos();
+    });
+    probe.start(20);
+    d->Button2Click();
+    EXPECT_NEAR(where.x(), 755, 4);
+    EXPECT_NEAR(where.y(), 330, 4);
+    EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
+    EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->ErrorCode, 0);
+}
+
+TEST_F(AdminFixture, TheMainWindowDoesNotCloseUnderARunningDelete) {
+    w.prompts.yesNoAnswers = {true};
+    bool closedMeanwhile = true;
+    QTimer::singleShot(300, [&] {
+        form().close();
+        closedMeanwhile = !form().isVisible();
+    });
+    form().skasuj1Click();
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_TRUE(form().link.isOpen());
+    EXPECT_EQ(device().storedCount(), 0);
+    EXPECT_EQ(form().device.storedCount, 0);
+}
+
+struct BootLoaderFixture : AdminFixture {
+    BootLoaderFixture() : AdminFixture(Config()) {}
+    static sim::SimConfig Config() {
+        sim::SimConfig c;
+        c.startInBootLoader = true;
+        return c;
+    }
+};
+
+TEST_F(BootLoaderFixture, AVqInItsBootLoaderIsHandedToTheUpdateDialog) {
+    form().Timer1->start();
+    auto d = openSettings();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->BootLoaderActive, 1);
+    EXPECT_EQ(updateOpened, std::vector<bool>{true});
+    EXPECT_TRUE(form().Timer1->isActive());
+    EXPECT_EQ(device().commandLog(), std::vector<std::string>{"u"});
+    EXPECT_TRUE(w.prompts.shown.empty());
+    EXPECT_TRUE(d->versionText().isEmpty());
+}
+
+TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
+    sim::SimConfig config;
+    config.startInBootLoader = true;
+    TcpSim vq(config);
+    StartedWindow w;
+    w.settingsDialog = true;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    f.Timer3Timer();
+    f.Timer3Timer();
+    f.Timer1->stop();
+    // The update dialog that takes the VQ over is closed as soon as it is up.
+    bool updateDialogOpened = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* update = qobject_cast<TForm4*>(QApplication::activeModalWidget())) {
+            updateDialogOpened = true;
+            update->close();
+        }
+    });
+    probe.start(20);
+    f.Timer1Timer();  // connects, opens the dialog, which hands the VQ over and closes
+    probe.stop();
+    EXPECT_TRUE(updateDialogOpened);
+    const auto log = vq.device.commandLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "u");
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& c) { return c[0] == '#'; }));
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_TRUE(f.Timer1->isActive());
+}
+
+// Opens the download window the way the main menu does, and notes where it stood.
+QRect DownloadFromMenu(TForm1& form) {
+    QRect seen;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* window = qobject_cast<TForm5*>(QApplication::activeModalWidget())) seen = QRect(window->pos(), window->size());
+    });
+    probe.start(20);
+    form.pobierz1Click();
+    return seen;
+}
+
+TEST_F(AdminFixture, TheDownloadWindowWritesTheSetAndReportsIt) {
+    const QRect where = DownloadFromMenu(form());
+    EXPECT_NEAR(where.top(), 330, 4);
+    EXPECT_NEAR(where.left(), form().x() + (form().width() - 249) / 2, 4);
+    const std::string file = w.dir.file("VQ SIM (  1).meas");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 62u * kSlotSize);
+    EXPECT_EQ(form().device.storedCount, 62);
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form5_Sent_VQ_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].title, English("Form5_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+}
+
+TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::u16string message;
+        MessageIcon icon;
+    } cases[] = {
+        {"no measurements", [&] { device().setStoredCount(0); }, English("Form5_No_Measurements_Caption"),
+         MessageIcon::Warning},
+        {"count", [&] { sim::Faults f; f.onlyCommand = "#MQ"; f.corruptFirstByte = true; device().setFaults(f); },
+         CommError(1), MessageIcon::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.prompts.shown.clear();
+        device().setFaults({});
+        device().setStoredCount(3);
+        c.prepare();
+        TForm5 window(form(), fast());
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 45000));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, c.message);
+        EXPECT_EQ(w.prompts.shown[0].icon, c.icon);
+    }
+    device().setFaults({});
+    // The working folder gone: the set file cannot be made, shown as error 3.
+    {
+        w.prompts.shown.clear();
+        ScratchDir gone;
+        WorkingDir inside(gone.path());
+        std::filesystem::remove_all(gone.path());
+        TForm5 window(form(), fast());
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+        EXPECT_EQ(window.errorCode, kDownloadFileFailed);
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, CommError(3));
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+    }
+    // The link closes in the second block: error 2, the first block stays in the file.
+    {
+        w.prompts.shown.clear();
+        sim::Faults f;
+        f.closeAfterBytes = device().bytesWritten() + 5 + static_cast<long long>(kMemoryBlockSize) + 2000;
+        device().setFaults(f);
+        TForm5 window(form(), fast());
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, CommError(2));
+        EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), kSlotSize);
+    }
+}
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
+    sim::SimConfig config;
+    config.storedCount = 5;
+    config.bandwidthBytesPerSecond = 20000;  // about a second for the five blocks
+    sim::InProcessSim sim(config);
+    StartedWindow w;
+    w.start();
+    w.form->Timer3->stop();  // no supervisor: the window alone with the link
+    w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+    TForm5 window(*w.form, w.form->link);
+    PaintCounter painted;
+    window.ProgressBar1->installEventFilter(&painted);
+    std::vector<int> values;
+    QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    int ticks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(20);
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.Tag != 0 || window.errorCode != 0; }, 20000));
+    // While the blocks came in, the progress bar moved through every step and was repainted,
+    // and the other timer kept ticking.
+    EXPECT_EQ(window.errorCode, 0);
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_GE(painted.paints, 3);
+    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+}
+
+TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    TForm12* shown = nullptr;
+    std::string seenBefore;
+    d->openPrinterWindow = [&] {
+        TForm12 window(*d, d.get());
+        window.setShowDelay(50);
+        shown = &window;
+        window.show();
+        EXPECT_EQ(window.windowTitle(), Q("Form12_Printer_Settings_Caption"));
+        EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");
+        // Too short: nothing happens; No: nothing is sent.
+        window.MaskEdit1->setText("12ab");
+        window.Button1Click();
+        window.MaskEdit1->setText("00a0c6112233");
+        EXPECT_EQ(window.MaskEdit1->text(), "00A0C6112233");
+        w.prompts.yesNoAnswers = {false};
+        window.Button1Click();
+        EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
+        w.prompts.yesNoAnswers = {true};
+        window.Button1Click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.Label2->text(), "00A0C6112233");
+        EXPECT_FALSE(window.Button1->isEnabled());
+        shown = nullptr;
+    };
+    d->Button9Click();
+    EXPECT_EQ(sent("#PMW00A0C6112233"), 1);
+    EXPECT_EQ(device().printerAddress(), "00A0C6112233");
+    EXPECT_EQ(form().device.printerAddress, "00A0C6112233");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w.prompts.shown.size(), 2u);  // the two questions
+}
+
+TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    bool reportedMeanwhile = true;
+    d->openPrinterWindow = [&] {
+        TForm12 window(*d, d.get());
+        window.setShowDelay(1500);  // longer than a tick of the dialog's timer
+        window.show();
+        window.MaskEdit1->setText("00A0C6112233");
+        sim::Faults f;
+        f.onlyCommand = "#PM";
+        f.corruptFirstByte = true;
+        device().setFaults(f);
+        w.prompts.yesNoAnswers = {true};
+        window.Button1Click();
+        EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");  // the address as it was
+        reportedMeanwhile = w.prompts.count(CommError(kSettingsPrinterFailed)) > 0;
+    };
+    d->Button9Click();
+    EXPECT_EQ(d->ErrorCode, kSettingsPrinterFailed);
+    EXPECT_FALSE(reportedMeanwhile);
+    ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+    EXPECT_EQ(w.prompts.count(CommError(kSettingsPrinterFailed)), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AdminFixture, APrinterAddressThatIsNoHexIsSentAsTypedAndTheVqsOwnIsShown) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    QString shownAfter;
+    d->openPrinterWindow = [&] {
+        TForm12 window(*d, d.get());
+        window.setShowDelay(10);
+        window.show();
+        window.MaskEdit1->setText("ghijkl012345");
+        w.prompts.yesNoAnswers = {true};
+        window.Button1Click();
+        shownAfter = window.Label2->text();
+    };
+    d->Button9Click();
+    EXPECT_EQ(sent("#PMWGHIJKL012345"), 1);
+    EXPECT_EQ(shownAfter, QString::fromStdString(device().printerAddress()));
+    EXPECT_EQ(d->ErrorCode, 0);
+}
+
+}  // namespace
+}  // namespace vq::test::mw

@@ -1,0 +1,76 @@
+// vqtool settings: the settings dialog's read sequence from the command line: version, clock,
+// stored count, switch-off time and printer address. Also holds what the administration
+// commands share: the failure line with the dialog's error code, and boxes written to stderr.
+//
+// Exit codes: 0 read; the dialog's error code of the step that failed (16 "#PV", 1 "#MQ",
+// 2 "#PO", 3 "#TO", 15 "#PM"); 5 the VQ waits in its boot loader (it is not answered);
+// 64 bad arguments; 69 the VQ could not be opened.
+#include <cstdio>
+#include <string>
+
+#include "admin/device_settings.h"
+#include "link/device_link.h"
+#include "tools/commands.h"
+#include "tools/printable.h"
+
+namespace vq::tool {
+
+bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
+
+namespace {
+
+constexpr int kBootLoaderExit = 5;
+
+const char* StepOf(int code) {
+    switch (code) {
+        case kSettingsCountFailed: return "#MQ";
+        case kSettingsAutoOffFailed: return "#PO";
+        case kSettingsClockFailed: return "#TO";
+        case kSettingsApplyFailed: return "#PW";
+        case kSettingsClockWriteFailed: return "#TW";
+        case kSettingsClockReadBackFailed: return "#TO read back";
+        case kSettingsPrinterFailed: return "#PM";
+        case kSettingsVersionFailed: return "#PV";
+        default: return "?";
+    }
+}
+
+}  // namespace
+
+int AdminFailure(const char* command, int code) {
+    std::fprintf(stderr, "vqtool %s: communication error %d (%s)\n", command, code, StepOf(code));
+    return code;
+}
+
+void StderrMessages::show(std::u16string_view text, std::u16string_view, MessageIcon) {
+    std::string line;
+    for (char16_t c : text) line += c < 0x80 ? static_cast<char>(c) : '?';
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+int Settings(const Args& args) {
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::fprintf(stderr, "usage: vqtool settings NAME\n");
+        return 64;
+    }
+    DeviceLink link;
+    if (!OpenNamedDevice(args[0], link)) return 69;
+    SettingsValues values;
+    StderrMessages boxes;
+    const SettingsRead read = ReadDeviceSettings(link, values, boxes, /*answerBootLoader=*/false);
+    if (read.bootLoader) {
+        std::fprintf(stderr, "vqtool settings: the VQ waits in its boot loader for new firmware\n");
+        return kBootLoaderExit;
+    }
+    if (read.versionRead) std::printf("version:             %s\n", Printable(values.version).c_str());
+    if (read.clockRead) std::printf("clock:               %s\n", ClockText(values.clock).c_str());
+    if (read.countRead)
+        std::printf("stored measurements: %s %s\n", CountText(values.storedCount).c_str(), MaxCountText().c_str());
+    if (read.autoOffRead) std::printf("auto-off minutes:    %d\n", values.autoOffMinutes);
+    if (read.errorCode != 0) return AdminFailure("settings", read.errorCode);
+    if (const int code = ReadPrinterAddress(link, values); code != 0) return AdminFailure("settings", code);
+    std::printf("printer address:     %s\n", values.printerAddress.c_str());
+    return 0;
+}
+
+}  // namespace vq::tool
