@@ -50,6 +50,7 @@ TEXTS = [
     ("Form1_Finish_Caption", "Close", "Zamknij"),
     ("Form1_Good_Caption", "Good", "Dobre"),
     ("Form1_Help_Caption", "Help", "Pomoc"),
+    ("Form1_Help_Not_Opened_Caption", "The help file could not be opened: ", "Nie można otworzyć pliku pomocy: "),
     ("Form1_Index_Caption", "Index", "Indeks"),
     ("Form1_Info_Caption", "Information", "Informacja"),
     ("Form1_Language_Caption", "Language", "Język"),
