@@ -86,6 +86,24 @@ TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {
     EXPECT_TRUE(file == MemoryBytes(sim.device(), 29));
 }
 
+TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
+    // "#MQ\r" answered 1.5 s late: the first try times out, the second gets the first reply and
+    // the second reply arrives during the dump. Either the download succeeds, or the file holds
+    // only whole slots equal to the memory's first ones.
+    sim::Faults faults;
+    faults.onlyCommand = "#MQ";
+    faults.delayMs = 1500;
+    sim.device().setFaults(faults);
+    int stored = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    ASSERT_FALSE(out.fileName.empty());
+    std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
+    ASSERT_EQ(file.size(), static_cast<std::size_t>(out.blocksWritten) * kSlotSize);
+    EXPECT_TRUE(file == MemoryBytes(sim.device(), out.blocksWritten));
+    if (out.errorCode == kDownloadOk) EXPECT_EQ(out.blocksWritten, 62);
+    else EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+}
+
 TEST_F(SimFixture, DeleteEmptiesTheMemoryAndALaterDownloadFindsNothing) {
     int stored = 62;
     DeleteOutcome out = DeleteMemory(fast, stored, [] { return true; });
