@@ -46,20 +46,10 @@ void ReserveWiping(std::string& text, std::size_t more) {
 // The AES and HMAC state of one decryption; wipes the derived key and its buffers when it goes.
 class Decryptor {
 public:
-    Decryptor(const uint8_t* iv, const ContainerKey& key) {
+    Decryptor(const uint8_t* iv, const DerivedContainerKey& derived) {
         mbedtls_aes_init(&aes_);
         mbedtls_md_init(&hmac_);
-
-        uint8_t stretch[32 + 16];
-        std::memset(derived_, 0, sizeof derived_);
-        std::memcpy(derived_, iv, kIvSize);
-        for (int i = 0; i < kStretchRounds; ++i) {
-            std::memcpy(stretch, derived_, 32);
-            std::memcpy(stretch + 32, key.data(), key.size());
-            Sha256(stretch, sizeof stretch, derived_);
-        }
-        mbedtls_platform_zeroize(stretch, sizeof stretch);
-
+        std::memcpy(derived_, derived.data(), sizeof derived_);
         std::memcpy(chain_, iv, kIvSize);
         const mbedtls_md_info_t* info = mbedtls_md_info_from_type(MBEDTLS_MD_SHA256);
         ready_ = mbedtls_aes_setkey_dec(&aes_, derived_, 256) == 0 && info != nullptr &&
@@ -132,7 +122,26 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The derived key in a buffer that is wiped when it goes.
+struct WipedDerivedKey {
+    DerivedContainerKey key;
+    ~WipedDerivedKey() { mbedtls_platform_zeroize(key.data(), key.size()); }
+};
+
 }  // namespace
+
+DerivedContainerKey DeriveContainerKey(const uint8_t* iv, const ContainerKey& key) {
+    DerivedContainerKey derived{};
+    uint8_t stretch[32 + 16];
+    std::memcpy(derived.data(), iv, kIvSize);
+    for (int i = 0; i < kStretchRounds; ++i) {
+        std::memcpy(stretch, derived.data(), 32);
+        std::memcpy(stretch + 32, key.data(), key.size());
+        Sha256(stretch, sizeof stretch, derived.data());
+    }
+    mbedtls_platform_zeroize(stretch, sizeof stretch);
+    return derived;
+}
 
 void WipeText(std::string& text) {
     mbedtls_platform_zeroize(text.data(), text.size());
@@ -160,7 +169,8 @@ int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, s
     WipeOnExit wipeIv{iv, sizeof iv}, wipeCipher{cipher, sizeof cipher}, wipeTag{tag, sizeof tag};
     if (std::fread(iv, 1, kIvSize, file.get()) != kIvSize) return kContainerNoIv;
 
-    Decryptor decryptor(iv, key);
+    const WipedDerivedKey derived{DeriveContainerKey(iv, key)};
+    Decryptor decryptor(iv, derived.key);
     const uint64_t blocks = (static_cast<uint64_t>(size) - kMinimumSize) / kBlockSize;
     // Room for every block's bytes up front (up to 16 MiB; a bigger text grows, wiping as it moves).
     output.reserve(static_cast<std::size_t>(std::min<uint64_t>(blocks * kBlockSize, 1u << 24)));
@@ -178,12 +188,21 @@ int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const Co
     WipeText(output);
     if (length < kMinimumSize) return kContainerTooShort;
     if (length % kBlockSize != 0) return kContainerNotMultipleOf16;
+    const WipedDerivedKey derived{DeriveContainerKey(block, key)};
+    return DecryptContainerBlockWithKey(block, length, derived.key, output);
+}
+
+int32_t DecryptContainerBlockWithKey(const uint8_t* block, std::size_t length, const DerivedContainerKey& derived,
+                                     std::string& output) {
+    WipeText(output);
+    if (length < kMinimumSize) return kContainerTooShort;
+    if (length % kBlockSize != 0) return kContainerNotMultipleOf16;
 
     const uint8_t* iv = block;
     const std::size_t blocks = (length - kMinimumSize) / kBlockSize;
     // The whole text fits in this room, so it never moves while it grows.
     output.reserve(std::min(blocks * kBlockSize, kBlockTextLimit));
-    Decryptor decryptor(iv, key);
+    Decryptor decryptor(iv, derived);
     for (std::size_t i = 0; i < blocks; ++i) {
         decryptor.decrypt(block + kIvSize + i * kBlockSize, KeptBytes(i, blocks, iv[15]), output,
                           kBlockTextLimit);

@@ -32,6 +32,13 @@ int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, s
 int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
                               std::string& output);
 
+// The key of one container: its IV and the installation key stretched by 8192 rounds of SHA-256.
+using DerivedContainerKey = std::array<uint8_t, 32>;
+DerivedContainerKey DeriveContainerKey(const uint8_t* iv, const ContainerKey& key);
+// DecryptContainerBlock with the stretching done by the caller (`derived` from the block's IV).
+int32_t DecryptContainerBlockWithKey(const uint8_t* block, std::size_t length, const DerivedContainerKey& derived,
+                                     std::string& output);
+
 // Overwrites the text's characters with zeros (not optimised away) and empties it.
 void WipeText(std::string& text);
 

@@ -124,7 +124,7 @@ std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
         set.records.reserve(static_cast<std::size_t>(slots));
         // Whole slots are read in large chunks: one read per 256 slots, not one per record.
         constexpr std::size_t kChunkSlots = 256;
-        std::vector<uint8_t> chunk(kChunkSlots * kSlotSize);
+        std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<uint64_t>(kChunkSlots, slots)) * kSlotSize);
         for (uint64_t first = 0; first < slots; first += kChunkSlots) {
             const std::size_t inChunk = static_cast<std::size_t>(std::min<uint64_t>(kChunkSlots, slots - first));
             if (!set.sourceFile.readAt(first * kSlotSize, chunk.data(), inChunk * kSlotSize)) {
