@@ -28,7 +28,7 @@ const std::array<vq::DerivedContainerKey, 256>& DerivedKeys() {
     static const auto keys = [] {
         std::array<vq::DerivedContainerKey, 256> all{};
         for (int last = 0; last < 256; ++last) {
-            all[static_cast<std::size_t>(last)] = vq::DeriveContainerKey(FixedIv(static_cast<uint8_t>(last)).data(), kKey);
+            vq::DeriveContainerKey(FixedIv(static_cast<uint8_t>(last)).data(), kKey, all[static_cast<std::size_t>(last)]);
         }
         return all;
     }();
