@@ -113,8 +113,9 @@ int Csv(const Args& args) {
     }
     if (options.onlyMarked && !markListed(options.only, *set)) return 2;
 
+    // The working values without writing "kryteria" when there is none.
     WorkingValues wv;
-    LoadCriteria(wv);
+    ReadCriteria(wv);
     RateSet(*set, wv);
 
     const CsvExportResult result =
