@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "lang/regular_file.h"
 #include "link/encodings.h"
 #include "measure/set_file.h"
 
@@ -117,7 +118,7 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     }
     link.pause(kAfterClosePauseMs);
 
-    std::FILE* check = std::fopen(path.c_str(), "rb");
+    std::FILE* check = OpenRegularFile(path);
     if (check == nullptr) return out;
     out.fileReopened = true;
     struct stat st;
