@@ -31,6 +31,7 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
 
     static const uint8_t kQuery[] = {'#', 'M', 'Q', '\r'};
     static const uint8_t kHash = '#';
+    link.discardInput();
     r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
     int count = 0;
     if (r < 0 || !ParseCountReply(link.replyBuffer(), 5, count)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "lang/regular_file.h"
 #include "link/encodings.h"
 #include "measure/set_file.h"
 
@@ -25,6 +26,8 @@ int AskCount(Link& link) {
     static const char kQuery[] = "#MQ\r";
     int r = kExchangeTimeout;
     for (int tries = 0; tries < kCountQueryTries; ++tries) {
+        // A late reply to an earlier request would be read as this count.
+        link.discardInput();
         r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
         link.pause(kCountPauseMs);
         if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
@@ -32,11 +35,14 @@ int AskCount(Link& link) {
     return r;
 }
 
-// One block into the reply buffer; `reads` counts every block read of the download.
+// One block into the reply buffer; `reads` counts every block read of the download. A block
+// that is not "#" and 4096 upper-case hex digits (a stray or late reply inside it, other digits)
+// fails like one that does not begin with "#": it is read again and never written.
 bool ReadBlock(Link& link, int& reads) {
     for (;;) {
         const int before = reads++;
         int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kBlockWaitMs);
+        if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = kExchangeWrongPrefix;
         if (r == static_cast<int>(kMemoryBlockSize)) return true;
         bool repeatable = r == kExchangeTimeout || r == kExchangeWrongPrefix;
         if (!repeatable || before > kBlockRepeatCounterLimit) return false;
@@ -81,6 +87,8 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     out.fileName = name;
 
     static const char kDump[] = "#MO\r";
+    // Whatever came after the count (a late second reply to "#MQ\r") is not part of the dump.
+    link.discardInput();
     if (link.exchange(Bytes(kDump), 4, nullptr, 0, nullptr, 0, kDumpSendWaitMs) < 0) {
         out.errorCode = kDownloadCountFailed;
         std::fclose(file);
@@ -110,7 +118,7 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     }
     link.pause(kAfterClosePauseMs);
 
-    std::FILE* check = std::fopen(path.c_str(), "rb");
+    std::FILE* check = OpenRegularFile(path);
     if (check == nullptr) return out;
     out.fileReopened = true;
     struct stat st;

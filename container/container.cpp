@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "lang/regular_file.h"
+
 namespace vq {
 namespace {
 
@@ -46,20 +48,10 @@ void ReserveWiping(std::string& text, std::size_t more) {
 // The AES and HMAC state of one decryption; wipes the derived key and its buffers when it goes.
 class Decryptor {
 public:
-    Decryptor(const uint8_t* iv, const ContainerKey& key) {
+    Decryptor(const uint8_t* iv, const DerivedContainerKey& derived) {
         mbedtls_aes_init(&aes_);
         mbedtls_md_init(&hmac_);
-
-        uint8_t stretch[32 + 16];
-        std::memset(derived_, 0, sizeof derived_);
-        std::memcpy(derived_, iv, kIvSize);
-        for (int i = 0; i < kStretchRounds; ++i) {
-            std::memcpy(stretch, derived_, 32);
-            std::memcpy(stretch + 32, key.data(), key.size());
-            Sha256(stretch, sizeof stretch, derived_);
-        }
-        mbedtls_platform_zeroize(stretch, sizeof stretch);
-
+        std::memcpy(derived_, derived.data(), sizeof derived_);
         std::memcpy(chain_, iv, kIvSize);
         const mbedtls_md_info_t* info = mbedtls_md_info_from_type(MBEDTLS_MD_SHA256);
         ready_ = mbedtls_aes_setkey_dec(&aes_, derived_, 256) == 0 && info != nullptr &&
@@ -79,8 +71,8 @@ public:
     Decryptor& operator=(const Decryptor&) = delete;
 
     // Decrypts one ciphertext block and appends its kept bytes (`keep` of 16) up to the first zero,
-    // while `output` is shorter than `limit`.
-    void decrypt(const uint8_t* cipher, std::size_t keep, std::string& output, std::size_t limit) {
+    // while `output` (when there is one) is shorter than `limit`. Returns the number of those bytes.
+    std::size_t decrypt(const uint8_t* cipher, std::size_t keep, std::string* output, std::size_t limit) {
         if (ready_) ready_ = mbedtls_md_hmac_update(&hmac_, cipher, kBlockSize) == 0;
         mbedtls_aes_crypt_ecb(&aes_, MBEDTLS_AES_DECRYPT, cipher, plain_);
         for (std::size_t i = 0; i < kBlockSize; ++i) plain_[i] ^= chain_[i];
@@ -88,12 +80,13 @@ public:
 
         std::size_t length = 0;
         while (length < keep && plain_[length] != 0) ++length;
-        if (output.size() < limit) {
-            const std::size_t taken = std::min(length, limit - output.size());
-            ReserveWiping(output, taken);
-            output.append(reinterpret_cast<const char*>(plain_), taken);
+        if (output != nullptr && output->size() < limit) {
+            const std::size_t taken = std::min(length, limit - output->size());
+            ReserveWiping(*output, taken);
+            output->append(reinterpret_cast<const char*>(plain_), taken);
         }
         mbedtls_platform_zeroize(plain_, sizeof plain_);
+        return length;
     }
 
     // Finishes the HMAC and compares it with the tag over all 32 bytes.
@@ -132,16 +125,41 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The derived key in a buffer that is wiped when it goes.
+struct WipedDerivedKey {
+    DerivedContainerKey key{};
+    ~WipedDerivedKey() { mbedtls_platform_zeroize(key.data(), key.size()); }
+};
+
 }  // namespace
+
+void DeriveContainerKey(const uint8_t* iv, const ContainerKey& key, DerivedContainerKey& derived) {
+    derived.fill(0);
+    uint8_t stretch[32 + 16];
+    std::memcpy(derived.data(), iv, kIvSize);
+    for (int i = 0; i < kStretchRounds; ++i) {
+        std::memcpy(stretch, derived.data(), 32);
+        std::memcpy(stretch + 32, key.data(), key.size());
+        Sha256(stretch, sizeof stretch, derived.data());
+    }
+    mbedtls_platform_zeroize(stretch, sizeof stretch);
+}
+
+void WipeBytes(void* bytes, std::size_t size) { mbedtls_platform_zeroize(bytes, size); }
 
 void WipeText(std::string& text) {
     mbedtls_platform_zeroize(text.data(), text.size());
     text.clear();
 }
 
-int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output) {
-    WipeText(output);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+namespace {
+
+// The file reader behind DecryptContainerFile and VerifyContainerFile: block by block, the text
+// appended to `output` when there is one, its length counted in `length`.
+int32_t ReadContainerFile(const std::string& path, const ContainerKey& key, std::string* output, uint64_t& length) {
+    length = 0;
+    // A FIFO, a device or a folder in its place cannot be opened: the open never waits on it.
+    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
     if (!file) return kContainerCannotOpen;
 
     if (fseeko(file.get(), 0, SEEK_END) != 0) return kContainerNoSize;
@@ -160,21 +178,46 @@ int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, s
     WipeOnExit wipeIv{iv, sizeof iv}, wipeCipher{cipher, sizeof cipher}, wipeTag{tag, sizeof tag};
     if (std::fread(iv, 1, kIvSize, file.get()) != kIvSize) return kContainerNoIv;
 
-    Decryptor decryptor(iv, key);
+    WipedDerivedKey derived;
+    DeriveContainerKey(iv, key, derived.key);
+    Decryptor decryptor(iv, derived.key);
     const uint64_t blocks = (static_cast<uint64_t>(size) - kMinimumSize) / kBlockSize;
     // Room for every block's bytes up front (up to 16 MiB; a bigger text grows, wiping as it moves).
-    output.reserve(static_cast<std::size_t>(std::min<uint64_t>(blocks * kBlockSize, 1u << 24)));
+    if (output) output->reserve(static_cast<std::size_t>(std::min<uint64_t>(blocks * kBlockSize, 1u << 24)));
     for (uint64_t i = 0; i < blocks; ++i) {
         if (std::fread(cipher, 1, kBlockSize, file.get()) != kBlockSize) return kContainerNoBlock;
-        decryptor.decrypt(cipher, KeptBytes(i, blocks, iv[15]), output, output.max_size());
+        length += decryptor.decrypt(cipher, KeptBytes(i, blocks, iv[15]), output,
+                                    output ? output->max_size() : 0);
     }
 
     if (std::fread(tag, 1, kTagSize, file.get()) != kTagSize) return kContainerNoTag;
     return decryptor.verify(tag);
 }
 
+}  // namespace
+
+int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output) {
+    WipeText(output);
+    uint64_t length = 0;
+    return ReadContainerFile(path, key, &output, length);
+}
+
+int32_t VerifyContainerFile(const std::string& path, const ContainerKey& key, uint64_t& length) {
+    return ReadContainerFile(path, key, nullptr, length);
+}
+
 int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
                               std::string& output) {
+    WipeText(output);
+    if (length < kMinimumSize) return kContainerTooShort;
+    if (length % kBlockSize != 0) return kContainerNotMultipleOf16;
+    WipedDerivedKey derived;
+    DeriveContainerKey(block, key, derived.key);
+    return DecryptContainerBlockWithKey(block, length, derived.key, output);
+}
+
+int32_t DecryptContainerBlockWithKey(const uint8_t* block, std::size_t length, const DerivedContainerKey& derived,
+                                     std::string& output) {
     WipeText(output);
     if (length < kMinimumSize) return kContainerTooShort;
     if (length % kBlockSize != 0) return kContainerNotMultipleOf16;
@@ -183,9 +226,9 @@ int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const Co
     const std::size_t blocks = (length - kMinimumSize) / kBlockSize;
     // The whole text fits in this room, so it never moves while it grows.
     output.reserve(std::min(blocks * kBlockSize, kBlockTextLimit));
-    Decryptor decryptor(iv, key);
+    Decryptor decryptor(iv, derived);
     for (std::size_t i = 0; i < blocks; ++i) {
-        decryptor.decrypt(block + kIvSize + i * kBlockSize, KeptBytes(i, blocks, iv[15]), output,
+        decryptor.decrypt(block + kIvSize + i * kBlockSize, KeptBytes(i, blocks, iv[15]), &output,
                           kBlockTextLimit);
     }
     return decryptor.verify(block + length - kTagSize);

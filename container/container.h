@@ -26,14 +26,30 @@ enum ContainerResult : int32_t {
     kContainerTagMismatch = 8,
 };
 
-// Plaintext appended to `output` (cleared first); it stops at a zero byte of a block.
+// Plaintext appended to `output` (cleared first); it stops at a zero byte of a block. Only a
+// regular file is read: anything else (a FIFO, a device, a folder) cannot be opened (1).
 int32_t DecryptContainerFile(const std::string& path, const ContainerKey& key, std::string& output);
+// The same check block by block, keeping no plaintext: the result and the text's length.
+int32_t VerifyContainerFile(const std::string& path, const ContainerKey& key, uint64_t& length);
+
+// The largest firmware file the programming takes (its text is at most 64208 characters).
+inline constexpr uint64_t kMaxFirmwareFileSize = 64256;
 // From memory: at most 1023 characters reach `output`; the tag still covers every block.
 int32_t DecryptContainerBlock(const uint8_t* block, std::size_t length, const ContainerKey& key,
                               std::string& output);
 
+// The key of one container: its IV and the installation key stretched by 8192 rounds of SHA-256.
+using DerivedContainerKey = std::array<uint8_t, 32>;
+// Into `derived` (the caller wipes it), so no copy of it is left behind.
+void DeriveContainerKey(const uint8_t* iv, const ContainerKey& key, DerivedContainerKey& derived);
+// DecryptContainerBlock with the stretching done by the caller (`derived` from the block's IV).
+int32_t DecryptContainerBlockWithKey(const uint8_t* block, std::size_t length, const DerivedContainerKey& derived,
+                                     std::string& output);
+
 // Overwrites the text's characters with zeros (not optimised away) and empties it.
 void WipeText(std::string& text);
+// Overwrites a key (or any secret bytes) with zeros, not optimised away.
+void WipeBytes(void* bytes, std::size_t size);
 
 // 32 hexadecimal digits in a text file; nullopt when missing or malformed.
 std::optional<ContainerKey> ReadContainerKey(const std::string& path);

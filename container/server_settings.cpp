@@ -2,16 +2,20 @@
 // update-server settings.
 #include <mbedtls/platform_util.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "container/container.h"
 #include "lang/caption_table.h"
+#include "lang/regular_file.h"
 
 namespace vq {
 namespace {
@@ -36,23 +40,30 @@ void ReserveWiping(std::vector<char>& bytes, std::size_t more) {
     bytes.swap(bigger);
 }
 
-// The whole file, or nullopt when it cannot be read. Its bytes (a key, a container) are secret:
-// room for the file's size is made first, so they do not move while they are read.
-std::optional<std::vector<char>> ReadWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+// The whole regular file, or nullopt when it cannot be read or is longer than `limit`. Its bytes
+// (a key, a container) are secret: they are read straight from the descriptor into wiped buffers
+// (no stdio buffer keeps a copy), and room for the file's size is made first, so they do not move.
+std::optional<std::vector<char>> ReadWholeFile(const std::string& path, std::size_t limit = SIZE_MAX) {
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return std::nullopt;
+    const int fd = ::fileno(file);
     std::vector<char> bytes;
     struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) > limit) {
+        std::fclose(file);
+        return std::nullopt;
     }
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        ReserveWiping(bytes, got);
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || static_cast<std::size_t>(got) > limit - bytes.size()) failed = true;
+        if (got <= 0 || failed) break;
+        ReserveWiping(bytes, static_cast<std::size_t>(got));
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    bool failed = std::ferror(file) != 0;
     std::fclose(file);
     mbedtls_platform_zeroize(chunk, sizeof chunk);
     if (failed) {
@@ -91,10 +102,7 @@ void SplitSettings(const std::string& text, ServerSettings& settings) {
 }  // namespace
 
 std::optional<ContainerKey> ReadContainerKey(const std::string& path) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error || size > kKeyFileLimit) return std::nullopt;
-    std::optional<std::vector<char>> text = ReadWholeFile(path);
+    std::optional<std::vector<char>> text = ReadWholeFile(path, kKeyFileLimit);
     if (!text) return std::nullopt;
 
     std::optional<ContainerKey> key;

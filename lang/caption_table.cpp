@@ -2,11 +2,12 @@
 #include "lang/caption_table.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "lang/regular_file.h"
 
 namespace vq {
 namespace {
@@ -55,16 +56,16 @@ bool isWhiteSpace(char c) {
 
 // The first word of the choice file: leading white space skipped, at most 79 characters, ending
 // at white space or a zero byte.
-std::string firstWord(std::istream& in) {
+std::string firstWord(std::FILE* in) {
     std::string word;
-    char c;
-    while (in.get(c) && isWhiteSpace(c)) {
+    int c;
+    while ((c = std::getc(in)) != EOF && isWhiteSpace(static_cast<char>(c))) {
     }
-    if (!in) return word;
-    do {
-        if (isWhiteSpace(c) || c == '\0') break;
-        word.push_back(c);
-    } while (word.size() < kMaxLanguageName && in.get(c));
+    while (c != EOF && !isWhiteSpace(static_cast<char>(c)) && c != '\0') {
+        word.push_back(static_cast<char>(c));
+        if (word.size() >= kMaxLanguageName) break;
+        c = std::getc(in);
+    }
     return word;
 }
 
@@ -79,49 +80,26 @@ std::string languageRelativePath(const std::string& name, const char* extension)
     return path;
 }
 
-// Opens a file (not a folder) for reading.
-bool openForReading(const std::string& path, std::ifstream& in) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    in.open(path, std::ios::binary);
-    return in.is_open();
-}
-
-bool readAllBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in;
-    if (!openForReading(path, in)) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // The chosen language's name, or "english" written into a new choice file; when neither works
-// the name stays as it is.
+// the name stays as it is. Anything but a regular file there counts as no choice file, and is
+// not written into.
 void readLanguageChoice(CaptionTable& table, Messages& messages, const std::string& choicePath) {
-    std::ifstream choice;
-    if (openForReading(choicePath, choice)) {
+    if (std::FILE* choice = OpenRegularFile(choicePath)) {
         table.languageName = firstWord(choice);
+        std::fclose(choice);
         return;
     }
-    std::ofstream created(choicePath, std::ios::binary | std::ios::trunc);
-    if (created) {
-        created << "english\r\n";
-        created.close();
+    static const char kEnglish[] = "english\r\n";
+    bool created = false;
+    if (std::FILE* file = CreateRegularFile(choicePath)) {
+        created = std::fwrite(kEnglish, 1, sizeof kEnglish - 1, file) == sizeof kEnglish - 1;
+        created = std::fclose(file) == 0 && created;
     }
     if (created) {
         table.languageName = "english";
     } else {
         messages.show(u"Błąd odczytu pliku języka", u"UWAGA!", MessageIcon::Error);
     }
-}
-
-// Little-endian pairs of bytes become code units; a trailing odd byte is ignored.
-std::u16string decodeUtf16Le(const std::vector<uint8_t>& bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    }
-    return text;
 }
 
 }  // namespace
@@ -163,8 +141,8 @@ LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, co
     }
 
     const std::string flagPath = joinPath(dir, languageRelativePath(table.languageName, ".bmp"));
-    std::ifstream flag;
-    if (openForReading(flagPath, flag)) {
+    if (std::FILE* flag = OpenRegularFile(flagPath)) {
+        std::fclose(flag);
         table.flagPath = flagPath;
     } else {
         table.flagPath.clear();
@@ -176,9 +154,19 @@ LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, co
 
 bool LoadLanguageFile(const std::string& path, CaptionTable& table) {
     std::vector<uint8_t> bytes;
-    if (!readAllBytes(path, bytes)) return false;
-    table.languageText = decodeUtf16Le(bytes);
+    if (!ReadRegularFile(path, bytes)) return false;
+    table.languageText = DecodeLanguageText(bytes.data(), bytes.size());
     return true;
+}
+
+std::u16string DecodeLanguageText(const uint8_t* bytes, std::size_t size) {
+    // Little-endian pairs of bytes become code units; a trailing odd byte is ignored.
+    std::u16string text;
+    text.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    return text;
 }
 
 std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit) {

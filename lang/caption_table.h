@@ -1,6 +1,8 @@
 // The loaded language: the chosen name, the whole language file, and the lookup of a text by key.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +34,12 @@ LoadLanguageResult LoadLanguage(CaptionTable& table, Messages& messages, const s
 // The same without reading lang_choosed: loads the language named in table.languageName.
 LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, const std::string& dir = ".");
 
-// Reads one UTF-16 LE language file (not a folder) into table.languageText; nothing else of the
+// Reads one UTF-16 LE language file (a regular file only) into table.languageText; nothing else of the
 // table and no choice file is touched. False, with the text unchanged, when it cannot be read.
 bool LoadLanguageFile(const std::string& path, CaptionTable& table);
+
+// The bytes of a language file as its text: UTF-16 LE, a trailing odd byte dropped.
+std::u16string DecodeLanguageText(const uint8_t* bytes, std::size_t size);
 
 // printf with no arguments: "%%" becomes "%", cut to `limit` characters.
 std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit = 249);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -217,12 +218,34 @@ int DeviceLink::waitReady(short events, int timeoutMs) {
     }
 }
 
+void DeviceLink::discardInput() {
+    if (fd_ < 0) return;
+    // Only what is there now: a bounded number of reads, none of them waiting.
+    uint8_t scrap[512];
+    for (std::size_t dropped = 0; dropped < 4 * kReplyBufferSize;) {
+        struct pollfd p {fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
+        ssize_t n = isSocket_ ? ::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) : ::read(fd_, scrap, sizeof scrap);
+        if (n <= 0) return;  // nothing after all, closed or failed: the next exchange tells
+        dropped += static_cast<std::size_t>(n);
+    }
+}
+
 int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                          std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
                          int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    // Each wait is timeoutMs at most, and never runs past the exchange's overall deadline.
+    auto waitWithin = [&](short events, Clock::time_point deadline) {
+        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;
+        return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
+    };
+    const Clock::time_point sendDeadline =
+        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(requestLength, timeoutMs));
     std::size_t sent = 0;
     while (sent < requestLength) {
-        int ready = waitReady(POLLOUT, timeoutMs);
+        int ready = waitWithin(POLLOUT, sendDeadline);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;
@@ -243,9 +266,11 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
 
     if (reply == nullptr) return 0;
 
+    const Clock::time_point replyDeadline =
+        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(replyLength, timeoutMs));
     std::size_t received = 0;
     while (received < replyLength) {
-        int ready = waitReady(POLLIN, timeoutMs);
+        int ready = waitWithin(POLLIN, replyDeadline);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;

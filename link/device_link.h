@@ -62,6 +62,7 @@ public:
                  std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
                  int timeoutMs) override;
     void pause(int ms) override;
+    void discardInput() override;
     uint8_t* replyBuffer() override { return replyBuffer_.data(); }
     void close();
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));

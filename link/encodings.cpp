@@ -113,6 +113,17 @@ bool ParseResultRecord(const uint8_t* p, std::size_t length, MeasurementRecord& 
     return true;
 }
 
+bool IsUpperHexText(std::string_view text) {
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+bool IsMemoryBlock(const uint8_t* block) {
+    return block[0] == '#' && IsUpperHexText(AsText(block + 1, kMemoryBlockSize - 1));
+}
+
 void DecodeMemoryBlock(const uint8_t* block, RecordSlot& slot) {
     const uint8_t* text = block + 1;
     for (std::size_t i = 0; i < kSlotSize; ++i) {
@@ -123,7 +134,7 @@ void DecodeMemoryBlock(const uint8_t* block, RecordSlot& slot) {
 bool ParseCountReply(const uint8_t* p, std::size_t length, int& count) {
     static const int kWidths[] = {4};
     uint32_t v = 0;
-    if (ScanAfterHash(p, length, kWidths, 1, &v) != 1) return false;
+    if (ScanAfterHash(p, length, kWidths, 1, &v) != 1 || v > static_cast<uint32_t>(kMaxStoredCount)) return false;
     count = static_cast<int>(v);
     return true;
 }

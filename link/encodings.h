@@ -15,6 +15,8 @@ namespace vq {
 inline constexpr std::size_t kLiveSampleSize = 11;
 inline constexpr std::size_t kResultRecordSize = 97;
 inline constexpr std::size_t kMemoryBlockSize = 4097;
+// The VQ holds at most this many results; a larger count in a reply does not convert.
+inline constexpr int kMaxStoredCount = 62;
 
 // 0..15 for a hex digit of either case, -1 for anything else.
 int HexDigitValue(uint8_t c);
@@ -38,11 +40,18 @@ int ParseLiveSample(const uint8_t* p, std::size_t length, LiveSample& sample);
 // The 96 characters after "#" into all 28 fields, or false (record untouched).
 bool ParseResultRecord(const uint8_t* p, std::size_t length, MeasurementRecord& record);
 
+// True when every character is "0"-"9" or "A"-"F", the digits the VQ writes in its memory dump
+// and in firmware text (HexPairValue would turn any other character into a wrong value).
+bool IsUpperHexText(std::string_view text);
+// A memory block as it must come: "#" and 4096 upper-case hexadecimal digits.
+bool IsMemoryBlock(const uint8_t* block);
+
 // The 4096 characters after "#" pair by pair into one slot.
 void DecodeMemoryBlock(const uint8_t* block, RecordSlot& slot);
 
 // Replies read from the first byte of the reply buffer.
-bool ParseCountReply(const uint8_t* p, std::size_t length, int& count);                       // "#%4x"
+// "#%4x"; a count above kMaxStoredCount is refused like one that does not convert.
+bool ParseCountReply(const uint8_t* p, std::size_t length, int& count);
 bool ParseSettingsReply(const uint8_t* p, std::size_t length, int& minutes, int& printerWord);  // "#%4x%4x"
 struct DeviceClock {
     std::array<uint8_t, 7> fields{};  // BCD: second, minute, hour, day, weekday slot, month, year

@@ -1,8 +1,13 @@
 // Reads vq_devices: the known VQs in the order they are tried, each with how it is reached.
 #include "link/known_devices.h"
 
-#include <fstream>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "lang/regular_file.h"
 #include "link/openers.h"
 
 namespace vq {
@@ -39,8 +44,18 @@ bool SameDeviceName(std::string_view a, std::string_view b) {
 
 KnownDeviceList ReadKnownDevices(const std::string& path) {
     KnownDeviceList list;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return list;
+    // Only a regular file is read: a FIFO or a device in its place is no list (and never waited on).
+    std::vector<uint8_t> bytes;
+    if (!ReadRegularFile(path, bytes, kMaxKnownDevicesFileSize)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            list.logLines.push_back(path + ": " +
+                                    (S_ISREG(st.st_mode) ? "cannot be read or too long" : "not a regular file") +
+                                    ", no device read from it");
+        }
+        return list;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
 
     std::string raw;
     int lineNumber = 0;

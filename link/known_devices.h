@@ -10,6 +10,7 @@ namespace vq {
 inline constexpr const char* kKnownDevicesFile = "vq_devices";
 inline constexpr std::size_t kMaxKnownDevices = 40;
 inline constexpr std::size_t kMaxDeviceName = 23;
+inline constexpr std::size_t kMaxKnownDevicesFileSize = 1 << 20;
 
 struct KnownDevice {
     std::string name;
@@ -24,7 +25,7 @@ struct KnownDeviceList {
 // Device names compare equal in any letter case (ASCII letters only; other bytes as they are).
 bool SameDeviceName(std::string_view a, std::string_view b);
 
-// A missing file gives an empty list.
+// A missing file gives an empty list; so does one that is not a regular file (with a log line).
 KnownDeviceList ReadKnownDevices(const std::string& path = kKnownDevicesFile);
 
 }  // namespace vq

@@ -14,16 +14,28 @@ inline constexpr int kExchangeClosed = -5;
 
 inline constexpr std::size_t kReplyBufferSize = 11004;
 
+// The overall bound of sending or receiving `length` bytes with read waits of `timeoutMs`: the wait
+// plus the bytes at 500 a second (a 4097-byte memory block with its 5000 ms wait: about 13 s; a
+// healthy VQ at 9600 baud needs under 5 s for it).
+inline constexpr long ExchangeDeadlineMs(std::size_t length, int timeoutMs) {
+    return (timeoutMs > 0 ? timeoutMs : 0) + static_cast<long>(length) * 2;
+}
+
 class Link {
 public:
     virtual ~Link() = default;
     // Sends requestLength bytes (none when 0), then, if reply is given, receives exactly
-    // replyLength bytes and checks the prefix. Every wait has the full timeoutMs.
+    // replyLength bytes and checks the prefix. Every wait has the full timeoutMs, and the whole
+    // send or receive has an overall deadline besides (ExchangeDeadlineMs), so a device that
+    // trickles bytes cannot hold one exchange for longer. Past it the result is -3.
     // Returns replyLength, 1, 0, -2, -3, -4 or -5.
     virtual int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                          std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
                          int timeoutMs) = 0;
     virtual void pause(int ms) = 0;
+    // Drops whatever input is already waiting on the link, such as the late reply to an earlier
+    // request, so that the next read begins with the reply to the next request. Never waits.
+    virtual void discardInput() {}
     // Where replies are received.
     virtual uint8_t* replyBuffer() = 0;
 };

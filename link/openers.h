@@ -1,6 +1,8 @@
 // The ways a descriptor to the VQ is opened: RFCOMM by address, serial TTY, TCP stream.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
 
 #include "link/device_link.h"
@@ -10,7 +12,11 @@ namespace vq {
 // Each returns kOpenOk with a connected, non-blocking descriptor in `fd`, or kOpenNoSocket /
 // kOpenConnectFailed with the errno in `error` (no descriptor is left open on failure).
 
-// The RFCOMM channel is found by an SDP search for the service class 0x0003.
+// The RFCOMM channel is found by an SDP search for the service class 0x0003. The search and the
+// connect each end within their wait (ETIMEDOUT, a failed connection, when the device does not
+// answer: switched off or out of range).
+inline constexpr int kSdpSearchWaitMs = 10000;
+inline constexpr int kRfcommConnectWaitMs = 10000;
 int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error);
 // "/dev/..." in raw mode, held exclusively.
 int OpenTty(const std::string& path, int& fd, int& error);
@@ -18,6 +24,10 @@ int OpenTty(const std::string& path, int& fd, int& error);
 // would otherwise hold the caller for minutes) is a failed connection with ETIMEDOUT.
 inline constexpr int kTcpConnectWaitMs = 5000;
 int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs);
+
+// Connects the non-blocking socket `s`, waiting at most `waitMs` for the handshake. Returns 0
+// or the errno of the failure; ETIMEDOUT when the other side did not answer in time.
+int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs);
 
 // Splits "tcp:HOST:PORT" (HOST may be "[v6]"); false when it is not of that form or the port
 // is not 1..65535.

@@ -24,6 +24,8 @@ int QueryDevice(Link& link, std::string_view command, std::size_t n) {
     if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
     for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
         link.pause(kQueryPauseMs);
+        // The late reply to an earlier request (or to this one's previous attempt) is not ours.
+        link.discardInput();
         int sent = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kQueryWaitMs);
         if (sent < 0) continue;
         for (int failedReads = 0; failedReads < kQueryFailedReads;) {

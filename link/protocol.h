@@ -12,7 +12,8 @@ inline constexpr int kWriteDeviceMaxTries = 7;
 inline constexpr int kCheckLinkMaxStrayBytes = 16;
 
 // Sends `command` and waits for an n-byte reply beginning with "#" in the link's reply buffer.
-// 0 on success, 999 after four attempts.
+// Input already waiting (a late reply) is dropped before each send. 0 on success, 999 after four
+// attempts.
 int QueryDevice(Link& link, std::string_view command, std::size_t n);
 
 // Sends a command without a reply, again while the link times out or answers wrongly, at most

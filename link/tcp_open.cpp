@@ -31,10 +31,6 @@ bool SplitTcpEndpoint(const std::string& endpoint, std::string& host, std::strin
     return value >= 1 && value <= 65535;
 }
 
-namespace {
-
-// Connects the non-blocking socket `s`, waiting at most `waitMs` for the handshake. Returns 0
-// or the errno of the failure; ETIMEDOUT when the host did not answer in time.
 int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs) {
     if (::connect(s, address, length) == 0) return 0;
     if (errno != EINPROGRESS) return errno;
@@ -53,8 +49,6 @@ int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int w
         return failure;
     }
 }
-
-}  // namespace
 
 int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs) {
     fd = -1;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lang/regular_file.h"
+#include "measure/replace_file.h"
 #include "measure/result_rows.h"
 
 namespace vq {
@@ -84,15 +86,15 @@ CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratin
         return result;
     }
 
-    std::FILE* file = std::fopen(result.path.c_str(), "wb");
-    if (!file) {
+    // Through a temporary file renamed over the old export when complete: a full disk leaves
+    // the old export, and a link at the name is replaced, never written through.
+    FileReplacement file(result.path);
+    if (!file.isOpen()) {
         result.status = CsvExportStatus::CannotCreate;
         return result;
     }
     bool written = true;
-    auto put = [&](const std::string& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) written = false;
-    };
+    auto put = [&](const std::string& bytes) { written = file.write(bytes.data(), bytes.size()) && written; };
     put(CsvHeaderLine());
     const int count = std::min<int>(set.count, static_cast<int>(set.records.size()));
     for (int i = 0; i < count; ++i) {
@@ -100,12 +102,12 @@ CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratin
         put(CsvRecordLine(set.records[i], ratingSwitch, languageName, wv, decimalComma));
         ++result.lines;
     }
-    if (std::fclose(file) != 0) written = false;
+    written = written && file.commit();
 
     if (pause) pause();
 
-    // A failed write must not be confirmed just because a (partial) file is there.
-    std::FILE* again = std::fopen(result.path.c_str(), "rb");
+    // A failed write must not be confirmed just because a (partial or older) file is there.
+    std::FILE* again = OpenRegularFile(result.path);
     if (again) std::fclose(again);
     result.status = (again && written) ? CsvExportStatus::Created : CsvExportStatus::NotCreated;
     return result;

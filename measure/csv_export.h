@@ -32,7 +32,7 @@ int CsvIncludedCount(const MeasurementSet& set, bool onlyMarked);
 
 enum class CsvExportStatus {
     NothingMarked,  // only marked chosen and no record marked; nothing written
-    CannotCreate,   // the file could not be opened for writing
+    CannotCreate,   // the file (its temporary beside it) could not be created
     NotCreated,     // written, but the file cannot be opened again (or the write failed)
     Created,        // written and opened again
 };
@@ -43,7 +43,8 @@ struct CsvExportResult {
     int lines = 0;     // record lines written
 };
 
-// Writes the header and every included line to CsvFileName(set), replacing an earlier file.
+// Writes the header and every included line to CsvFileName(set), replacing an earlier file
+// whole (through a temporary file; a failure leaves the earlier file, with its mode kept).
 // `pause` runs between closing the file and opening it again to confirm it.
 CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
                           const std::string& languageName, const WorkingValues& wv,

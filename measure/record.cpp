@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lang/regular_file.h"
+
 namespace vq {
 
 namespace {
@@ -116,26 +118,39 @@ bool RateRecord(const MeasurementRecord& r, const WorkingValues& wv) {
            LimpingPasses(r.limping);
 }
 
-void LoadCriteria(WorkingValues& wv, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+namespace {
+
+// The file's values into `wv`; false, with the defaults in `wv`, when there is no regular file to
+// read (missing, or a FIFO, device or folder in its place: nothing waits on those).
+bool readCriteriaFile(WorkingValues& wv, const std::string& path) {
+    std::FILE* file = OpenRegularFile(path);
     if (!file) {
         wv = WorkingValues{500, 650, 600};
-        SaveCriteria(wv, path);
-        return;
+        return false;
     }
     // A short file replaces only the bytes it holds; the rest keep their previous contents.
     uint8_t bytes[kCriteriaSize];
     packCriteria(wv, bytes);
     const std::size_t got = std::fread(bytes, 1, kCriteriaSize, file);
     std::fclose(file);
-    if (got == 0) return;
+    if (got == 0) return true;
     wv.V_work = get32(bytes);
     wv.AB_work = get32(bytes + 4);
     wv.R_work = get32(bytes + 8);
+    return true;
 }
 
+}  // namespace
+
+void LoadCriteria(WorkingValues& wv, const std::string& path) {
+    if (!readCriteriaFile(wv, path)) SaveCriteria(wv, path);
+}
+
+void ReadCriteria(WorkingValues& wv, const std::string& path) { readCriteriaFile(wv, path); }
+
 bool SaveCriteria(const WorkingValues& wv, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Never into a FIFO or a device put in the file's place.
+    std::FILE* file = CreateRegularFile(path);
     if (!file) return false;
     uint8_t bytes[kCriteriaSize];
     packCriteria(wv, bytes);

@@ -55,8 +55,12 @@ bool LimpingPasses(int16_t limping);
 bool RateRecord(const MeasurementRecord& record, const WorkingValues& wv);
 
 // Reads the 12-byte criteria file into `wv`. A missing file is created with the defaults;
-// a short file overwrites only the values it covers.
+// a short file overwrites only the values it covers. Anything but a regular file counts as
+// missing (and is not written into).
 void LoadCriteria(WorkingValues& wv, const std::string& path = kCriteriaFile);
+// The same values, but a missing file only gives the defaults: nothing is written (for the
+// commands that only show).
+void ReadCriteria(WorkingValues& wv, const std::string& path = kCriteriaFile);
 // Returns false when the file could not be written (callers stay silent about it).
 bool SaveCriteria(const WorkingValues& wv, const std::string& path = kCriteriaFile);
 

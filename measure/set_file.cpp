@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <new>
 
+#include "lang/regular_file.h"
+
 namespace vq {
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
@@ -111,12 +113,13 @@ std::string NextSetFileName(const std::string& deviceName, const std::string& di
 }
 
 std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A FIFO, device or folder in the set's place cannot be opened; the open never waits on it.
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return std::nullopt;
     MeasurementSet set;
     set.sourceFile = SourceFile(file);
     struct stat st;
-    if (::fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (::fstat(fileno(file), &st) != 0) return std::nullopt;
 
     const uint64_t slots = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) / kSlotSize : 0;
     if (slots > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
@@ -124,7 +127,7 @@ std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
         set.records.reserve(static_cast<std::size_t>(slots));
         // Whole slots are read in large chunks: one read per 256 slots, not one per record.
         constexpr std::size_t kChunkSlots = 256;
-        std::vector<uint8_t> chunk(kChunkSlots * kSlotSize);
+        std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<uint64_t>(kChunkSlots, slots)) * kSlotSize);
         for (uint64_t first = 0; first < slots; first += kChunkSlots) {
             const std::size_t inChunk = static_cast<std::size_t>(std::min<uint64_t>(kChunkSlots, slots - first));
             if (!set.sourceFile.readAt(first * kSlotSize, chunk.data(), inChunk * kSlotSize)) {

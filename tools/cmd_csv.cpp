@@ -91,8 +91,9 @@ int Csv(const Args& args) {
     }
     if (options.onlyMarked && !MarkListed(options.only, *set, "csv")) return 2;
 
+    // The working values without writing "kryteria" when there is none.
     WorkingValues wv;
-    LoadCriteria(wv);
+    ReadCriteria(wv);
     RateSet(*set, wv);
 
     const CsvExportResult result =

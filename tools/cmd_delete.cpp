@@ -9,6 +9,7 @@
 #include "admin/delete_memory.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/printable.h"
 
 namespace vq::tool {
 
@@ -36,7 +37,7 @@ int Delete(const Args& args) {
     int stored = 0;
     DeleteOutcome out = DeleteMemory(link, stored, [&] {
         if (yes) return true;
-        std::fprintf(stderr, "Delete every result stored in '%s'? [y/N] ", name.c_str());
+        std::fprintf(stderr, "Delete every result stored in '%s'? [y/N] ", Printable(name).c_str());
         std::fflush(stderr);
         std::string answer;
         if (!std::getline(std::cin, answer)) return false;
@@ -47,7 +48,10 @@ int Delete(const Args& args) {
         return 0;
     }
     if (out.commError != 0) {
-        std::fprintf(stderr, "vqtool delete: communication error %d\n", out.commError);
+        std::fprintf(stderr, "vqtool delete: %s (communication error %d)\n",
+                     out.commError == 1 ? "the emptying \"#MW0000\" could not be sent"
+                                        : "the count was not read back (none, or above 62)",
+                     out.commError);
         return out.commError;
     }
     if (out.deletionFailed) {

@@ -15,7 +15,7 @@ int Devices(const Args& args) {
         return 2;
     }
     KnownDeviceList list = ReadKnownDevices(kKnownDevicesFile);
-    for (const std::string& line : list.logLines) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : list.logLines) std::fprintf(stderr, "%s\n", Printable(line).c_str());
     if (list.devices.empty()) {
         std::printf("no known VQs (%s is missing or empty)\n", kKnownDevicesFile);
         return 0;

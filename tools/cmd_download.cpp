@@ -3,11 +3,14 @@
 // Exit codes: 0 written (or the VQ holds no measurement: a message, no file), 1 the count was not
 // read or the dump not requested, 2 a memory block failed, 3 the file could not be written,
 // 4 the file has the wrong length, 64 bad arguments, 69 the VQ could not be opened.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "admin/download.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/printable.h"
 
 namespace vq::tool {
 
@@ -21,18 +24,18 @@ int Download(const Args& args) {
     DeviceLink link;
     if (!OpenNamedDevice(args[0], link)) return 69;
     int stored = 0;
-    DownloadOutcome out = RunDownload(link, link.deviceName(), ".", stored, [](int done, int total) {
-        std::fprintf(stderr, "\rblock %d/%d", done, total);
-        if (done == total) std::fputc('\n', stderr);
-    });
+    DownloadOutcome out = RunDownload(link, link.deviceName(), ".", stored,
+                                      [](int done, int total) { PrintProgress("block", done, total); });
     if (out.errorCode != kDownloadOk) {
-        if (out.blocksWritten > 0 && out.blocksWritten < out.count) std::fputc('\n', stderr);
+        if (out.blocksWritten > 0 && out.blocksWritten < out.count && isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
         switch (out.errorCode) {
             case kDownloadCountFailed:
-                std::fprintf(stderr, "vqtool download: communication error 1 (count or dump request)\n");
+                std::fprintf(stderr,
+                             "vqtool download: the VQ's count of results was not read (none, or above 62), "
+                             "or the dump was not requested (communication error 1)\n");
                 break;
             case kDownloadBlockFailed:
-                std::fprintf(stderr, "vqtool download: communication error 2 (block %d of %d)\n",
+                std::fprintf(stderr, "vqtool download: block %d of %d did not come whole (communication error 2)\n",
                              out.blocksWritten + 1, out.count);
                 break;
             default:

@@ -3,6 +3,8 @@
 //
 // Exit codes of info: 0 read, 1 a query failed, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "link/device_link.h"
@@ -19,10 +21,10 @@ namespace {
 const char* OpenResultText(int result) {
     switch (result) {
         case kOpenStartupFailed: return "the link could not start";
-        case kOpenNoSocket: return "no socket or descriptor";
+        case kOpenNoSocket: return "no socket or descriptor could be made";
         case kOpenConnectFailed: return "the connection failed";
-        case kOpenNotFound: return "no known Bluetooth device of that name";
-        default: return "unknown";
+        case kOpenNotFound: return "no such device in the BlueZ list";
+        default: return "it could not be opened";
     }
 }
 
@@ -35,6 +37,8 @@ constexpr int kParseRepeats = 10;  // queries of "#PO\r" / "#TO\r" until their f
 bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
     KnownDevice device{name, ""};
     KnownDeviceList list = ReadKnownDevices();
+    // The refused lines say why, as the window's log does: a line the user meant may be among them.
+    for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());
     const KnownDevice* match = nullptr;
     for (const KnownDevice& d : list.devices) {
         if (d.name == name) { match = &d; break; }
@@ -47,12 +51,14 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
     if (match) device = *match;
     int result = link.open(device);
     if (result != kOpenOk) {
-        std::fprintf(stderr, "vqtool: cannot open '%s'%s%s: open result %d (%s)\n", device.name.c_str(),
-                     device.endpoint.empty() ? "" : " at ", device.endpoint.c_str(), result,
-                     OpenResultText(result));
+        // What failed in words first, then the codes.
+        std::string why = OpenResultText(result);
         if (result == kOpenConnectFailed && link.lastConnectError() != 0) {
-            std::fprintf(stderr, "vqtool: connect error %d\n", link.lastConnectError());
+            why += std::string(": ") + std::strerror(link.lastConnectError()) + " (connect error " +
+                   std::to_string(link.lastConnectError()) + ")";
         }
+        std::fprintf(stderr, "vqtool: %s%s%s: %s (open result %d)\n", Printable(device.name).c_str(),
+                     device.endpoint.empty() ? "" : " at ", Printable(device.endpoint).c_str(), why.c_str(), result);
         return false;
     }
     return true;

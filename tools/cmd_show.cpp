@@ -118,8 +118,9 @@ int Show(const Args& args) {
         return 1;
     }
 
+    // The working values without writing "kryteria" when there is none.
     WorkingValues wv;
-    LoadCriteria(wv);
+    ReadCriteria(wv);
     RateSet(*set, wv);
 
     const std::u16string goodWord = LookupCaption(table, "Form1_Good_Caption");

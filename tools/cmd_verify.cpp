@@ -1,6 +1,8 @@
 // vqtool verify: decrypts a container, prints its result code and plaintext length (never the
 // plaintext) and exits with the result code.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int kVerifyUsage = 9;
 constexpr int kVerifyKey = 10;
+constexpr int kVerifyTooLarge = 11;
 
 const char* ResultMeaning(int32_t result) {
     switch (result) {
@@ -32,8 +35,10 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: vqtool verify CONTAINER [--key FILE]\n"
                  "  FILE defaults to %s; exit code: the result code 0-8,\n"
-                 "  %d for bad arguments, %d for a missing or malformed key file\n",
-                 kContainerKeyFile, kVerifyUsage, kVerifyKey);
+                 "  %d for bad arguments, %d for a missing or malformed key file,\n"
+                 "  %d for a firmware file (.efeed) over %llu bytes\n",
+                 kContainerKeyFile, kVerifyUsage, kVerifyKey, kVerifyTooLarge,
+                 static_cast<unsigned long long>(kMaxFirmwareFileSize));
     return kVerifyUsage;
 }
 
@@ -56,17 +61,28 @@ int Verify(const Args& args) {
     }
     if (container.empty()) return Usage();
 
+    // A firmware file (".efeed") larger than the programming takes is refused before it is read.
+    const bool firmware = container.size() > 6 && container.compare(container.size() - 6, 6, ".efeed") == 0;
+    std::error_code error;
+    if (firmware && std::filesystem::is_regular_file(container, error) &&
+        std::filesystem::file_size(container, error) > kMaxFirmwareFileSize && !error) {
+        std::fprintf(stderr, "vqtool verify: %s: firmware file larger than %llu bytes, not read\n",
+                     container.c_str(), static_cast<unsigned long long>(kMaxFirmwareFileSize));
+        return kVerifyTooLarge;
+    }
+
     std::optional<ContainerKey> key = ReadContainerKey(keyFile);
     if (!key) {
         std::fprintf(stderr, "vqtool verify: %s: no key of 32 hexadecimal digits\n", keyFile.c_str());
         return kVerifyKey;
     }
 
-    std::string plaintext;
-    int32_t result = DecryptContainerFile(container, *key, plaintext);
-    key->fill(0);
-    std::printf("result %d (%s)\nplaintext length %zu\n", result, ResultMeaning(result), plaintext.size());
-    WipeText(plaintext);
+    // Only the length and the tag are wanted: the text is never held, whatever the file's size.
+    uint64_t length = 0;
+    const int32_t result = VerifyContainerFile(container, *key, length);
+    WipeBytes(key->data(), key->size());
+    std::printf("result %d (%s)\nplaintext length %llu\n", result, ResultMeaning(result),
+                static_cast<unsigned long long>(length));
     return result;
 }
 

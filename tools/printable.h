@@ -6,8 +6,13 @@
 
 namespace vq::tool {
 
-// `text` with every control byte (below 0x20, and 0x7F) replaced by '?'; other bytes, UTF-8
-// included, are kept as they are.
+// `text` with only printable ASCII kept as it is: every other byte (controls, DEL, and every
+// byte from 0x80 on, so no C1 control or invalid UTF-8 reaches the terminal) becomes "\xNN",
+// and a backslash becomes "\\".
 std::string Printable(std::string_view text);
+
+// Progress lines on standard error: overwritten in place ("\r") on a terminal, whole lines
+// otherwise (a log file or a pipe gets no carriage returns).
+void PrintProgress(const char* what, int done, int total);
 
 }  // namespace vq::tool

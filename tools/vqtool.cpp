@@ -38,7 +38,7 @@ void PrintUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("vqtool %s\n", vq::kProgramVersion);
+        std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return 0;
     }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {

@@ -1,6 +1,7 @@
 // The download and delete engines against a scripted link: the retry rules, the file they leave.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -72,7 +73,7 @@ TEST_F(DownloadScripted, WholeDownloadWritesEverySlotAndChecksTheLength) {
     EXPECT_TRUE(out.lengthOk);
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 3));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
-    std::vector<std::string> expected = {"send #MQ\\r read 5 1000", "pause 100", "send #MO\\r 1",
+    std::vector<std::string> expected = {"discard", "send #MQ\\r read 5 1000", "pause 100", "discard", "send #MO\\r 1",
                                          "read 4097 5000", "read 4097 5000", "read 4097 5000",
                                          "pause 1000"};
     EXPECT_EQ(link.events, expected);
@@ -154,6 +155,69 @@ TEST_F(DownloadScripted, RepeatsAreCountedOverTheWholeDownload) {
     ScratchDir other;
     EXPECT_EQ(RunDownload(silent, "VQ", other.path(), count).errorCode, kDownloadBlockFailed);
     EXPECT_EQ(silent.readCount, 1 + 7);  // the count, then the first read and six repeats
+}
+
+TEST_F(DownloadScripted, LateSecondCountReplyIsDiscardedBeforeTheDump) {
+    // The first "#MQ\r" times out, its reply comes during the second try, and the second reply
+    // comes late: it must not become the start of the first block.
+    link.fail(kExchangeTimeout);
+    link.replyThenLate("#0002", "#0002");
+    blocks(0, 2);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(link.discarded, "#0002");
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+}
+
+TEST_F(DownloadScripted, BlockThatIsNotUpperCaseHexIsReadAgainAndNeverWritten) {
+    // Lower-case digits, a late reply inside the block, a control character: each is a failed
+    // block (read again within the bound), and only the valid blocks reach the file.
+    std::string lower = BlockText(PatternSlot(0));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower[0] = '#';
+    std::string shifted = "#0002" + BlockText(PatternSlot(0)).substr(0, kMemoryBlockSize - 5);
+    std::string control = BlockText(PatternSlot(0));
+    control[4000] = '\n';
+    link.reply("#0002");
+    link.reply(lower);
+    link.reply(shifted);
+    link.reply(control);
+    blocks(0, 2);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_TRUE(out.lengthOk);
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+
+    // Past the repeat bound the download fails with error 2 and the file holds no invented slot.
+    ScriptedLink bad;
+    bad.reply("#0001");
+    for (int i = 0; i < 10; ++i) bad.reply(lower);
+    int count = 0;
+    ScratchDir other;
+    DownloadOutcome failed = RunDownload(bad, "VQ", other.path(), count);
+    EXPECT_EQ(failed.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(failed.blocksWritten, 0);
+    EXPECT_TRUE(ReadBytes(other.file(failed.fileName)).empty());
+}
+
+TEST_F(DownloadScripted, CountAboveSixtyTwoIsACountThatDidNotConvert) {
+    for (const char* reply : {"#FFFF", "#003F"}) {
+        ScriptedLink l;
+        l.reply(reply);
+        for (int i = 0; i < 3; ++i) l.reply(BlockText(PatternSlot(i)));
+        int count = -1;
+        ScratchDir d;
+        DownloadOutcome out = RunDownload(l, "VQ", d.path(), count);
+        EXPECT_EQ(out.errorCode, kDownloadCountFailed) << reply;
+        EXPECT_EQ(count, -1) << reply;
+        EXPECT_TRUE(std::filesystem::is_empty(d.path())) << reply;
+        EXPECT_EQ(l.sent, std::vector<std::string>{"#MQ\r"}) << reply;
+    }
+    link.reply("#003E");
+    blocks(0, 62);
+    DownloadOutcome out = run();
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.blocksWritten, 62);
 }
 
 TEST_F(DownloadScripted, NextNameSkipsExistingSets) {
@@ -256,7 +320,7 @@ TEST(DeleteScripted, EmptiesAndReadsTheCountBack) {
     EXPECT_EQ(DeleteDeviceMemory(link, stored, messages, Captions()), 0);
     EXPECT_EQ(stored, 0);
     EXPECT_TRUE(messages.shown.empty());
-    std::vector<std::string> expected = {"send #MW0000\\r 1000", "pause 2000", "send #MQ\\r read 5 1000"};
+    std::vector<std::string> expected = {"send #MW0000\\r 1000", "pause 2000", "discard", "send #MQ\\r read 5 1000"};
     EXPECT_EQ(link.events, expected);
 }
 
@@ -271,6 +335,7 @@ TEST(DeleteScripted, FailuresGiveTheirMessages) {
         {kExchangeTimeout, "", -1, u"Comm error  1", 9},
         {0, "", -1, u"Comm error  2", 9},          // the count read back times out
         {0, "#0003", 0, u"Deletion failed", 3},
+        {0, "#FFFF", -1, u"Comm error  2", 9},     // above 62: not a count
     };
     for (const Case& c : cases) {
         ScriptedLink link;

@@ -91,6 +91,24 @@ TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {
     EXPECT_TRUE(file == MemoryBytes(sim.device(), 29));
 }
 
+TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
+    // "#MQ\r" answered 1.5 s late: the first try times out, the second gets the first reply and
+    // the second reply arrives during the dump. Either the download succeeds, or the file holds
+    // only whole slots equal to the memory's first ones.
+    sim::Faults faults;
+    faults.onlyCommand = "#MQ";
+    faults.delayMs = 1500;
+    sim.device().setFaults(faults);
+    int stored = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    ASSERT_FALSE(out.fileName.empty());
+    std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
+    ASSERT_EQ(file.size(), static_cast<std::size_t>(out.blocksWritten) * kSlotSize);
+    EXPECT_TRUE(file == MemoryBytes(sim.device(), out.blocksWritten));
+    if (out.errorCode == kDownloadOk) EXPECT_EQ(out.blocksWritten, 62);
+    else EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+}
+
 TEST_F(SimFixture, DeleteEmptiesTheMemoryAndALaterDownloadFindsNothing) {
     int stored = 62;
     DeleteOutcome out = DeleteMemory(fast, stored, [] { return true; });
@@ -310,14 +328,36 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_TRUE(ReadBytes(dir.file("VQ TCP (  1).meas")) == MemoryBytes(sim.device(), 3));
 }
 
-TEST(VqtoolDevice, InfoPrintsControlBytesOfTheReplyAsQuestionMarks) {
-    TcpSim sim(1);
-    sim.device().setVersion("4\x1b\x7f\a");
+TEST(VqtoolDevice, InfoPrintsOnlyPrintableAsciiOfTheReplyAndEscapesTheRest) {
+    // An escape, a C1 control (CSI) and a byte that is no UTF-8 never reach the terminal raw.
+    const struct {
+        std::string version;
+        std::string shown;
+    } cases[] = {
+        {"4\x1b\x7f\a", "4\\x1b\\x7f\\x07"},
+        {"\x9b" "2J\xff", "\\x9b2J\\xff"},
+        {"4\\73", "4\\\\73"},
+    };
+    for (const auto& c : cases) {
+        TcpSim sim(1);
+        sim.device().setVersion(c.version);
+        ScratchDir dir;
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        ToolRun info = RunVqtool(dir.path(), "info 'VQ TCP'");
+        EXPECT_EQ(info.exitCode, 0) << info.out;
+        EXPECT_NE(info.out.find("version:             " + c.shown + "\n"), std::string::npos) << info.out;
+        for (unsigned char u : info.out) EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << int(u);
+    }
+}
+
+TEST(VqtoolDevice, ProgressIsWholeLinesWhenNotOnATerminal) {
+    TcpSim sim(2);
     ScratchDir dir;
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
-    ToolRun info = RunVqtool(dir.path(), "info 'VQ TCP'");
-    EXPECT_EQ(info.exitCode, 0) << info.out;
-    EXPECT_NE(info.out.find("version:             4???\n"), std::string::npos) << info.out;
+    ToolRun download = RunVqtool(dir.path(), "download 'VQ TCP'");
+    EXPECT_EQ(download.exitCode, 0) << download.out;
+    EXPECT_NE(download.out.find("block 1/2\nblock 2/2\n"), std::string::npos) << download.out;
+    EXPECT_EQ(download.out.find('\r'), std::string::npos) << download.out;
 }
 
 TEST(VqtoolDevice, DeleteAsksAndNoSendsNothing) {
@@ -340,7 +380,31 @@ TEST(VqtoolDevice, BadArgumentsAndOpenFailuresExitNonZero) {
     EXPECT_EQ(RunVqtool(dir.path(), "delete DEAD --force").exitCode, 64);
     ToolRun run = RunVqtool(dir.path(), "download DEAD");
     EXPECT_EQ(run.exitCode, 69);
-    EXPECT_NE(run.out.find("open result 3"), std::string::npos) << run.out;
+    // What failed in words, then the codes.
+    EXPECT_NE(run.out.find("vqtool: DEAD at tcp:127.0.0.1:1: the connection failed: Connection refused "
+                           "(connect error 111) (open result 3)"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(VqtoolDevice, RefusedDeviceLinesArePrintedWithTheirReason) {
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ = tcp:127.0.0.1:99999\n";
+    ToolRun run = RunVqtool(dir.path(), "info VQ");
+    EXPECT_EQ(run.exitCode, 69);
+    EXPECT_NE(run.out.find("vqtool: vq_devices:1: endpoint is neither /dev/... nor tcp:HOST:PORT: "
+                           "VQ = tcp:127.0.0.1:99999\n"),
+              std::string::npos)
+        << run.out;
+    // The name is then searched over Bluetooth, which this machine's BlueZ does not know.
+    EXPECT_NE(run.out.find("(open result 4)"), std::string::npos) << run.out;
+}
+
+TEST(VqtoolDevice, VersionIsPrinted) {
+    ScratchDir dir;
+    ToolRun run = RunVqtool(dir.path(), "--version");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "vqtool (VQ-SERVICE) 7.72\n");
 }
 
 

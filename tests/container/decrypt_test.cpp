@@ -114,13 +114,39 @@ TEST(DecryptContainer, FileThatCannotBeOpenedOrMeasured) {
     std::string text;
     EXPECT_EQ(DecryptContainerFile(dir.file("missing.bin"), key, text), kContainerCannotOpen);
 
-    // A pipe opens but has no size.
+    // Only a regular file is a container file: a FIFO (with or without a writer) and a folder
+    // cannot be opened, and nothing waits on the FIFO.
     const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // keeps the reader's open from blocking
+    test::MakeFifo(fifo);
+    uint64_t length = 99;
+    int32_t result = -1, verified = -1;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { result = DecryptContainerFile(fifo, key, text); }));
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { verified = VerifyContainerFile(fifo, key, length); }));
+    EXPECT_EQ(result, kContainerCannotOpen);
+    EXPECT_EQ(verified, kContainerCannotOpen);
+    int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    EXPECT_EQ(DecryptContainerFile(fifo, key, text), kContainerNoSize);
+    EXPECT_EQ(DecryptContainerFile(fifo, key, text), kContainerCannotOpen);
     close(writer);
+    EXPECT_EQ(DecryptContainerFile(dir.path(), key, text), kContainerCannotOpen);
+    EXPECT_EQ(VerifyContainerFile(dir.path(), key, length), kContainerCannotOpen);
+
+    std::optional<ContainerKey> fromFifo;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { fromFifo = ReadContainerKey(fifo); }));
+    EXPECT_FALSE(fromFifo);
+}
+
+TEST(DecryptContainer, VerifyGivesTheResultAndLengthOfTheFullDecryption) {
+    const ContainerKey key = FixtureKey();
+    for (const char* name : {"container_37.bin", "container_big.bin", "container_empty.bin",
+                             "container_empty_badtag.bin", "container_zero.bin"}) {
+        SCOPED_TRACE(name);
+        std::string text;
+        const int32_t full = DecryptContainerFile(Fixture(name), key, text);
+        uint64_t length = 12345;
+        EXPECT_EQ(VerifyContainerFile(Fixture(name), key, length), full);
+        EXPECT_EQ(length, text.size());
+    }
 }
 
 TEST(DecryptContainer, MemoryContainerHoldsAtMost1023Characters) {

@@ -1,4 +1,5 @@
 // vqtool verify: the result code as output and exit code, the plaintext length, never the plaintext.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -55,6 +57,44 @@ TEST(VqtoolVerify, DefaultKeyIsTheInstallationsKey) {
 
     // The fixtures were made with another key.
     EXPECT_EQ(Vqtool("verify " + Fixture("container_37.bin")).exitCode, 8);
+}
+
+TEST(VqtoolVerify, BigContainerIsCheckedWithoutHoldingItsText) {
+    // 48 MiB of ciphertext decrypt to about 45 MB of text: the check keeps none of it.
+    vq::test::ScratchDir dir;
+    const std::string big = dir.file("big.bin");
+    {
+        std::vector<uint8_t> block(1 << 20);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        std::FILE* file = std::fopen(big.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        for (int i = 0; i < 48; ++i) ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), file), block.size());
+        std::fclose(file);
+    }
+    const std::string key = " --key " + Fixture("container_fixture.key");
+    ASSERT_EQ(Vqtool("verify " + Fixture("container_37.bin") + key).exitCode, 0);
+    struct rusage before {};
+    getrusage(RUSAGE_CHILDREN, &before);
+    ToolRun run = Vqtool("verify " + big + key);
+    struct rusage after {};
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_NE(run.out.find("plaintext length "), std::string::npos);
+    // The peak of the children so far (kB): the small run's, plus far less than the text.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << run.out;
+}
+
+TEST(VqtoolVerify, FirmwareFileOverTheProgrammingLimitIsRefusedUnread) {
+    vq::test::ScratchDir dir;
+    const std::string key = " --key " + Fixture("container_fixture.key");
+    vq::test::WriteBytes(dir.file("limit.efeed"), std::vector<uint8_t>(64256, 0x33));
+    vq::test::WriteBytes(dir.file("over.efeed"), std::vector<uint8_t>(64257, 0x33));
+    vq::test::WriteBytes(dir.file("over.bin"), std::vector<uint8_t>(64257 + 15, 0x33));
+    EXPECT_EQ(Vqtool("verify " + dir.file("limit.efeed") + key).exitCode, 8);  // read and checked
+    ToolRun over = Vqtool("verify " + dir.file("over.efeed") + key);
+    EXPECT_EQ(over.exitCode, 11);
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(Vqtool("verify " + dir.file("over.bin") + key).exitCode, 8);  // not a firmware file
 }
 
 TEST(VqtoolVerify, BadArgumentsAndKeyFilesHaveTheirOwnCodes) {

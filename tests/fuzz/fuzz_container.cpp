@@ -1,10 +1,13 @@
-// Fuzzes the container reader: arbitrary bytes as a container in memory and as a container file.
-#include <unistd.h>
-
+// Fuzzes the container's block decryption and tag check. The key stretching (8192 rounds of
+// SHA-256) is done once at start for every value of the IV's last byte, with the rest of the IV
+// fixed, so each input costs only its decryption; the whole reader, stretching and file included,
+// is covered by the unit tests.
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "container/container.h"
 
@@ -13,36 +16,44 @@ namespace {
 const vq::ContainerKey kKey = {0x8f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a, 0x69, 0x78,
                                0x87, 0x96, 0xa5, 0xb4, 0xc3, 0xd2, 0xe1, 0xf0};
 
-// One scratch file for the whole run, removed at exit.
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/fuzz_container-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) std::abort();
-        close(fd);
-        static std::string name = pattern;
-        std::atexit([] { unlink(name.c_str()); });
-        return name;
+// The first 15 bytes of every IV (tests/fuzz/make_seeds.py writes its seeds with them).
+std::array<uint8_t, 16> FixedIv(uint8_t last) {
+    std::array<uint8_t, 16> iv{};
+    for (int i = 0; i < 15; ++i) iv[static_cast<std::size_t>(i)] = static_cast<uint8_t>(0xA0 + 7 * i);
+    iv[15] = last;
+    return iv;
+}
+
+const std::array<vq::DerivedContainerKey, 256>& DerivedKeys() {
+    static const auto keys = [] {
+        std::array<vq::DerivedContainerKey, 256> all{};
+        for (int last = 0; last < 256; ++last) {
+            vq::DeriveContainerKey(FixedIv(static_cast<uint8_t>(last)).data(), kKey, all[static_cast<std::size_t>(last)]);
+        }
+        return all;
     }();
-    return path;
+    return keys;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string text;
-    int32_t result = vq::DecryptContainerBlock(data, size, kKey, text);
-    if (result < 0 || result > 8 || text.size() > 1023 || text.find('\0') != std::string::npos) std::abort();
-    if (size >= 48 && size % 16 == 0 && text.size() > size - 48) std::abort();
+    // The input is the container; its IV's first 15 bytes are set to the fixed ones.
+    std::vector<uint8_t> container(data, data + size);
+    const std::array<uint8_t, 16> iv = FixedIv(size >= 16 ? data[15] : 0);
+    std::memcpy(container.data(), iv.data(), std::min<std::size_t>(15, size));
+    const vq::DerivedContainerKey& derived = DerivedKeys()[iv[15]];
 
-    std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
-    if (!file) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-    std::string fromFile;
-    int32_t fileResult = vq::DecryptContainerFile(ScratchFile(), kKey, fromFile);
-    // A regular file and the same bytes in memory give the same verdict and the same text up to the cut.
-    if (fileResult != result || fromFile.compare(0, text.size(), text) != 0) std::abort();
-    if (fromFile.size() > 1023 ? text.size() != 1023 : fromFile != text) std::abort();
+    std::string text;
+    const int32_t result = vq::DecryptContainerBlockWithKey(container.data(), size, derived, text);
+    if (result < 0 || result > 8 || text.size() > 1023 || text.find('\0') != std::string::npos) std::abort();
+    if (size < 48 && result != vq::kContainerTooShort) std::abort();
+    if (size >= 48 && size % 16 != 0 && result != vq::kContainerNotMultipleOf16) std::abort();
+    if (size >= 48 && size % 16 == 0) {
+        if (text.size() > size - 48) std::abort();
+        if (result != vq::kContainerOk && result != vq::kContainerTagMismatch) std::abort();
+    }
+    vq::WipeText(text);
+    if (!text.empty()) std::abort();
     return 0;
 }

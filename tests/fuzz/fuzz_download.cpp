@@ -1,5 +1,6 @@
-// The download engine fed by arbitrary device replies: it ends, writes only whole slots and never
-// reports success for a file of the wrong length.
+// The download engine fed by arbitrary device replies: it ends, writes only whole slots, at most
+// 62 of them, and never reports success for a file of the wrong length.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "admin/download.h"
+#include "link/encodings.h"
 #include "link/link.h"
 #include "measure/set_file.h"
 
@@ -38,6 +40,13 @@ public:
         return static_cast<int>(replyLength);
     }
     void pause(int) override {}
+    // A control byte says how much late input is waiting (its low nibble, 0 when the high one is
+    // not 0xD), which the discard drops.
+    void discardInput() override {
+        if (pos_ >= size_) return;
+        const uint8_t control = data_[pos_++];
+        if ((control >> 4) == 0xD) pos_ = std::min(size_, pos_ + (control & 15u));
+    }
     uint8_t* replyBuffer() override { return buffer_; }
 
 private:
@@ -49,8 +58,9 @@ private:
 
 std::string ScratchFolder() {
     static std::string folder = [] {
-        char pattern[] = "/tmp/fuzz_download_XXXXXX";
-        const char* made = mkdtemp(pattern);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_download_XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         if (!made) std::abort();
         return std::string(made);
     }();
@@ -76,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::abort();
     }
     if (out.errorCode == vq::kDownloadOk && !out.noMeasurements && out.blocksWritten != out.count) std::abort();
+    // The VQ holds at most 62 results: no more slots are ever written.
+    if (out.count > vq::kMaxStoredCount || out.blocksWritten > vq::kMaxStoredCount) std::abort();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove(entry.path(), ec);
     return 0;

@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 for program in vq-service vqtool vq-sim; do
   [ -x "$tmp/prefix/bin/$program" ] || fail "bin/$program not installed"
   version=$("$tmp/prefix/bin/$program" --version)
-  [[ "$version" == "$program 7.72"* ]] || fail "$program --version said '$version'"
+  [[ "$version" == "$program "*"7.72"* ]] || fail "$program --version said '$version'"
 done
 "$tmp/prefix/bin/vq-service" --help | grep -q -- "--workdir" || fail "vq-service --help names no --workdir"
 

@@ -39,6 +39,30 @@ protected:
     RecordingMessages messages;
 };
 
+TEST_F(LoadLanguageTest, FifosInPlaceOfTheFilesAreMissingFilesAndNothingWaits) {
+    // A FIFO language file: "Brak pliku języka", as a missing one.
+    choose("english\r\n");
+    const std::string lang = dir.file("languages/english.lang");
+    test::MakeFifo(lang);
+    LoadLanguageResult result = LoadLanguageResult::Loaded;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(lang, [&] { result = load(); }));
+    EXPECT_EQ(result, LoadLanguageResult::MissingLanguageFile);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, u"Brak pliku języka");
+
+    // A FIFO choice file is no choice, and "english" is not written into it.
+    fs::remove(lang);
+    addLanguage("english");
+    const std::string choice = dir.file("lang_choosed");
+    fs::remove(choice);
+    test::MakeFifo(choice);
+    CaptionTable fresh;
+    RecordingMessages quiet;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(choice, [&] { LoadLanguage(fresh, quiet, dir.path()); }));
+    ASSERT_FALSE(quiet.shown.empty());
+    EXPECT_EQ(quiet.shown.front().text, u"Błąd odczytu pliku języka");
+}
+
 TEST_F(LoadLanguageTest, MissingChoiceIsCreatedWithEnglish) {
     addLanguage("english");
     ASSERT_EQ(load(), LoadLanguageResult::Loaded);

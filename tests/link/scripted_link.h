@@ -19,11 +19,15 @@ public:
         std::string bytes;
         int result = 0;
         bool computed = true;
+        std::string late;  // arrives after this read and waits on the link
     };
 
-    void reply(const std::string& bytes) { reads.push_back({bytes, 0, true}); }
+    void reply(const std::string& bytes) { reads.push_back({bytes, 0, true, {}}); }
+    // A reply followed by late input (a second reply to a repeated request) that waits on the link
+    // until it is discarded or read: the next reads take it first.
+    void replyThenLate(const std::string& bytes, const std::string& late) { reads.push_back({bytes, 0, true, late}); }
     void fail(int result, int times = 1) {
-        for (int i = 0; i < times; ++i) reads.push_back({std::string(), result, false});
+        for (int i = 0; i < times; ++i) reads.push_back({std::string(), result, false, {}});
     }
     void sendResult(int result, int times = 1) {
         for (int i = 0; i < times; ++i) sends.push_back(result);
@@ -44,9 +48,21 @@ public:
         events.push_back((req.empty() ? std::string("read ") : "send " + Visible(req) + " read ") +
                          std::to_string(replyLength) + " " + std::to_string(timeoutMs));
         ++readCount;
+        if (!waiting.empty()) {
+            // Waiting input is read before anything scripted, and may run into the next reply.
+            std::string bytes = waiting;
+            if (bytes.size() < replyLength && !reads.empty()) {
+                bytes += reads.front().bytes;
+                reads.pop_front();
+            }
+            waiting = bytes.size() > replyLength ? bytes.substr(replyLength) : std::string();
+            bytes.resize(std::min(bytes.size(), replyLength));
+            reads.push_front({bytes, 0, true, {}});
+        }
         if (reads.empty()) return defaultRead;
         Read step = reads.front();
         reads.pop_front();
+        waiting += step.late;
         std::memcpy(reply, step.bytes.data(), std::min(step.bytes.size(), replyLength));
         if (!step.computed) return step.result;
         if (step.bytes.size() < replyLength) return kExchangeTimeout;
@@ -60,6 +76,11 @@ public:
         pausedMs += ms;
     }
     uint8_t* replyBuffer() override { return buffer.data(); }
+    void discardInput() override {
+        events.push_back("discard");
+        discarded += waiting;
+        waiting.clear();
+    }
 
     static std::string Visible(const std::string& s) {
         std::string out;
@@ -73,6 +94,8 @@ public:
     int defaultRead = kExchangeTimeout;
     std::vector<std::string> sent;    // every request, in order
     std::vector<std::string> events;  // sends, reads and pauses, in order
+    std::string waiting;    // late input on the link, not yet read
+    std::string discarded;  // every byte dropped by discardInput
     int readCount = 0;
     long pausedMs = 0;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(kReplyBufferSize, 0);

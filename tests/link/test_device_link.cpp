@@ -137,6 +137,43 @@ TEST_F(DeviceLinkSocketPair, TimeoutZeroOnAFullSocketSendsNothing) {
     EXPECT_TRUE(onlyFiller);
 }
 
+TEST_F(DeviceLinkSocketPair, DiscardInputDropsOnlyWhatIsWaiting) {
+    WriteAll(peer, "#000C#000C");  // two late replies
+    ASSERT_EQ(ReadSome(peer, 0), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    link.discardInput();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));  // never waits
+    WriteAll(peer, "#0003");
+    static const uint8_t hash = '#';
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 5, &hash, 1, 500), 5);
+    EXPECT_EQ(Text(reply, 5), "#0003");
+    link.discardInput();  // nothing waiting: returns at once and the link stays usable
+    EXPECT_TRUE(link.isOpen());
+}
+
+TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
+    // One byte every 60 ms keeps each 100 ms wait alive; the reply's overall deadline
+    // (100 ms + 2 ms a byte = 140 ms for 20 bytes) still ends it as a time-out.
+    std::thread trickle([fd = peer] {
+        for (int i = 0; i < 20; ++i) {
+            if (::write(fd, "#", 1) != 1) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    static const uint8_t hash = '#';
+    const int r = link.exchange(nullptr, 0, reply, 20, &hash, 1, 100);
+    const auto took = std::chrono::steady_clock::now() - start;
+    trickle.join();
+    EXPECT_EQ(r, kExchangeTimeout);
+    EXPECT_LT(took, std::chrono::milliseconds(600));
+    // The same reply at a healthy pace (all of it at once) is well inside the deadline.
+    link.discardInput();
+    WriteAll(peer, std::string(20, '#'));
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 20, &hash, 1, 100), 20);
+}
+
 TEST_F(DeviceLinkSocketPair, MissingReplyTimesOut) {
     WriteAll(peer, "#0");
     EXPECT_EQ(link.exchange(Bytes("#MQ\r"), 4, reply, 6, Bytes("#"), 1, 10), kExchangeTimeout);

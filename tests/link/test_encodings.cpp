@@ -27,6 +27,18 @@ TEST(Encodings, HexPairValueCountsLettersFromUpperCase) {
     EXPECT_NE(HexPairValue('3', 'e'), 62);
 }
 
+TEST(Encodings, MemoryBlockIsHashAndUpperCaseHexOnly) {
+    std::string block = "#" + std::string(kMemoryBlockSize - 1, 'A');
+    EXPECT_TRUE(IsMemoryBlock(U(block.c_str())));
+    for (char bad : {'a', 'f', 'G', '#', ' ', '\0', '\x9b'}) {
+        std::string b = block;
+        b[kMemoryBlockSize - 1] = bad;
+        EXPECT_FALSE(IsMemoryBlock(reinterpret_cast<const uint8_t*>(b.data()))) << int(bad);
+    }
+    EXPECT_TRUE(IsUpperHexText("0123456789ABCDEF"));
+    EXPECT_FALSE(IsUpperHexText("0123456789abcdef"));
+}
+
 TEST(Encodings, ScanHexFieldsStopsAtFirstFieldWithoutDigit) {
     const int widths[] = {4, 4, 2};
     uint32_t v[3] = {7, 7, 7};
@@ -58,6 +70,11 @@ TEST(Encodings, CountAndSettingsReplies) {
     EXPECT_EQ(count, 62);
     EXPECT_FALSE(ParseCountReply(U("!003E"), 5, count));
     EXPECT_FALSE(ParseCountReply(U("#ZZZZ"), 5, count));
+    // The VQ holds at most 62 results: a larger count does not convert and leaves the value.
+    count = 7;
+    EXPECT_FALSE(ParseCountReply(U("#003F"), 5, count));
+    EXPECT_FALSE(ParseCountReply(U("#FFFF"), 5, count));
+    EXPECT_EQ(count, 7);
     // The length bounds the scan: only "#00" is looked at.
     EXPECT_TRUE(ParseCountReply(U("#003E"), 3, count));
     EXPECT_EQ(count, 0);

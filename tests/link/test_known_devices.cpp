@@ -22,6 +22,18 @@ TEST(KnownDevices, MissingFileIsAnEmptyList) {
     EXPECT_TRUE(list.logLines.empty());
 }
 
+TEST(KnownDevices, FifoOrFolderInPlaceOfTheFileIsNoListAndSaysSo) {
+    test::ScratchDir dir;
+    const std::string fifo = dir.file("vq_devices");
+    test::MakeFifo(fifo);
+    KnownDeviceList list;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { list = ReadKnownDevices(fifo); }));
+    EXPECT_TRUE(list.devices.empty());
+    ASSERT_EQ(list.logLines.size(), 1u);
+    EXPECT_EQ(list.logLines[0], fifo + ": not a regular file, no device read from it");
+    EXPECT_TRUE(ReadKnownDevices(dir.path()).devices.empty());
+}
+
 TEST(KnownDevices, LinesInFileOrder) {
     KnownDeviceList list = ReadText(
         "\xEF\xBB\xBF# VQs of the workshop\r\n"

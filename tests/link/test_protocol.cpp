@@ -23,7 +23,7 @@ TEST(QueryDevice, FirstReplyReturnsZeroWithReplyInBuffer) {
     link.reply("#4.73");
     EXPECT_EQ(QueryDevice(link, "#PV\r", 5), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(link.replyBuffer()), 5), "#4.73");
-    std::vector<std::string> expected = {"pause 100", "send #PV\\r 100", "pause 100", "read 5 100"};
+    std::vector<std::string> expected = {"pause 100", "discard", "send #PV\\r 100", "pause 100", "read 5 100"};
     EXPECT_EQ(link.events, expected);
 }
 
@@ -34,12 +34,24 @@ TEST(QueryDevice, WrongPrefixReadsAgainInSameAttemptThenSendsAgain) {
     link.reply("#003E");
     EXPECT_EQ(QueryDevice(link, "#MQ\r", 5), 0);
     std::vector<std::string> expected = {
-        "pause 100", "send #MQ\\r 100",
+        "pause 100", "discard", "send #MQ\\r 100",
         "pause 100", "read 5 100", "pause 100", "read 5 100",
         "pause 100", "read 5 100", "pause 100", "read 5 100",
-        "pause 100", "send #MQ\\r 100",
+        "pause 100", "discard", "send #MQ\\r 100",
         "pause 100", "read 5 100"};
     EXPECT_EQ(link.events, expected);
+}
+
+TEST(QueryDevice, LateReplyOfAnEarlierQueryIsNotTakenAsTheAnswer) {
+    // "#PV\r" answered twice (its first try was repeated): the second copy must not become the
+    // answer to the clock query that follows.
+    ScriptedLink link;
+    link.replyThenLate("#4.73", "#4.73");
+    link.reply("#00102030405060");
+    ASSERT_EQ(QueryDevice(link, "#PV\r", 5), 0);
+    ASSERT_EQ(QueryDevice(link, "#TO\r", 15), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(link.replyBuffer()), 15), "#00102030405060");
+    EXPECT_EQ(link.discarded, "#4.73");
 }
 
 TEST(QueryDevice, FailsWith999AfterFourAttempts) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +158,54 @@ TEST(CsvExport, FailuresWriteNothingOrReportNotCreated) {
     CsvExportResult gone = ExportCsv(set, false, false, "english", WorkingValues{}, true,
                                      [&] { std::filesystem::remove(CsvFileName(set)); });
     EXPECT_EQ(gone.status, CsvExportStatus::NotCreated);
+}
+
+TEST(CsvExport, ALinkAtTheNameIsReplacedAndItsTargetNeverWritten) {
+    ScratchDir dir;
+    MeasurementSet set = FiveRecords(dir);
+    test::WriteBytes(dir.file("victim"), {'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(dir.file("victim"), CsvFileName(set));
+    ASSERT_EQ(ExportCsv(set, false, false, "english", WorkingValues{}, true).status, CsvExportStatus::Created);
+    EXPECT_EQ(ReadBytes(dir.file("victim")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(CsvFileName(set)));
+    EXPECT_EQ(FileText(CsvFileName(set)).rfind(CsvHeaderLine(), 0), 0u);
+}
+
+TEST(CsvExport, AFailedWriteKeepsTheEarlierExportWithItsMode) {
+    ScratchDir dir;
+    MeasurementSet set = FiveRecords(dir);
+    ASSERT_EQ(ExportCsv(set, false, false, "english", WorkingValues{}, true).status, CsvExportStatus::Created);
+    const std::string earlier = FileText(CsvFileName(set));
+    std::filesystem::permissions(CsvFileName(set), std::filesystem::perms(0640));
+
+    // A file size limit below the export's size stands for a full disk.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 300;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CsvExportResult full = ExportCsv(set, false, true, "polski", WorkingValues{}, false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(full.status, CsvExportStatus::NotCreated);
+    EXPECT_EQ(FileText(CsvFileName(set)), earlier);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file is left";
+
+    // A complete export replaces it and keeps the mode it had.
+    ASSERT_EQ(ExportCsv(set, false, true, "polski", WorkingValues{}, false).status, CsvExportStatus::Created);
+    EXPECT_NE(FileText(CsvFileName(set)), earlier);
+    EXPECT_EQ(std::filesystem::status(CsvFileName(set)).permissions(), std::filesystem::perms(0640));
+}
+
+TEST(CsvExport, NameOf255CharactersIsWritten) {
+    ScratchDir dir;
+    MeasurementSet set = FiveRecords(dir);
+    set.sourcePath = dir.file(std::string(255 - 9, 'n') + ".meas");  // the export's name: 255 characters
+    const CsvExportResult result = ExportCsv(set, false, false, "english", WorkingValues{}, true);
+    EXPECT_EQ(result.status, CsvExportStatus::Created);
+    EXPECT_EQ(ShortFileName(result.path).size(), 255u);
 }
 
 TEST(CsvExport, ShortNameIsThePartAfterTheLastSeparator) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 
 #include "tests/support/record_fixtures.h"
@@ -155,6 +157,37 @@ TEST(Criteria, MissingFileIsCreatedWithTheDefaultsInFileOrder) {
     EXPECT_EQ(wv.R_work, 600);
     EXPECT_EQ(ReadBytes(dir.file("kryteria")),
               (std::vector<uint8_t>{0xF4, 0x01, 0, 0, 0x8A, 0x02, 0, 0, 0x58, 0x02, 0, 0}));
+}
+
+TEST(Criteria, ReadOnlyUseGivesTheDefaultsWithoutMakingTheFile) {
+    ScratchDir dir;
+    WorkingValues wv{1, 2, 3};
+    ReadCriteria(wv, dir.file("kryteria"));
+    EXPECT_EQ(wv.V_work, 500);
+    EXPECT_EQ(wv.AB_work, 650);
+    EXPECT_EQ(wv.R_work, 600);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kryteria")));
+    SaveCriteria(WorkingValues{510, 640, 590}, dir.file("kryteria"));
+    ReadCriteria(wv, dir.file("kryteria"));
+    EXPECT_EQ(wv.V_work, 510);
+}
+
+TEST(Criteria, FifoOrFolderInPlaceOfTheFileGivesTheDefaultsWithoutWaiting) {
+    ScratchDir dir;
+    const std::string fifo = dir.file("kryteria");
+    test::MakeFifo(fifo);
+    WorkingValues wv{1, 2, 3};
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { LoadCriteria(wv, fifo); }));
+    EXPECT_EQ(wv.V_work, 500);
+    EXPECT_EQ(wv.R_work, 600);
+    bool saved = true;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { saved = SaveCriteria(wv, fifo); }));
+    EXPECT_FALSE(saved);  // never written through
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    wv = WorkingValues{1, 2, 3};
+    LoadCriteria(wv, dir.path());
+    EXPECT_EQ(wv.AB_work, 650);
 }
 
 TEST(Criteria, DefaultNameIsInTheWorkingDirectory) {

@@ -99,6 +99,30 @@ TEST(SaveAs, AFailedCopyLeavesTheOldTargetAndNoTemporary) {
     EXPECT_EQ(SaveSlots(set, false, dir.file("no-folder/x.meas")), SaveSlotsResult::CannotCreate);
 }
 
+TEST(SaveAs, ReplacingAFileKeepsItsMode) {
+    ScratchDir dir;
+    MeasurementSet set = OpenTen(dir.file("source.meas"));
+    const std::string target = dir.file("shared.meas");
+    WriteBytes(target, Slots({4}));
+    std::filesystem::permissions(target, std::filesystem::perms(0604));
+    ASSERT_EQ(SaveSlots(set, true, target), SaveSlotsResult::Saved);
+    EXPECT_EQ(ReadBytes(target), Slots({2, 5, 9}));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0604));
+}
+
+TEST(SaveAs, NamesOf248To255CharactersAreSaved) {
+    ScratchDir dir;
+    MeasurementSet set = OpenTen(dir.file("source.meas"));
+    for (std::size_t length : {248u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string target = dir.file(std::string(length - 5, 'x') + ".meas");
+        ASSERT_EQ(SaveSlots(set, false, target), SaveSlotsResult::Saved);
+        EXPECT_EQ(ReadBackSlotCount(target), 10);
+        std::filesystem::remove(target);
+    }
+    EXPECT_TRUE(NoTemporaryLeft(dir));
+}
+
 TEST(SaveAs, ALiveResultWritesNoFile) {
     ScratchDir dir;
     MeasurementSet live;

@@ -89,6 +89,12 @@ TEST(SetFile, UnopenableFileFails) {
     ScratchDir dir;
     EXPECT_FALSE(ReadSetFile(dir.file("missing.meas")));
     EXPECT_FALSE(ReadSetFile(dir.path()));
+    // A FIFO is no set file: refused at once, as one that cannot be opened, not waited on.
+    const std::string fifo = dir.file("fifo.meas");
+    test::MakeFifo(fifo);
+    bool read = true;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { read = ReadSetFile(fifo).has_value(); }));
+    EXPECT_FALSE(read);
 }
 
 TEST(SetFile, RatingChangesOnlyTheCopyInMemory) {

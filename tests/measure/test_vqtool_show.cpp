@@ -19,9 +19,10 @@ using test::WriteBytes;
 
 using ToolRun = test::CommandRun;
 
-// Runs vqtool in `dir` with `args` (already quoted for the shell); stderr is dropped.
+// Runs vqtool in `dir` with `args` (already quoted for the shell); stderr is dropped. A run that
+// hangs is ended after 20 s (status 124).
 ToolRun RunVqtool(const std::string& dir, const std::string& args) {
-    return test::RunCommand("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' " + args +
+    return test::RunCommand("cd '" + dir + "' && timeout 20 '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' " + args +
                             " 2>/dev/null");
 }
 
@@ -77,7 +78,23 @@ TEST_F(VqtoolShow, PrintsHeadCriteriaAndTwoLinesPerResultWithMarks) {
         "     ^^^^^                                    ^^^\n"
         "                   2      50.0                       10.0    40.0    10.0    20.0    65.0    30.0\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(ReadBytes(dir.file("kryteria")).size(), 12u) << "the criteria file is made when missing";
+    // A command that shows changes nothing: the defaults are used, no criteria file is made.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kryteria")));
+}
+
+TEST_F(VqtoolShow, FifosInPlaceOfItsFilesAreRefusedAtOnce) {
+    test::MakeFifo(dir.file("fifo.meas"));
+    EXPECT_EQ(RunVqtool(dir.path(), "show fifo.meas").status, 1);  // as a set that cannot be opened
+
+    // A FIFO "kryteria" is no criteria file: the defaults, and nothing written into it.
+    test::MakeFifo(dir.file("kryteria"));
+    const ToolRun run = RunVqtool(dir.path(), "show set.meas");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Criteria:    50 \u00B12     60 \u00B13"), std::string::npos) << run.out;
+
+    std::filesystem::remove(dir.file("languages/english.lang"));
+    test::MakeFifo(dir.file("languages/english.lang"));
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas").status, 1);  // as a missing language file
 }
 
 TEST_F(VqtoolShow, UsesTheStoredCriteriaAndTheChosenLanguage) {

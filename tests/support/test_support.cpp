@@ -1,16 +1,20 @@
-// Scratch folders and file bytes for the tests.
+// Scratch folders, file bytes and FIFOs for the tests.
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace vq::test {
 
@@ -54,6 +58,37 @@ CommandRun RunCommand(const std::string& command) {
     const int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+}  // namespace vq::test
+
+namespace vq::test {
+
+void MakeFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
+}
+
+bool ReturnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& use) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&] {
+        use();
+        done.set_value();
+    });
+    const bool returned = ended.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!returned) {
+        // A blocked reader's open returns once a writer opens, a blocked writer's once a reader
+        // does; closing the writer then ends the reader's reads.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (writer >= 0) ::close(writer);
+        worker.join();
+        if (reader >= 0) ::close(reader);
+    } else {
+        worker.join();
+    }
+    return returned;
 }
 
 }  // namespace vq::test

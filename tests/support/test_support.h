@@ -1,7 +1,8 @@
-// Small helpers shared by the test programs: scratch folders and file bytes.
+// Small helpers shared by the test programs: scratch folders, file bytes and FIFOs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,10 @@ struct CommandRun {
     std::string out;
 };
 CommandRun RunCommand(const std::string& command);
+// Makes a FIFO at `path`. Runs `use` (which opens it) and tells whether it returned within 3 s;
+// when it did not, both ends of the FIFO are opened for a moment, so the blocked open returns
+// and the test can end instead of hanging.
+void MakeFifo(const std::string& path);
+bool ReturnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& use);
 
 }  // namespace vq::test
