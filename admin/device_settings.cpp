@@ -118,6 +118,8 @@ int ReadClockBack(Link& link, SettingsValues& values) {
     static const uint8_t kHash = '#';
     int r = kExchangeTimeout;
     for (int tries = 0; tries < kClockReadBackTries; ++tries) {
+        // A late reply to the clock write must not be taken for the clock.
+        link.discardInput();
         r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), kClockReplySize, &kHash, 1,
                           kClockReadBackWaitMs);
         link.pause(kClockReadBackPauseMs);
