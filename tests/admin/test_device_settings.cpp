@@ -197,8 +197,11 @@ TEST(SettingsWrites, ClockReadBackTriesSevenTimesThenFails) {
     SettingsValues values;
     EXPECT_EQ(ReadClockBack(link, values), kSettingsClockReadBackFailed);
     EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(kClockReadBackTries));
-    EXPECT_EQ(link.events[0], "send #TO\\r read 15 300");
-    EXPECT_EQ(link.events[1], "pause 200");
+    // Each try first drops whatever is waiting, such as a late reply to the clock write.
+    EXPECT_EQ(link.events[0], "discard");
+    EXPECT_EQ(link.events[1], "send #TO\\r read 15 300");
+    EXPECT_EQ(link.events[2], "pause 200");
+    EXPECT_EQ(link.events[3], "discard");
     // A wrong first byte is tried again; the read-back takes the fields that convert.
     ScriptedLink late;
     late.reply("~30451205030322");
@@ -206,6 +209,13 @@ TEST(SettingsWrites, ClockReadBackTriesSevenTimesThenFails) {
     values.clock = {1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(ReadClockBack(late, values), 0);
     EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 3, 4, 5, 6, 7}));
+    // A late "#OK" of the clock write still waiting on the link is dropped, not read as the clock.
+    ScriptedLink stale;
+    stale.waiting = "#OK";
+    stale.reply("#30451205030322");
+    EXPECT_EQ(ReadClockBack(stale, values), 0);
+    EXPECT_EQ(stale.discarded, "#OK");
+    EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 0x12, 0x05, 0x03, 0x03, 0x22}));
 }
 
 TEST(PrinterAddress, ReadAndWrite) {
