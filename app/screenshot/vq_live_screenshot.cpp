@@ -3,7 +3,7 @@
 // and saves pictures of the window while the curves grow, while they scroll, with the result
 // row, and after "Wyjście". For looking at the preview without a person at the screen.
 //
-//   vq-live-screenshot OUTPUT_PREFIX
+//   vq-live-screenshot OUTPUT_PREFIX     (against vq-sim --samples 600, so the strip scrolls)
 //
 // writes OUTPUT_PREFIX-growing.png, -scrolling.png, -result.png and -exit.png.
 #include <QApplication>
@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     NotingPrompts prompts;
     auto form = std::make_unique<TForm1>(prompts);
+    // Nobody is there to close the settings dialog that follows the connection.
+    form->openDeviceSettings = nullptr;
     form->show();
     if (form->startupResult() != StartupResult::Ready) return 1;
     if (!WaitUntil([&] { return form->device.connected == 1 && form->Monitor1->isEnabled(); }, 15000)) {
@@ -78,8 +80,8 @@ int main(int argc, char** argv) {
     form->Monitor1->trigger();
     auto drawn = [&] { return form->livePreview() ? form->livePreview()->samplesDrawn() : 0L; };
     bool ok = WaitUntil([&] { return drawn() >= 150; }, 20000) && Save(*form, prefix, "growing");
-    ok = ok && WaitUntil([&] { return drawn() >= 400; }, 20000) && Save(*form, prefix, "scrolling");
-    ok = ok && WaitUntil([&] { return form->set.count == 1; }, 20000) && Save(*form, prefix, "result");
+    ok = ok && WaitUntil([&] { return drawn() >= 400; }, 40000) && Save(*form, prefix, "scrolling");
+    ok = ok && WaitUntil([&] { return form->set.count == 1; }, 60000) && Save(*form, prefix, "result");
     if (ok) {
         form->Button1->click();
         WaitUntil([] { return false; }, 300);
