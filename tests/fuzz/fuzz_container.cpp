@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input is the container; its IV's first 15 bytes are set to the fixed ones.
     std::vector<uint8_t> container(data, data + size);
     const std::array<uint8_t, 16> iv = FixedIv(size >= 16 ? data[15] : 0);
-    std::memcpy(container.data(), iv.data(), std::min<std::size_t>(15, size));
+    if (size > 0) std::memcpy(container.data(), iv.data(), std::min<std::size_t>(15, size));
     const vq::DerivedContainerKey& derived = DerivedKeys()[iv[15]];
 
     std::string text;
