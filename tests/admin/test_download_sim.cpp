@@ -109,6 +109,22 @@ TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
     else EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
 }
 
+TEST(DownloadPace, AHealthyVqAt9600BaudStaysInsideTheReplyDeadline) {
+    // 960 bytes a second: one memory block takes about 4.3 s of its 13 s deadline.
+    sim::SimConfig config = SimFixture::Config(1);
+    config.bandwidthBytesPerSecond = 960;
+    sim::InProcessSim slow(config);
+    DeviceLink link;
+    link.adopt(slow.takeClientFd(), "VQ SLOW");
+    UnpausedLink fast{link};
+    ScratchDir dir;
+    int stored = 0;
+    DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
+    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_TRUE(out.lengthOk);
+    EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(slow.device(), 1));
+}
+
 TEST_F(SimFixture, DeleteEmptiesTheMemoryAndALaterDownloadFindsNothing) {
     int stored = 62;
     DeleteOutcome out = DeleteMemory(fast, stored, [] { return true; });

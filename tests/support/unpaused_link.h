@@ -19,6 +19,7 @@ public:
         return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
     }
     void pause(int ms) override { pauses.push_back(ms); }
+    void discardInput() override { link_.discardInput(); }
     uint8_t* replyBuffer() override { return link_.replyBuffer(); }
 
     long pausedMs() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }
