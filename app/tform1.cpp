@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,6 +54,15 @@ QFont TahomaPixels(int pixels) {
 qreal ScreenPixelRatio() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// Runs `change` at once on the window thread, or queues it there from any other thread.
+void onWindowThread(QObject* control, std::function<void()> change) {
+    if (QThread::currentThread() == control->thread()) {
+        change();
+    } else {
+        QMetaObject::invokeMethod(control, std::move(change), Qt::QueuedConnection);
+    }
 }
 
 }  // namespace
@@ -105,18 +115,24 @@ void TForm1::FormCreate() {
     Memo1->setReadOnly(true);
     Memo1->setGeometry(361, 287, 511, 58);
     Memo1->hide();
+    // The link also logs from the worker thread of a long sequence: the box is then changed
+    // by the window thread, later, never from the worker.
     link.onLogLine = [this](const std::string& line) {
         QString text = QString::fromStdString(line);
         while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
-        Memo1->appendPlainText(text);
-        Memo1->repaint();
+        onWindowThread(Memo1, [this, text] {
+            Memo1->appendPlainText(text);
+            Memo1->repaint();
+        });
     };
     link.onSearchVisible = [this](bool visible) {
-        Memo1->setVisible(visible);
-        if (visible) {
-            Memo1->raise();
-            Memo1->repaint();
-        }
+        onWindowThread(Memo1, [this, visible] {
+            Memo1->setVisible(visible);
+            if (visible) {
+                Memo1->raise();
+                Memo1->repaint();
+            }
+        });
     };
 
     Timer1 = new QTimer(this);

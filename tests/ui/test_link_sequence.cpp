@@ -84,3 +84,28 @@ TEST(LinkSequence, QuickSequenceReturnsAtOnce) {
 }
 
 }  // namespace
+
+#include <QPlainTextEdit>
+
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+// A line the link logs on the worker thread of a sequence reaches the log box by the window
+// thread; the worker never touches the box itself.
+TEST(LinkSequenceLog, LinesLoggedByTheWorkerReachTheBoxOnTheWindowThread) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    vq::RunLinkSequence(f.supervisor(), [&] {
+        f.link.log("%s", "*INFO* | from the worker");
+        f.link.onSearchVisible(true);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.Memo1->toPlainText().contains(QStringLiteral("*INFO* | from the worker")));
+    EXPECT_FALSE(f.Memo1->isHidden());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
