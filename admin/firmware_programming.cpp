@@ -18,13 +18,6 @@ constexpr int kHandshakeSendMs = 20;
 constexpr int kAtWaitMs = 10;
 constexpr int kBlockWaitMs = 2000;
 
-bool UpperHexText(const std::string& text) {
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
 // The file's size as stored, or -1 when it does not open.
@@ -80,7 +73,7 @@ int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey&
     std::string text;
     // A container that does not verify, or whose text is not upper-case hex digits, never
     // reaches the VQ.
-    if (DecryptContainerFile(fileName, key, text) != kContainerOk || !UpperHexText(text) ||
+    if (DecryptContainerFile(fileName, key, text) != kContainerOk || !IsUpperHexText(text) ||
         text.size() >= kWorkBufferSize) {
         WipeText(text);
         return kProgramBadFile;
