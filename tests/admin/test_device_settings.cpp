@@ -140,7 +140,7 @@ TEST(ReadDeviceSettings, ABootLoaderPromptIsAnsweredAndNothingElseIsSent) {
     EXPECT_EQ(link.events, (std::vector<std::string>{"read 1 1000", "send u 20"}));
     // Another byte is no boot loader: the reads go on.
     ScriptedLink other = ProbedLink({});
-    other.reads.front() = {"x", 0, false};
+    other.reads.front() = {"x", 0, false, {}};
     other.reads.front().result = kExchangeWrongPrefix;
     EXPECT_FALSE(ReadDeviceSettings(other, values, boxes).bootLoader);
     EXPECT_EQ(other.sent.front(), "#PV\r");

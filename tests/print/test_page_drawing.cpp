@@ -200,8 +200,11 @@ TEST(PageDrawing, ChartsOnlyNumberLineRedWhenWrongEvenWithRatingOffAndRuleToXn) 
         EXPECT_EQ(first[0].font.colour, kCanvasBlack);
         EXPECT_EQ(second[0].font.colour, kCanvasRed);
         EXPECT_FALSE(second[0].font.bold || second[0].font.underline);
-        for (const test::DrawnLine& l : page.canvas.lines)
-            if (l.dotted) EXPECT_EQ(l.x2, 1000);  // the page's right border in the preview
+        for (const test::DrawnLine& l : page.canvas.lines) {
+            if (l.dotted) {
+                EXPECT_EQ(l.x2, 1000);  // the page's right border in the preview
+            }
+        }
     }
 }
 

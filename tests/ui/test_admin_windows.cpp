@@ -119,7 +119,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char date[16];
+    char date[40];
     std::snprintf(date, sizeof date, "%2d-%02d-%4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
     EXPECT_TRUE(d->Label2->text().startsWith(QString::fromLatin1(date))) << d->Label2->text().toStdString();
     EXPECT_EQ(d->Ready, 1);

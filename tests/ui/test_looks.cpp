@@ -200,7 +200,9 @@ TEST(ClientArea, ScrollsOnASmallScreenAndNotAtFullSize) {
     EXPECT_EQ(f.Panel1->parentWidget(), client);
     EXPECT_GE(client->width(), 1120);
     EXPECT_GE(client->height(), f.Button1->mapTo(client, QPoint(0, f.Button1->height())).y());
-    if (screen.width() < 1120) EXPECT_GT(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
+    if (screen.width() < 1120) {
+        EXPECT_GT(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
+    }
 
     // Scrolled to the bottom right, the exit button is in view.
     f.ClientScroll->ensureWidgetVisible(f.Button1);
