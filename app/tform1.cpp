@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -365,6 +366,13 @@ void TForm1::ApplyMainCaptions() {
     Label7->adjustSize();
     Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
     Label4->adjustSize();
+    // The menu bar places its corner (language and help) only when it is resized: a caption of
+    // another length needs that placing again, or it is cut short.
+    if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
+        corner->adjustSize();
+        QResizeEvent resize(menuBar()->size(), menuBar()->size());
+        QCoreApplication::sendEvent(menuBar(), &resize);
+    }
     redrawGrid();
 }
 
