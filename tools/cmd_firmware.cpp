@@ -27,14 +27,6 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cp
 
 namespace {
 
-class StderrMessages : public Messages {
-public:
-    void show(std::u16string_view text, std::u16string_view, MessageIcon) override {
-        std::fprintf(stderr, "vqtool firmware: %s\n", ToUtf8(text).c_str());
-    }
-    bool askYesNo(std::u16string_view, std::u16string_view, MessageIcon) override { return false; }
-};
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: vqtool firmware list [--trace]\n"
@@ -81,7 +73,7 @@ int UpdateExit(const UpdateResult& result) {
 
 bool Login(UpdateLogin& login, bool trace) {
     ServerSettings settings;
-    StderrMessages messages;
+    StderrMessages messages("vqtool firmware: ");
     if (LoadServerSettings(settings, messages) != LoadSettingsResult::Loaded) {
         std::fprintf(stderr, "vqtool firmware: no usable update-server settings in resources/\n");
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "admin/device_settings.h"
+#include "lang/caption_table.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
 #include "tools/printable.h"
@@ -43,9 +44,7 @@ int AdminFailure(const char* command, int code) {
 }
 
 void StderrMessages::show(std::u16string_view text, std::u16string_view, MessageIcon) {
-    std::string line;
-    for (char16_t c : text) line += c < 0x80 ? static_cast<char>(c) : '?';
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", prefix_.c_str(), ToUtf8(text).c_str());
 }
 
 int Settings(const Args& args) {

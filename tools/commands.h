@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lang/messages.h"
@@ -24,11 +25,16 @@ int Clock(const Args& args);
 int AutoOff(const Args& args);
 int Printer(const Args& args);
 
-// The boxes the settings sequences show, written to standard error.
+// The boxes an engine shows, written to standard error as lines after `prefix`; questions are
+// answered No.
 class StderrMessages : public Messages {
 public:
+    explicit StderrMessages(std::string prefix = {}) : prefix_(std::move(prefix)) {}
     void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
     bool askYesNo(std::u16string_view, std::u16string_view, MessageIcon) override { return false; }
+
+private:
+    std::string prefix_;
 };
 
 }  // namespace vq::tool
