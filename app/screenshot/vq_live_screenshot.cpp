@@ -18,35 +18,13 @@
 #include <memory>
 
 #include "app/prompts.h"
+#include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "live/live_preview.h"
 
 namespace {
 
-class NotingPrompts : public vq::Prompts {
-public:
-    void show(std::u16string_view text, std::u16string_view title, vq::MessageIcon) override {
-        std::fprintf(stderr, "vq-live-screenshot: message \"%s\" (%s)\n", vq::ToQString(text).toUtf8().constData(),
-                     vq::ToQString(title).toUtf8().constData());
-    }
-    bool askYesNo(std::u16string_view text, std::u16string_view title, vq::MessageIcon icon) override {
-        show(text, title, icon);
-        return false;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using vq::screenshot::WaitUntil;
 
 bool Save(TForm1& form, const QString& prefix, const char* name) {
     const QString path = prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png");
@@ -67,7 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString prefix = QString::fromLocal8Bit(argv[1]);
-    NotingPrompts prompts;
+    vq::screenshot::ScreenshotPrompts prompts{QString()};
     auto form = std::make_unique<TForm1>(prompts);
     // Nobody is there to close the settings dialog that follows the connection.
     form->openDeviceSettings = nullptr;
@@ -84,7 +62,7 @@ int main(int argc, char** argv) {
     ok = ok && WaitUntil([&] { return form->set.count == 1; }, 60000) && Save(*form, prefix, "result");
     if (ok) {
         form->Button1->click();
-        WaitUntil([] { return false; }, 300);
+        vq::screenshot::Settle(300);
         ok = Save(*form, prefix, "exit");
     }
     form->close();

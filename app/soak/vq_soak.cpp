@@ -23,6 +23,7 @@
 #include "admin/download.h"
 #include "app/link_sequence.h"
 #include "app/prompts.h"
+#include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
@@ -43,16 +44,7 @@ public:
     QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
-bool WaitUntil(const std::function<bool()>& done, qint64 limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using vq::screenshot::WaitUntil;
 
 // VmRSS and VmHWM in kB from /proc/self/status.
 std::string MemoryFigures() {
@@ -139,7 +131,7 @@ int main(int argc, char** argv) {
         }
         if (rounds == 1) Report("first round", rounds);
         WaitUntil([&] { return clock.elapsed() >= std::min<qint64>(endMs, rounds * roundMs) || !form->link.isOpen(); },
-                  roundMs + 1000);
+                  static_cast<int>(roundMs + 1000));
     }
     const bool connected = form->link.isOpen();
     Report("end", rounds);

@@ -15,13 +15,12 @@ namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
 using test::ReadBytes;
 using test::RecordingMessages;
 using test::ScratchDir;
 using test::Utf16LeFile;
 using test::WriteBytes;
-
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(LanguageFiles, OnlyRegularLangFilesAreOffered) {
     ScratchDir dir;

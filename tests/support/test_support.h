@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::test {
@@ -33,6 +34,8 @@ private:
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The bytes of a text, for comparing with ReadBytes.
+inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Runs a shell command; `out` is what it wrote to stdout, `status` its exit status (-1 when it

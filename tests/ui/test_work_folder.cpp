@@ -11,11 +11,10 @@ namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
-
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 // An installed tree: PREFIX/bin and PREFIX/share/vq-service with its data.
 struct Installed {
