@@ -41,7 +41,6 @@ private:
     TForm1& form1_;
     Link& link_;
     bool activated_ = false;
-    bool busy_ = false;
 };
 
 }  // namespace vq
