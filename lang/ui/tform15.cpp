@@ -134,7 +134,6 @@ void TForm15::selectLanguage(const std::string& name) {
 
 void TForm15::RadioGroup1Click() {
     Button3Click();
-    captionSelf();
     Button2->setEnabled(true);
     Button3->setEnabled(true);
 }
@@ -155,7 +154,7 @@ void TForm15::Button3Click() {
         return;
     }
     host_.languageApplied();
-    setWindowTitle(ToQString(LookupCaption(captions_, "Form15_Caption")));
+    captionSelf();
 }
 
 void TForm15::Button2Click() {
