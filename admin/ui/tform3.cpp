@@ -112,7 +112,9 @@ void TForm3::showEvent(QShowEvent* event) {
 }
 
 void TForm3::runSequence(const std::function<void()>& work) {
+    busy_ = true;
     RunLinkSequence(form1_.supervisor(), work);
+    busy_ = false;
 }
 
 void TForm3::runChildWindow(const std::function<void()>& open) {
@@ -208,8 +210,8 @@ void TForm3::selectAutoOff() {
 
 void TForm3::Timer1Timer() {
     if (BootLoaderActive == 1) return;
-    // A tick inside a running sequence waits for the next one.
-    if (form1_.supervisor().sequenceRunning()) return;
+    // A tick inside a running sequence of this dialog waits for the next one.
+    if (busy_) return;
     if (ErrorCode != 0) {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
@@ -220,7 +222,8 @@ void TForm3::Timer1Timer() {
         return;
     }
     Panel1->show();
-    if (Ready == 1) {
+    // No check while a sequence of this dialog or of a window opened from it uses the link.
+    if (Ready == 1 && !form1_.supervisor().sequenceRunning()) {
         bool alive = true;
         Ready = 0;
         runSequence([&] { alive = form1_.supervisor().linkCheck().CheckLink(link_); });
@@ -341,7 +344,7 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     // Escape runs Cancel, enabled or not, and leaves the dialog open.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (!form1_.supervisor().sequenceRunning()) Button5Click();
+        if (!busy_) Button5Click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -349,7 +352,7 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 
 void TForm3::closeEvent(QCloseEvent* event) {
     // Not while a sequence runs: it ends first, and the dialog is closed after it.
-    if (form1_.supervisor().sequenceRunning()) {
+    if (busy_) {
         event->ignore();
         return;
     }

@@ -100,6 +100,7 @@ private:
     Link& link_;
     bool activated_ = false;
     bool closed_ = false;
+    bool busy_ = false;
     int childWindows_ = 0;
 };
 

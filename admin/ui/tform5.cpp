@@ -52,9 +52,11 @@ void TForm5::FormActivate() {
     };
     const std::string device = form1_.link.deviceName();
     DownloadOutcome out;
+    busy_ = true;
     RunLinkSequence(form1_.supervisor(), [&] {
         out = RunDownload(link_, device, ".", form1_.device.storedCount, progress);
     });
+    busy_ = false;
     fileName = out.fileName;
     if (out.count > 0) {
         ProgressBar1->setMaximum(out.count);
@@ -70,7 +72,7 @@ void TForm5::FormActivate() {
 }
 
 void TForm5::Timer1Timer() {
-    if (form1_.supervisor().sequenceRunning()) return;
+    if (busy_) return;
     if (errorCode != 0) {
         Timer1->stop();
         form1_.prompts().show(CommErrorText(form1_.captions, errorCode),
@@ -91,7 +93,7 @@ void TForm5::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm5::closeEvent(QCloseEvent* event) {
-    if (form1_.supervisor().sequenceRunning()) {
+    if (busy_) {
         event->ignore();
         return;
     }

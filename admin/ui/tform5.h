@@ -41,6 +41,7 @@ private:
     TForm1& form1_;
     Link& link_;
     bool activated_ = false;
+    bool busy_ = false;
 };
 
 }  // namespace vq
