@@ -19,10 +19,13 @@ private:
 
 }  // namespace
 
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices) {
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     int result = kOpenNotFound;
     for (const KnownDevice& device : devices) {
+        if (stop.stop_requested()) return kOpenCancelled;
         result = link.open(device);
+        if (result != kOpenOk && stop.stop_requested()) return kOpenCancelled;
         if (result == kOpenOk) break;
     }
     return result;
@@ -37,7 +40,11 @@ void ConnectionSupervisor::reset() {
 void ConnectionSupervisor::tick() {
     if (exchangeRunning_ || sequenceRunning()) return;
 
-    if (!firstTickDone_) connectFirstTime();
+    if (!firstTickDone_) {
+        // Set before the attempt: a tick during the boxes of the step must not connect again.
+        firstTickDone_ = true;
+        connectStep();
+    }
 
     if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
         bool alive;
@@ -59,9 +66,15 @@ void ConnectionSupervisor::tick() {
     host_.enableStoredCountItems(values_.storedCount != 0);
 }
 
-void ConnectionSupervisor::connectFirstTime() {
-    // Set before the attempt: a tick during the boxes below must not connect again.
+void ConnectionSupervisor::connectAgain() {
+    if (exchangeRunning_ || sequenceRunning() || values_.connected == 1) return;
     firstTickDone_ = true;
+    linkCheck_.reset();
+    connectStep();
+    if (values_.connected == 1) host_.startSupervisor();
+}
+
+void ConnectionSupervisor::connectStep() {
     int result;
     {
         FlagScope running(exchangeRunning_);
@@ -74,7 +87,9 @@ void ConnectionSupervisor::connectFirstTime() {
         host_.setTitle(kProgramTitle + text("Form1_Comited_to_Caption") + ToU16(host_.deviceName()));
     } else {
         values_.connected = 0;
-        if (result == kOpenConnectFailed || result == kOpenNotFound) {
+        if (result == kOpenCancelled) {
+            // Stopped because the window closes: no box.
+        } else if (result == kOpenConnectFailed || result == kOpenNotFound) {
             messages_.show(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
                            MessageIcon::Error);
         } else {

@@ -3,6 +3,7 @@
 // Plain C++: the main window supplies the controls through SupervisorHost.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,15 @@ namespace vq {
 inline constexpr char16_t kProgramTitle[] = u"VQ-SERVICE   ";
 
 // Tries the entries in list order and stops at the first that connects. 4 for an empty list,
-// else the result of the last attempt (0 when one connected).
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices);
+// else the result of the last attempt (0 when one connected); 5 when `stop` was requested
+// before an attempt.
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop = {});
 
 class SupervisorHost {
 public:
     virtual ~SupervisorHost() = default;
-    // The connection attempt over the known VQs; 0 when one connected.
+    // The connection attempt over the known VQs, run off the window thread while the window
+    // goes on; 0 when one connected, 5 when it was stopped.
     virtual int connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;
@@ -36,6 +39,7 @@ public:
     virtual void enableMenus(bool withVq) = 0;
     virtual void enableStoredCountItems(bool enabled) = 0;
     virtual void stopSupervisor() = 0;
+    virtual void startSupervisor() {}
     virtual void hidePreviewHint() = 0;
 };
 
@@ -51,12 +55,18 @@ public:
     void tick();
 
     bool firstTickDone() const { return firstTickDone_; }
+    // The connection step again, from local work (the "Connect" command): the attempt over the
+    // known VQs, then, as after the first attempt, the settings dialog and the title, or the
+    // box of local work; with a VQ the supervisor's checks start again. Nothing while a VQ is
+    // connected or an exchange runs.
+    void connectAgain();
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
 
 private:
-    void connectFirstTime();
+    // The connection step: the attempt, then its dialog, title or box.
+    void connectStep();
     void linkLost();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 

@@ -27,6 +27,7 @@
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1_preview.h"
+#include "ui_common/ui_wait.h"
 
 using vq::ToQString;
 
@@ -106,6 +107,7 @@ void TForm1::FormCreate() {
     createPanel();
     createShortcuts();
     createAdministration();
+    print.endProgram = [this](int code) { emit programEndRequested(code); };
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -389,7 +391,6 @@ void TForm1::FormActivate() {
         Timer3->stop();
         Timer1->stop();
         emit startupFinished(result);
-        QCoreApplication::exit(1);
     };
 
     if (vq::LoadServerSettings(serverSettings, prompts_) == vq::LoadSettingsResult::MissingContainer)
@@ -421,16 +422,20 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Not while a link sequence runs off the window thread: it still uses the link.
+    // Not while a link sequence runs off the window thread: it still uses the link. It is told to
+    // stop, and the window closes once it has ended.
     if (supervisor_.sequenceRunning()) {
+        closeAsked_ = true;
+        stopOnClose_.request_stop();
         event->ignore();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
     Timer4->stop();
+    // The half second before the link closes, with the window still painting.
+    vq::WaitLettingTimersTick(500);
     link.close();
     set.release();
     set = vq::MeasurementSet{};
@@ -439,6 +444,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     bitmaps_.release();
     captions.languageText.clear();
     event->accept();
+}
+
+void TForm1::closeIfAsked() {
+    if (closeAsked_ && !supervisor_.sequenceRunning()) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TForm1::showModalAtOffset(QDialog& window) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,9 @@ public:
 signals:
     // The first activation has ended, well or not.
     void startupFinished(StartupResult result);
+    // The window asks to end the program with `exitCode` (a language that cannot be loaded);
+    // main decides.
+    void programEndRequested(int exitCode);
 
 public slots:
     void FormActivate();
@@ -192,6 +196,8 @@ private:
     void layoutPanelForSet();
     void collapseGrid();
     void showModalAtOffset(QDialog& window);
+    // A close that came while a sequence ran, once the sequence has ended.
+    void closeIfAsked();
     void endPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
@@ -205,6 +211,7 @@ private:
     void enableMenus(bool withVq) override;
     void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
+    void startSupervisor() override;
     void hidePreviewHint() override;
 
     // LanguageHost
@@ -225,4 +232,8 @@ private:
     vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
     int selectedRow_ = -1;
     std::unique_ptr<LivePreviewSide> preview_;
+    // Requested by a close while a sequence of this window runs: the sequence stops, then the
+    // window closes.
+    std::stop_source stopOnClose_;
+    bool closeAsked_ = false;
 };

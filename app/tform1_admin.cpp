@@ -29,6 +29,10 @@ void TForm1::pobierz1Click() {
 int TForm1::DeleteDeviceMemory(vq::Link& via) {
     int result = 0;
     vq::UiThreadMessages boxes(prompts_);
-    vq::RunLinkSequence(supervisor_, [&] { result = vq::DeleteDeviceMemory(via, device.storedCount, boxes, captions); });
+    vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
+        vq::LinkStopScope stopping(via, stop);
+        result = vq::DeleteDeviceMemory(via, device.storedCount, boxes, captions);
+    }, stopOnClose_.get_token());
+    closeIfAsked();
     return result;
 }

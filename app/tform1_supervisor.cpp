@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/tform1.h"
+#include "ui_common/link_sequence.h"
 #include "link/known_devices.h"
 
 using vq::ToQString;
@@ -25,9 +26,16 @@ void TForm1::Timer3Timer() {
 void TForm1::Timer1Timer() { supervisor_.tick(); }
 
 int TForm1::connectKnownDevice() {
-    const vq::KnownDeviceList known = vq::ReadKnownDevices();
-    for (const std::string& line : known.logLines) link.log("%s", line.c_str());
-    return vq::ConnectFirstKnown(link, known.devices);
+    // Up to minutes for a list of absent VQs: the window goes on meanwhile, and its close stops
+    // the attempts.
+    int result = vq::kOpenNotFound;
+    vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
+        const vq::KnownDeviceList known = vq::ReadKnownDevices();
+        for (const std::string& line : known.logLines) link.log("%s", line.c_str());
+        result = vq::ConnectFirstKnown(link, known.devices, stop);
+    }, stopOnClose_.get_token());
+    closeIfAsked();
+    return result;
 }
 
 void TForm1::runDeviceSettings() {
@@ -58,6 +66,8 @@ void TForm1::enableStoredCountItems(bool enabled) {
 }
 
 void TForm1::stopSupervisor() { Timer1->stop(); }
+
+void TForm1::startSupervisor() { Timer1->start(); }
 
 void TForm1::hidePreviewHint() { Label7->hide(); }
 

@@ -105,6 +105,9 @@ TEXTS = [
      "Plik oprogramowania został pobrany.\\r\\nZaprogramować VQ teraz?"),
     ("Form4_No_New_Version_Caption", "No new version is available.", "Brak nowej wersji."),
     # Download.
+    ("Form5_Cancelled_Caption",
+     "The download was cancelled. The results received whole are kept in the set file:",
+     "Pobieranie przerwano. Wyniki odebrane w całości zachowano w pliku zestawu:"),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),

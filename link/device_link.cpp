@@ -28,6 +28,8 @@ namespace vq {
 namespace {
 
 constexpr int kSearchPasses = 5;
+// How often a wait looks at the stop token, when the sequence has one.
+constexpr std::chrono::milliseconds kStopSlice{50};
 constexpr std::size_t kMaxSearchName = 64;
 
 // Writes to a pipe or TTY must not end the program when the other side is gone.
@@ -117,7 +119,17 @@ void DeviceLink::log(const char* format, ...) {
 }
 
 void DeviceLink::pause(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) return;
+    if (!stop_.stop_possible()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_.stop_requested()) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kStopSlice));
+    }
 }
 
 int DeviceLink::open(const KnownDevice& device) {
@@ -132,11 +144,11 @@ int DeviceLink::open(const KnownDevice& device) {
     if (endpoint.empty()) {
         searchResult_ = findDevice(deviceName_, deviceAddress_);
         if (searchResult_ != 0) return kOpenNotFound;
-        result = OpenRfcomm(deviceAddress_, fd, error);
+        result = OpenRfcomm(deviceAddress_, fd, error, stop_);
     } else if (endpoint.rfind("/dev/", 0) == 0) {
         result = OpenTty(endpoint, fd, error);
     } else if (endpoint.rfind("tcp:", 0) == 0) {
-        result = OpenTcp(endpoint, fd, error);
+        result = OpenTcp(endpoint, fd, error, kTcpConnectWaitMs, stop_);
     } else {
         result = kOpenConnectFailed;
         error = EINVAL;
@@ -201,15 +213,22 @@ int DeviceLink::waitReady(short events, int timeoutMs) {
     if (timeoutMs < 0) timeoutMs = 0;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool stoppable = stop_.stop_possible();
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
+        // With a stop token the wait goes in slices; a stop ends it as a time-out.
+        const auto slice = stoppable ? std::min(left, kStopSlice) : left;
         struct pollfd p {fd_, events, 0};
-        int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        int n = ::poll(&p, 1, static_cast<int>(slice.count()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
         }
-        if (n == 0) return 0;
+        if (n == 0) {
+            if (slice < left && !stop_.stop_requested()) continue;
+            return 0;
+        }
         if (p.revents & POLLNVAL) {
             errno = EBADF;
             return -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ inline constexpr int kOpenStartupFailed = 1;
 inline constexpr int kOpenNoSocket = 2;
 inline constexpr int kOpenConnectFailed = 3;
 inline constexpr int kOpenNotFound = 4;
+inline constexpr int kOpenCancelled = 5;  // the attempts were stopped (the window closing)
 
 struct BluetoothAddress {
     std::array<uint8_t, 6> bytes{};  // as BlueZ prints it, most significant first
@@ -63,6 +65,7 @@ public:
                  int timeoutMs) override;
     void pause(int ms) override;
     void discardInput() override;
+    void setStop(std::stop_token stop) override { stop_ = std::move(stop); }
     uint8_t* replyBuffer() override { return replyBuffer_.data(); }
     void close();
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -101,6 +104,7 @@ private:
     std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
     std::vector<std::string> logLines_;
     std::unique_ptr<BluetoothDirectory> directory_;
+    std::stop_token stop_;
 };
 
 }  // namespace vq

@@ -1,31 +1,114 @@
 // The worker thread and the waiting event loop of a long exchange sequence.
 #include "ui_common/link_sequence.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 #include <thread>
 
 namespace vq {
 
-void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
+namespace {
+
+const char kCancelProperty[] = "vqSequenceCancel";
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCancelControl(QObject* target) {
+    for (QObject* o = target; o != nullptr; o = o->parent()) {
+        if (o->property(kCancelProperty).toBool()) return true;
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;
+    }
+    return false;
+}
+
+// Keeps clicks and keys away from the windows while a sequence runs, except what can end it.
+class InputDuringSequence : public QObject {
+public:
+    InputDuringSequence() : modalAtStart_(QApplication::activeModalWidget()) {
+        if (qApp) qApp->installEventFilter(this);
+    }
+    ~InputDuringSequence() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!IsUserInput(event->type())) return false;
+        // A box opened meanwhile (a question of the engine) takes its answer; Qt keeps the
+        // windows below it blocked.
+        if (QApplication::activeModalWidget() != modalAtStart_.data()) return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return false;
+        }
+        if (IsCancelControl(target)) return false;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> modalAtStart_;
+};
+
+}  // namespace
+
+void MarkAsSequenceCancel(QWidget* control) { control->setProperty(kCancelProperty, true); }
+
+void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
+                     std::stop_token cancel) {
     const bool wasRunning = gate.sequenceRunning();
     gate.setSequenceRunning(true);
+    std::stop_source stop;
+    std::stop_callback cancelled(cancel, [&stop] { stop.request_stop(); });
     QEventLoop loop;
     std::atomic<bool> done{false};
+    InputDuringSequence filter;
     std::thread worker([&] {
-        sequence();
+        sequence(stop.get_token());
         done = true;
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // The quit may be queued before exec() starts; exec() then ends at its first pass. Clicks
-    // and keys wait until the sequence has ended, so no handler starts a second exchange meanwhile.
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The quit may be queued before exec() starts; exec() then ends at its first pass.
+    if (!done) loop.exec();
+    // exec() also ends when the program is told to quit, or returns at once after a quit that
+    // came before it. The worker may be waiting for this thread (a box, a progress step): it is
+    // served until it has ended, and stopped so that it ends soon.
+    if (!done) {
+        stop.request_stop();
+        while (!done) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
     worker.join();
     gate.setSequenceRunning(wasRunning);
+}
+
+void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
+    RunLinkSequence(gate, [&sequence](std::stop_token) { sequence(); });
 }
 
 void OnUiThread(const std::function<void()>& step) {

@@ -1,20 +1,35 @@
-// Long exchange sequences (download, settings reads, programming, update transfers) run the core
-// engine on a worker thread while the calling window's event loop keeps going: it repaints, its
-// progress bar moves and its timers tick. The supervisor's link check waits meanwhile, so the
-// link still sees one exchange at a time, and every message box is shown by the window thread.
+// Long exchange sequences (the connection, download, settings reads, programming, update transfers)
+// run the core engine on a worker thread while the calling window's event loop keeps going: it
+// repaints, its progress bar moves and its timers tick. The supervisor's link check waits
+// meanwhile, so the link still sees one exchange at a time, and every message box is shown by the
+// window thread.
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string_view>
 
 #include "lang/messages.h"
 #include "link/sequence_gate.h"
 
+class QWidget;
+
 namespace vq {
 
 // Runs `sequence` on a worker thread and returns when it has ended; until then the caller's
-// thread keeps handling events. `gate` is raised meanwhile: the supervisor's ticks do nothing.
+// thread keeps handling events and serving the worker (its boxes, its progress), also after the
+// program was told to quit. `gate` is raised meanwhile: the supervisor's ticks do nothing.
+// The sequence's stop token is requested by `cancel` (a window's Cancel, Escape or close) and by
+// a quit of the program; engines check it between exchanges, and the link's waits end on it.
+// While the sequence runs, the windows take no clicks or keys except those of a box opened
+// meanwhile, Escape, a close, and controls marked with MarkAsSequenceCancel: no handler can start
+// a second exchange.
+void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
+                     std::stop_token cancel = {});
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
+
+// A control that stays usable while a sequence runs (a Cancel button).
+void MarkAsSequenceCancel(QWidget* control);
 
 // Runs `step` on the window thread and waits for it; on the window thread it simply runs.
 void OnUiThread(const std::function<void()>& step);

@@ -38,7 +38,9 @@ QPixmap ZoomIcon(const QString& path, const QColor& transparent) {
 
 TForm8::TForm8(PrintSources sources, QWidget* parent)
     : QDialog(parent), sources_(std::move(sources)), pageImage_(1000, 1400, QImage::Format_RGB32) {
-    endProgram = [](int code) { QCoreApplication::exit(code); };
+    endProgram = [this](int code) {
+        if (sources_.state.endProgram) sources_.state.endProgram(code);
+    };
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(819, 382);
     setWindowTitle(QStringLiteral("Podgląd wydruku"));

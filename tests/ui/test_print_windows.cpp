@@ -387,10 +387,12 @@ TEST(Form8, MissingBitmapFourEndsTheProgramWithCodeOne) {
     PrintFixture fx(1);
     TForm8 preview(fx.sources());
     preview.bitmap4 = QStringLiteral(":/bitmaps/missing");
+    // The request goes to the main window's print state; the preview never ends the program itself.
     int code = -1;
-    preview.endProgram = [&](int c) { code = c; };
+    fx.state.endProgram = [&](int c) { code = c; };
     preview.show();
     EXPECT_EQ(code, 1);
+    EXPECT_TRUE(vq::test::mw::EventLoopRunsItsTime());
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!");
     EXPECT_EQ(fx.prompts.shown[0].title, u"BŁĄD!");
