@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstring>
@@ -463,6 +464,47 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     EXPECT_GE(painted.paints, 3);
     EXPECT_GE(ticks, 20);
     EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+}
+
+// Cancel, Escape and the title bar's close stop a running download: the window says how many
+// results it kept, the set file holds those slots whole, and the window closes.
+TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm5&)> cancel;
+    } cases[] = {
+        {"Cancel", [](TForm5& w) { QTest::mouseClick(w.Button1, Qt::LeftButton); }},
+        {"Escape", [](TForm5& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close", [](TForm5& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.storedCount = 30;
+        config.bandwidthBytesPerSecond = 40000;  // a block every 0.1 s
+        sim::InProcessSim sim(config);
+        StartedWindow w;
+        w.start();
+        w.form->Timer3->stop();
+        w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+        TForm5 window(*w.form, w.form->link);
+        QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int v) {
+            if (v == 3) c.cancel(window);
+        });
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 20000));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        const std::u16string& text = w.prompts.shown[0].text;
+        const std::u16string said = English("Form5_Cancelled_Caption");
+        ASSERT_EQ(text.substr(0, said.size()), said);
+        const int kept = ToQString(text.substr(said.size())).section(u'/', 0, 0).trimmed().toInt();
+        EXPECT_GE(kept, 3);
+        EXPECT_LT(kept, 30);
+        EXPECT_EQ(text.substr(said.size()), u" " + QString::number(kept).toStdU16String() + u" / 30");
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+        EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), static_cast<std::uintmax_t>(kept) * kSlotSize);
+        EXPECT_EQ(window.errorCode, 0);
+    }
 }
 
 TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
