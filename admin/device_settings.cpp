@@ -48,11 +48,28 @@ int ReadClock(Link& link, SettingsValues& values, Messages& messages) {
 
 }  // namespace
 
-SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages, bool answerBootLoader) {
+SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages, bool answerBootLoader,
+                                std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     SettingsRead out;
+    // Each step, unless a stop came: then the read ends there, without an error.
+    auto step = [&](int code, bool& read) {
+        if (stop.stop_requested()) {
+            out.cancelled = true;
+            return false;
+        }
+        out.errorCode = code;
+        read = code == 0;
+        return read;
+    };
     static const uint8_t kPrompt = '?';
     uint8_t byte = 0;
-    if (link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1) {
+    const bool prompted = link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1;
+    if (stop.stop_requested()) {
+        out.cancelled = true;
+        return out;
+    }
+    if (prompted) {
         out.bootLoader = true;
         if (answerBootLoader) {
             static const uint8_t kAnswer = 'u';
@@ -60,14 +77,8 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
         }
         return out;
     }
-    if ((out.errorCode = ReadVersion(link, values)) != 0) return out;
-    out.versionRead = true;
-    if ((out.errorCode = ReadCount(link, values)) != 0) return out;
-    out.countRead = true;
-    if ((out.errorCode = ReadAutoOff(link, values)) != 0) return out;
-    out.autoOffRead = true;
-    if ((out.errorCode = ReadClock(link, values, messages)) != 0) return out;
-    out.clockRead = true;
+    step(ReadVersion(link, values), out.versionRead) && step(ReadCount(link, values), out.countRead) &&
+        step(ReadAutoOff(link, values), out.autoOffRead) && step(ReadClock(link, values, messages), out.clockRead);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 
@@ -20,26 +21,36 @@ constexpr int kBlockWaitMs = 2000;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
-// The file's size as stored, or -1 when it does not open.
+// The file's size as stored, or -1 when it is not a regular file that opens.
 long FileSize(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(fileName);
     if (!file) return -1;
     struct stat info {};
-    long size = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : -1;
+    long size = ::fstat(::fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : -1;
     std::fclose(file);
     return size;
 }
 
 int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLoaderActive,
-                 const ProgrammingHooks& hooks) {
+                 const ProgrammingHooks& hooks, const std::stop_token& stop) {
     static const uint8_t kQuestion = '?';
     static const uint8_t kAt = '@';
+    if (stop.stop_requested()) return kProgramCancelled;
     if (!bootLoaderActive) {
-        if (QueryDevice(link, "#PG\r", 3) != 0) return kProgramNoPgReply;
+        const int pg = QueryDevice(link, "#PG\r", 3);
+        if (pg != 0 && stop.stop_requested()) return kProgramCancelled;
+        if (pg != 0) return kProgramNoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return kProgramPgNotOk;
+        // The VQ is in its boot loader: no stop from here on.
+        link.setStop({});
+        if (hooks.handedOver) hooks.handedOver();
         if (hooks.stopTimers) hooks.stopTimers();
         if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return kProgramNoPrompt;
         if (SendByte(link, 'u', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
+    }
+    if (bootLoaderActive) {
+        link.setStop({});
+        if (hooks.handedOver) hooks.handedOver();
     }
     if (SendByte(link, 'w', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
     bool at = false;
@@ -66,7 +77,8 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
 }  // namespace
 
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
-                    const ProgrammingHooks& hooks) {
+                    const ProgrammingHooks& hooks, std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     const long fileSize = FileSize(fileName);
     if (fileSize < 0) return kProgramBadFile;
     if (fileSize > kFirmwareFileLimit) return kProgramTooLarge;
@@ -82,7 +94,7 @@ int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey&
     std::memcpy(work.data(), text.data(), text.size());
     WipeText(text);
     if (hooks.progressMaximum) hooks.progressMaximum(FirmwareProgressMaximum(fileSize));
-    return SendFirmware(link, work, fileSize, bootLoaderActive, hooks);
+    return SendFirmware(link, work, fileSize, bootLoaderActive, hooks, stop);
 }
 
 }  // namespace vq

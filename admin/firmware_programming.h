@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "container/container.h"
@@ -21,6 +22,7 @@ inline constexpr int kProgramNoAt = -7;         // no "@" after "w"
 inline constexpr int kProgramMarkerSend = -8;   // a block marker 0x01 not sent
 inline constexpr int kProgramBlockFailed = -9;  // a block not sent or not acknowledged
 inline constexpr int kProgramEndSend = -10;     // the end marker 0x00 not sent
+inline constexpr int kProgramCancelled = -11;   // stopped before the VQ was handed to its boot loader
 
 inline constexpr long kFirmwareFileLimit = 64256;  // 0xFB00
 inline constexpr int kFirmwareBlockBytes = 128;
@@ -32,6 +34,8 @@ inline constexpr char kFirmwareFill = 'F';
 struct ProgrammingHooks {
     // Once the boot loader is entered ("#OK"): the link check and the window's timer stop.
     std::function<void()> stopTimers;
+    // The hand-over: from here on the programming cannot be stopped.
+    std::function<void()> handedOver;
     // The progress bar's maximum, before anything is sent.
     std::function<void(int maximum)> progressMaximum;
     // One step after every block.
@@ -44,8 +48,10 @@ inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
 // Checks and decrypts `fileName` before anything is sent, then, unless `bootLoaderActive`,
-// switches the VQ into its boot loader, and sends the firmware block by block.
+// switches the VQ into its boot loader, and sends the firmware block by block. A stop requested
+// through `stop` ends it with kProgramCancelled until the boot loader has taken the VQ over
+// ("#OK", or "w" for a VQ that was waiting in it); from there on the programming runs to its end.
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
-                    const ProgrammingHooks& hooks = {});
+                    const ProgrammingHooks& hooks = {}, std::stop_token stop = {});
 
 }  // namespace vq

@@ -82,7 +82,8 @@ public:
     void OpenSetFile();
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
-    int DeleteDeviceMemory(vq::Link& via);
+    // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
+    int DeleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
     bool ratingSwitch() const;
 
     // Results-table state.

@@ -43,10 +43,17 @@ bool IsUserInput(QEvent::Type type) {
 
 bool IsCancelControl(QObject* target) {
     for (QObject* o = target; o != nullptr; o = o->parent()) {
-        if (o->property(kCancelProperty).toBool()) return true;
         if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;
+        if (o->property(kCancelProperty).toBool()) return true;
     }
     return false;
+}
+
+bool IsEscapeToCancellingWindow(QObject* target, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !target->isWidgetType()) return false;
+    const QWidget* window = static_cast<QWidget*>(target)->window();
+    return window != nullptr && window->property(kCancelProperty).toBool();
 }
 
 // Keeps clicks and keys away from the windows while a sequence runs, except what can end it.
@@ -65,11 +72,7 @@ protected:
         // A box opened meanwhile (a question of the engine) takes its answer; Qt keeps the
         // windows below it blocked.
         if (QApplication::activeModalWidget() != modalAtStart_.data()) return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return false;
-        }
-        if (IsCancelControl(target)) return false;
-        return true;
+        return !IsEscapeToCancellingWindow(target, event) && !IsCancelControl(target);
     }
 
 private:
@@ -78,7 +81,7 @@ private:
 
 }  // namespace
 
-void MarkAsSequenceCancel(QWidget* control) { control->setProperty(kCancelProperty, true); }
+void MarkAsSequenceCancel(QWidget* controlOrWindow) { controlOrWindow->setProperty(kCancelProperty, true); }
 
 void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
                      std::stop_token cancel) {

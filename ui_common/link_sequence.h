@@ -22,14 +22,15 @@ namespace vq {
 // The sequence's stop token is requested by `cancel` (a window's Cancel, Escape or close) and by
 // a quit of the program; engines check it between exchanges, and the link's waits end on it.
 // While the sequence runs, the windows take no clicks or keys except those of a box opened
-// meanwhile, Escape, a close, and controls marked with MarkAsSequenceCancel: no handler can start
-// a second exchange.
+// meanwhile and those MarkAsSequenceCancel lets through, and their close events go on to their
+// closeEvent: no handler can start a second exchange.
 void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
                      std::stop_token cancel = {});
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
 
-// A control that stays usable while a sequence runs (a Cancel button).
-void MarkAsSequenceCancel(QWidget* control);
+// What stays usable while a sequence runs: a control (a Cancel button) takes its clicks and keys;
+// a window takes Escape (its keyPressEvent then requests the stop).
+void MarkAsSequenceCancel(QWidget* controlOrWindow);
 
 // Runs `step` on the window thread and waits for it; on the window thread it simply runs.
 void OnUiThread(const std::function<void()>& step);

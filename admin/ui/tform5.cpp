@@ -29,6 +29,7 @@ TForm5::TForm5(TForm1& form1, Link& link, QWidget* parent) : QDialog(parent), fo
     Button1->setGeometry(87, 52, 75, 25);
     Button1->setAutoDefault(false);
     MarkAsSequenceCancel(Button1);
+    MarkAsSequenceCancel(this);
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -279,18 +280,26 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_EQ(d->ErrorCode, 0);
 }
 
-TEST_F(AdminFixture, TheMainWindowDoesNotCloseUnderARunningDelete) {
+// The main window's close during a delete does not close it under the running sequence: the
+// write has gone out, the read-back is stopped (no error box), and the window closes after it.
+TEST_F(AdminFixture, TheMainWindowsCloseStopsARunningDeleteAndClosesAfterIt) {
     w.prompts.yesNoAnswers = {true};
     bool closedMeanwhile = true;
+    const int before = form().device.storedCount;
     QTimer::singleShot(300, [&] {
         form().close();
         closedMeanwhile = !form().isVisible();
     });
+    QElapsedTimer clock;
+    clock.start();
     form().skasuj1Click();
+    EXPECT_LT(clock.elapsed(), 1500);  // not the 2 s settle pause
     EXPECT_FALSE(closedMeanwhile);
-    EXPECT_TRUE(form().link.isOpen());
     EXPECT_EQ(device().storedCount(), 0);
-    EXPECT_EQ(form().device.storedCount, 0);
+    EXPECT_EQ(form().device.storedCount, before);
+    ASSERT_EQ(w.prompts.shown.size(), 1u);  // the question only
+    EXPECT_TRUE(WaitUntil([&] { return !form().isVisible(); }, 3000));
+    EXPECT_FALSE(form().link.isOpen());
 }
 
 struct BootLoaderFixture : AdminFixture {
@@ -309,7 +318,8 @@ TEST_F(BootLoaderFixture, AVqInItsBootLoaderIsHandedToTheUpdateDialog) {
     EXPECT_EQ(d->BootLoaderActive, 1);
     EXPECT_EQ(updateOpened, std::vector<bool>{true});
     EXPECT_TRUE(form().Timer1->isActive());
-    EXPECT_EQ(device().commandLog(), std::vector<std::string>{"u"});
+    // The simulator logs the "u" on its own thread.
+    EXPECT_TRUE(WaitUntil([&] { return device().commandLog() == std::vector<std::string>{"u"}; }, 3000));
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_TRUE(d->versionText().isEmpty());
 }
