@@ -35,22 +35,16 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
                  const ProgrammingHooks& hooks, const std::stop_token& stop) {
     static const uint8_t kQuestion = '?';
     static const uint8_t kAt = '@';
+    // The hand-over: "#PG" may put the VQ into its boot loader, and "w" starts the boot loader's
+    // programming; from here on nothing stops it.
     if (stop.stop_requested()) return kProgramCancelled;
+    if (hooks.handedOver) hooks.handedOver();
     if (!bootLoaderActive) {
-        const int pg = QueryDevice(link, "#PG\r", 3);
-        if (pg != 0 && stop.stop_requested()) return kProgramCancelled;
-        if (pg != 0) return kProgramNoPgReply;
+        if (QueryDevice(link, "#PG\r", 3) != 0) return kProgramNoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return kProgramPgNotOk;
-        // The VQ is in its boot loader: no stop from here on.
-        link.setStop({});
-        if (hooks.handedOver) hooks.handedOver();
         if (hooks.stopTimers) hooks.stopTimers();
         if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return kProgramNoPrompt;
         if (SendByte(link, 'u', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
-    }
-    if (bootLoaderActive) {
-        link.setStop({});
-        if (hooks.handedOver) hooks.handedOver();
     }
     if (SendByte(link, 'w', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
     bool at = false;
@@ -78,7 +72,6 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
 
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
                     const ProgrammingHooks& hooks, std::stop_token stop) {
-    LinkStopScope stopping(link, stop);
     const long fileSize = FileSize(fileName);
     if (fileSize < 0) return kProgramBadFile;
     if (fileSize > kFirmwareFileLimit) return kProgramTooLarge;

@@ -34,7 +34,7 @@ inline constexpr char kFirmwareFill = 'F';
 struct ProgrammingHooks {
     // Once the boot loader is entered ("#OK"): the link check and the window's timer stop.
     std::function<void()> stopTimers;
-    // The hand-over: from here on the programming cannot be stopped.
+    // The hand-over, before "#PG" (or "w"): from here on the programming cannot be stopped.
     std::function<void()> handedOver;
     // The progress bar's maximum, before anything is sent.
     std::function<void(int maximum)> progressMaximum;
@@ -49,8 +49,8 @@ inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(file
 
 // Checks and decrypts `fileName` before anything is sent, then, unless `bootLoaderActive`,
 // switches the VQ into its boot loader, and sends the firmware block by block. A stop requested
-// through `stop` ends it with kProgramCancelled until the boot loader has taken the VQ over
-// ("#OK", or "w" for a VQ that was waiting in it); from there on the programming runs to its end.
+// through `stop` ends it with kProgramCancelled until the VQ is handed over to its boot loader
+// (before "#PG", or before "w" for a VQ that was waiting in it); from there on it runs to its end.
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
                     const ProgrammingHooks& hooks = {}, std::stop_token stop = {});
 

@@ -65,7 +65,6 @@ public:
                  int timeoutMs) override;
     void pause(int ms) override;
     void discardInput() override;
-    void setStop(std::stop_token stop) override { stop_ = std::move(stop); }
     uint8_t* replyBuffer() override { return replyBuffer_.data(); }
     void close();
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -104,7 +103,6 @@ private:
     std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
     std::vector<std::string> logLines_;
     std::unique_ptr<BluetoothDirectory> directory_;
-    std::stop_token stop_;
 };
 
 }  // namespace vq

@@ -22,13 +22,13 @@ constexpr int kCheckToleratedFailures = 2;
 int QueryDevice(Link& link, std::string_view command, std::size_t n) {
     static const uint8_t kHash = '#';
     if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
-    for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kQueryAttempts && !link.stopRequested(); ++attempt) {
         link.pause(kQueryPauseMs);
         // The late reply to an earlier request (or to this one's previous attempt) is not ours.
         link.discardInput();
         int sent = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kQueryWaitMs);
         if (sent < 0) continue;
-        for (int failedReads = 0; failedReads < kQueryFailedReads;) {
+        for (int failedReads = 0; failedReads < kQueryFailedReads && !link.stopRequested();) {
             link.pause(kQueryPauseMs);
             int r = link.exchange(nullptr, 0, link.replyBuffer(), n, &kHash, 1, kQueryWaitMs);
             if (r == static_cast<int>(n)) return 0;

@@ -93,18 +93,22 @@ void TForm13::Timer1Timer() {
 }
 
 void TForm13::reject() {
+    // Before its tick nothing is programmed: the window simply goes.
+    if (!ticked_) {
+        ticked_ = true;
+        Timer1->stop();
+        QDialog::reject();
+        return;
+    }
     if (busy_ && !handedOver_) cancel_.request_stop();
 }
 
 void TForm13::closeEvent(QCloseEvent* event) {
-    // Closed before its tick, nothing is programmed; afterwards the window closes itself once
-    // the programming has ended.
     if (!ticked_) {
-        ticked_ = true;
-        Timer1->stop();
-        QDialog::closeEvent(event);
+        reject();
         return;
     }
+    // The window closes itself once the programming has ended.
     if (busy_ && !handedOver_) cancel_.request_stop();
     event->ignore();
 }

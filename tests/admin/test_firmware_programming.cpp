@@ -166,6 +166,55 @@ TEST(ProgramFirmware, AWaitingBootLoaderGetsWFirst) {
     EXPECT_EQ(FirmwareProgressMaximum(2303), 8);
 }
 
+// A stop ends the programming only before the hand-over to the boot loader, before "#PG": nothing
+// is sent. Once "#PG" has gone out (a stop while its reply is late) or the hand-over is past, a
+// stop changes nothing and the firmware goes in whole.
+TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.82.efeed", 1000);
+    struct Case {
+        const char* when;
+        bool stopFirst;
+        int pgDelayMs;
+        bool stopOnHandOver;
+        int result;
+    } cases[] = {
+        {"before anything", true, 0, false, kProgramCancelled},
+        {"while #PG waits", false, 300, false, kProgramOk},
+        {"after the hand-over", false, 0, true, kProgramOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        SimFixture f;
+        sim::Faults late;
+        late.onlyCommand = "#PG";
+        late.delayMs = c.pgDelayMs;
+        f.sim.device().setFaults(late);
+        std::stop_source stop;
+        if (c.stopFirst) stop.request_stop();
+        ProgrammingHooks hooks;
+        hooks.handedOver = [&] {
+            if (c.stopOnHandOver) stop.request_stop();
+        };
+        std::thread stopper;
+        if (c.pgDelayMs > 0) stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks, stop.get_token()), c.result);
+        if (stopper.joinable()) stopper.join();
+        if (c.result == kProgramCancelled) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_TRUE(f.recorder.requests.empty());
+            EXPECT_FALSE(f.sim.device().inBootLoader());
+            EXPECT_EQ(f.sim.device().firmwareBlocks(), 0);
+        } else {
+            EXPECT_EQ(f.sim.device().firmwareBlocks(), 8);
+        }
+    }
+}
+
 TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {
     ScratchDir dir;
     const std::string file = MakeFirmware(dir, "4.82.efeed", 5000);

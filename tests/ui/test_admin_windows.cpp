@@ -112,6 +112,33 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 
+// Escape or the title bar's close while the dialog still reads a VQ that answers late: the read
+// stops at once, the dialog goes without an error, and the supervisor goes on.
+TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        sim::Faults late;
+        late.delayMs = 400;
+        device().setFaults(late);
+        TForm3 d(form(), fast());
+        d.openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
+        QTimer::singleShot(1300, &d, [&] {
+            if (escape) QTest::keyClick(&d, Qt::Key_Escape);
+            else d.close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        d.show();
+        ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }, 10000));
+        EXPECT_LT(clock.elapsed(), 2500);  // the whole read takes over 4 s
+        EXPECT_EQ(d.ErrorCode, 0);
+        EXPECT_TRUE(w.prompts.shown.empty());
+        EXPECT_TRUE(form().Timer1->isActive());
+        form().Timer1->stop();
+        device().setFaults({});
+    }
+}
+
 TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
