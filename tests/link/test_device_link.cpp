@@ -167,7 +167,10 @@ TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     const auto took = std::chrono::steady_clock::now() - start;
     trickle.join();
     EXPECT_EQ(r, kExchangeTimeout);
-    EXPECT_LT(took, std::chrono::milliseconds(600));
+    // Ended by the deadline: not before it, and well before twice it.
+    const std::chrono::milliseconds deadline(ExchangeDeadlineMs(20, 100));
+    EXPECT_GE(took, deadline - std::chrono::milliseconds(5));
+    EXPECT_LT(took, 2 * deadline);
     // The same reply at a healthy pace (all of it at once) is well inside the deadline.
     link.discardInput();
     WriteAll(peer, std::string(20, '#'));

@@ -81,7 +81,8 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     config.storedCount = 7;
     config.samplesPerMeasurement = 270;
     config.liveStartDelayMs = 300;
-    config.livePauseMs = 200;
+    // One measurement: the row is looked at before any next one could replace it.
+    config.liveMeasurements = 1;
     TcpSim vq(config);
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
@@ -165,10 +166,24 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     std::stringstream lines;
     lines << csv.rdbuf();
     EXPECT_NE(lines.str().find("\r\n1001;;"), std::string::npos) << lines.str();
+    f.close();
+}
 
-    // The next measurement replaces it.
+TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
+    sim::SimConfig config;
+    config.samplesPerMeasurement = 60;
+    config.liveStartDelayMs = 100;
+    config.livePauseMs = 200;
+    TcpSim vq(config);
+    StartedWindow w;
+    ConnectTo(w, vq.endpoint());
+    TForm1& f = *w.form;
+    ASSERT_EQ(f.device.connected, 1);
+    f.Monitor1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
     EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(f.rowItems(2).front().text, u"1002");
     f.close();
 }
 
