@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -250,28 +251,22 @@ void DeviceLink::discardInput() {
     }
 }
 
-int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
-                         std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
-                         int timeoutMs) {
+// The log texts keep the names of the calls that the first version of the program made on its
+// platform's sockets ("select()" for the readiness wait, "send()"/"recv()", "WSAGetLastError"
+// for errno): they are the texts people compare with earlier logs and the VQ's documentation.
+int DeviceLink::sendRequest(const uint8_t* request, std::size_t length, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
-    // Each wait is timeoutMs at most, and never runs past the exchange's overall deadline.
-    auto waitWithin = [&](short events, Clock::time_point deadline) {
-        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return 0;
-        return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
-    };
-    const Clock::time_point sendDeadline =
-        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(requestLength, timeoutMs));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(length, timeoutMs));
     std::size_t sent = 0;
-    while (sent < requestLength) {
-        int ready = waitWithin(POLLOUT, sendDeadline);
+    while (sent < length) {
+        int ready = waitWithin(POLLOUT, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;
         }
         if (ready == 0) return kExchangeTimeout;
-        ssize_t n = isSocket_ ? ::send(fd_, request + sent, requestLength - sent, MSG_NOSIGNAL)
-                              : ::write(fd_, request + sent, requestLength - sent);
+        ssize_t n = isSocket_ ? ::send(fd_, request + sent, length - sent, MSG_NOSIGNAL)
+                              : ::write(fd_, request + sent, length - sent);
         if (n < 0) {
             if (errno == EINTR) continue;
             // Woken only by a hang-up or error, yet nothing can be written: the peer is gone.
@@ -282,21 +277,22 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
         }
         sent += static_cast<std::size_t>(n);
     }
+    return 0;
+}
 
-    if (reply == nullptr) return 0;
-
-    const Clock::time_point replyDeadline =
-        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(replyLength, timeoutMs));
+int DeviceLink::receiveReply(uint8_t* reply, std::size_t length, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(length, timeoutMs));
     std::size_t received = 0;
-    while (received < replyLength) {
-        int ready = waitWithin(POLLIN, replyDeadline);
+    while (received < length) {
+        int ready = waitWithin(POLLIN, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;
         }
         if (ready == 0) return kExchangeTimeout;
-        ssize_t n = isSocket_ ? ::recv(fd_, reply + received, replyLength - received, 0)
-                              : ::read(fd_, reply + received, replyLength - received);
+        ssize_t n = isSocket_ ? ::recv(fd_, reply + received, length - received, 0)
+                              : ::read(fd_, reply + received, length - received);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -310,6 +306,33 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
         if (n == 0) return kExchangeClosed;
         received += static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+// Each wait is timeoutMs at most, and never runs past the half's overall deadline.
+int DeviceLink::waitWithin(short events, std::chrono::steady_clock::time_point deadline, int timeoutMs) {
+    const long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
+}
+
+int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
+                         std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
+                         int timeoutMs) {
+#ifndef NDEBUG
+    // A second exchange while one is under way would mix two replies.
+    const bool overlapping = exchanging_.exchange(true);
+    assert(!overlapping && "DeviceLink::exchange: a second exchange while one is under way");
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag = false; }
+    } done{exchanging_};
+#endif
+    int r = sendRequest(request, requestLength, timeoutMs);
+    if (r != 0 || reply == nullptr) return r;
+    r = receiveReply(reply, replyLength, timeoutMs);
+    if (r != 0) return r;
 
     if (requestLength > 0 && request[0] == '?') return 1;
     if (prefixLength == 0) return 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,6 +90,11 @@ public:
     const BluetoothAddress& deviceAddress() const { return deviceAddress_; }
 
 private:
+    // The two halves of exchange(): all of the request within its deadline (0 or -2/-3), then
+    // exactly replyLength bytes within theirs (0 or -2/-3/-5).
+    int sendRequest(const uint8_t* request, std::size_t length, int timeoutMs);
+    int receiveReply(uint8_t* reply, std::size_t length, int timeoutMs);
+    int waitWithin(short events, std::chrono::steady_clock::time_point deadline, int timeoutMs);
     // Waits until the descriptor can take (POLLOUT) or give (POLLIN) data within timeoutMs.
     // 1 ready, 0 timed out, -1 failed (errno set).
     int waitReady(short events, int timeoutMs);
@@ -103,6 +110,8 @@ private:
     std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
     std::vector<std::string> logLines_;
     std::unique_ptr<BluetoothDirectory> directory_;
+    // Debug builds check that exchanges never overlap (one sequence at a time holds the link).
+    std::atomic<bool> exchanging_{false};
 };
 
 }  // namespace vq

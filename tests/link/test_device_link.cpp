@@ -152,6 +152,22 @@ TEST_F(DeviceLinkSocketPair, DiscardInputDropsOnlyWhatIsWaiting) {
     EXPECT_TRUE(link.isOpen());
 }
 
+#ifndef NDEBUG
+// Debug builds stop at a second exchange while one waits for its reply: two sequences on the
+// link at once would mix their replies.
+TEST_F(DeviceLinkSocketPair, ASecondExchangeWhileOneIsUnderWayStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread first([&] { link.exchange(nullptr, 0, reply, 1, nullptr, 0, 2000); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            link.exchange(nullptr, 0, reply, 1, nullptr, 0, 10);
+            first.join();
+        },
+        "a second exchange");
+}
+#endif
+
 TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     // One byte every 60 ms keeps each 100 ms wait alive; the reply's overall deadline
     // (100 ms + 2 ms a byte = 140 ms for 20 bytes) still ends it as a time-out.
