@@ -2,6 +2,7 @@
 #include "admin/download.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <utility>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@ constexpr int kCountPauseMs = 100;
 constexpr int kDumpSendWaitMs = 1;
 constexpr int kBlockWaitMs = 5000;
 constexpr int kAfterClosePauseMs = 1000;
+constexpr int kTailQuietMs = 1000;
 
 const uint8_t kHash = '#';
 
@@ -51,17 +53,17 @@ bool ReadBlock(Link& link, int& reads, const std::stop_token& stop) {
     return false;
 }
 
-// After a cancel inside the dump the VQ goes on sending it: what comes is dropped until the line
-// has been quiet for a moment (at most a few seconds), so the next request is not answered by
-// the dump's tail.
-void DrainDump(Link& link) {
-    link.setStop({});
-    constexpr int kQuietMs = 300;
-    constexpr int kDrainLimitMs = 3000;
-    uint8_t byte = 0;
-    for (int waited = 0; waited < kDrainLimitMs; waited += kQuietMs) {
-        if (link.exchange(nullptr, 0, &byte, 1, nullptr, 0, kQuietMs) == kExchangeTimeout) return;
-        link.discardInput();
+// After a cancel inside the dump the VQ goes on sending it; nothing stops a dump. Its tail (at
+// most `tailBytes`) is read and dropped until it has come or the line has been quiet for a second,
+// so the next request is not answered by it. `abandon` (the program ending) ends this too.
+void DrainDump(Link& link, std::size_t tailBytes, const std::stop_token& abandon) {
+    LinkStopScope stopping(link, abandon);
+    uint8_t scrap[512];
+    while (tailBytes > 0 && !abandon.stop_requested()) {
+        const std::size_t n = std::min(tailBytes, sizeof scrap);
+        const int r = link.exchange(nullptr, 0, scrap, n, nullptr, 0, kTailQuietMs);
+        if (r != 0) return;  // quiet (the VQ has stopped) or the link failed
+        tailBytes -= n;
     }
 }
 
@@ -99,7 +101,8 @@ private:
 }  // namespace
 
 DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std::string& dir,
-                            int& storedCount, const DownloadProgress& progress, std::stop_token stop) {
+                            int& storedCount, const DownloadProgress& progress, std::stop_token stop,
+                            std::stop_token abandon) {
     LinkStopScope stopping(link, stop);
     DownloadOutcome out;
     const int asked = AskCount(link, stop);
@@ -163,9 +166,10 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
         if (progress) progress(i + 1, count);
     }
     if (out.blocksWritten < count) {
-        // Cancelled: the slots received whole stay, a file without any goes.
+        // Cancelled: the slots received whole stay, a file without any goes. The block under way
+        // was read in part; the rest of the dump is at most the blocks after it.
         out.cancelled = true;
-        DrainDump(link);
+        DrainDump(link, static_cast<std::size_t>(count - out.blocksWritten) * kMemoryBlockSize, abandon);
         if (out.blocksWritten == 0) {
             file.removeOnClose();
             out.fileName.clear();

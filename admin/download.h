@@ -37,10 +37,12 @@ using DownloadProgress = std::function<void(int done, int total)>;
 // Asks for the count, creates the next set file of `deviceName` in `dir`, requests the dump and
 // writes one slot a block. `storedCount` takes the count read. Pauses go through the link.
 // A stop requested through `stop` ends it at its next exchange, cancelled: the set file keeps
-// the slots received whole (none: no file is left).
+// the slots received whole (none: no file is left). A VQ cannot be told to end its dump, so the
+// rest of it is read and dropped first, which leaves the link usable; `abandon` (the program
+// ending) skips that too.
 DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std::string& dir,
                             int& storedCount, const DownloadProgress& progress = {},
-                            std::stop_token stop = {});
+                            std::stop_token stop = {}, std::stop_token abandon = {});
 
 // The closing messages of a finished download: no measurements (warning), the length check
 // ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information), or a cancelled download

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <thread>
@@ -69,6 +70,8 @@ public:
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (!IsUserInput(event->type())) return false;
+        // The platform's window hands clicks and keys on to its widgets, which are judged then.
+        if (qobject_cast<QWindow*>(target) != nullptr) return false;
         // A box opened meanwhile (a question of the engine) takes its answer; Qt keeps the
         // windows below it blocked.
         if (QApplication::activeModalWidget() != modalAtStart_.data()) return false;

@@ -62,9 +62,13 @@ void TForm5::FormActivate() {
     DownloadOutcome out;
     busy_ = true;
     int storedCount = form1_.device.storedCount;
-    RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
-        out = RunDownload(link_, device, ".", storedCount, progress, stop);
-    }, cancel_.get_token());
+    // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
+    RunLinkSequence(form1_.supervisor(), [&](std::stop_token ending) {
+        std::stop_source stop;
+        std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
+        std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
+        out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
+    });
     busy_ = false;
     Button1->setEnabled(false);
     form1_.device.storedCount = storedCount;
@@ -96,8 +100,11 @@ void TForm5::Timer1Timer() {
 }
 
 void TForm5::Button1Click() {
-    // The download ends at its next exchange; the window then reports what was kept and closes.
-    if (busy_) cancel_.request_stop();
+    // The download ends at its next exchange; the window then reports what was kept and closes
+    // (after the VQ has sent the rest of its dump, which nothing can stop).
+    if (!busy_) return;
+    cancel_.request_stop();
+    Button1->setEnabled(false);
 }
 
 void TForm5::keyPressEvent(QKeyEvent* event) {
@@ -114,7 +121,7 @@ void TForm5::closeEvent(QCloseEvent* event) {
     // The title bar's close during the download cancels it; the window closes after it.
     if (busy_) {
         closeAsked_ = true;
-        cancel_.request_stop();
+        Button1Click();
         event->ignore();
         return;
     }

@@ -25,6 +25,7 @@
 #include "admin/ui/tform3.h"
 #include "admin/ui/tform5.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -510,7 +511,10 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         const char* name;
         std::function<void(TForm5&)> cancel;
     } cases[] = {
-        {"Cancel", [](TForm5& w) { QTest::mouseClick(w.Button1, Qt::LeftButton); }},
+        // As the platform delivers a click: to the window, which hands it to the button.
+        {"Cancel", [](TForm5& w) {
+             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.Button1->geometry().center());
+         }},
         {"Escape", [](TForm5& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close", [](TForm5& w) { w.close(); }},
     };
@@ -541,6 +545,10 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
         EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), static_cast<std::uintmax_t>(kept) * kSlotSize);
         EXPECT_EQ(window.errorCode, 0);
+        // The rest of the dump was dropped: the VQ answers its link check at once.
+        LinkCheck check;
+        EXPECT_TRUE(check.CheckLink(w.form->link));
+        EXPECT_EQ(check.failedChecks(), 0);
     }
 }
 
