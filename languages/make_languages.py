@@ -218,6 +218,7 @@ TEXTS = [
     ("Report_Charts", "Charts", "Wykresy"),
     ("Report_Channel_1", "channel 1", "kanał 1"),
     ("Report_Channel_2", "channel 2", "kanał 2"),
+    ("Report_Firmware", "firmware", "oprogramowanie"),
     ("Report_Button", "Test Report...", "Protokół ..."),
     ("Report_Dialog_Caption", "Test Report", "Protokół badania"),
     ("Report_Preview_Caption", "Test Report Preview", "Podgląd protokołu"),

@@ -27,6 +27,7 @@
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
+#include "print/ui/tform16.h"
 
 using vq::screenshot::Settle;
 using vq::screenshot::WaitUntil;
@@ -117,6 +118,16 @@ int main(int argc, char** argv) {
         vq::TForm14 window(form->set, form->captions, prompts, form.get());
         window.show();
         Save(&window, "tform14");
+    }
+    {
+        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".", u"VQ-DEMO, firmware 4.80",
+                            form->font()},
+                           form.get());
+        window.show();
+        Save(&window, "tform16");
+        window.NextClick();
+        Save(&window, "tform16_page2");
+        window.reject();
     }
     auto text = [&](const char* key) { return vq::LookupCaption(form->captions, key); };
     SaveMessage(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
