@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "measure/replace_file.h"
+#include "base/replace_file.h"
 #include "print/qt/print_document.h"
 
 namespace vq {
