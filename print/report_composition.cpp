@@ -14,7 +14,7 @@ namespace vq {
 namespace {
 
 constexpr int kColumns = 106;  // the table's width in characters
-constexpr int kLabelWidth = 21;  // header labels; values start at this column
+constexpr int kLabelWidth = 24;  // header labels; values start at this column
 
 // Columns of the result table, in characters from L.
 enum Column {
@@ -339,12 +339,12 @@ private:
         const int height = width * 260 / 2000;
         for (int index : records_) {
             const MeasurementRecord& r = c_.set.records[static_cast<std::size_t>(index)];
-            room(m_.line + height + m_.line / 2);
+            room(m_.line * 5 / 4 + height + m_.line / 2);
             const bool good = RateRecord(r, c_.wv);
             text(0, caption("Report_Head_Number") + u" " + Number(static_cast<int16_t>(r.number)), bold_);
             text(12, DateText(r), body_);
             text(32, CutText(caption(good ? "Report_Good" : "Report_Wrong"), kVerdictWidth), good ? body_ : red_);
-            y_ += m_.line;
+            y_ += m_.line + m_.line / 4;
             pages_.back().charts.push_back({index, {m_.L, y_, m_.R, y_ + height}});
             y_ += height + m_.line / 2;
         }

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
         Save(&window, "tform14");
     }
     {
-        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".", u"VQ-DEMO, firmware 4.80",
-                            form->font()},
+        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".",
+                            vq::InstrumentText(form->captions, "VQ-DEMO", "4.80"), form->font()},
                            form.get());
         window.show();
         Save(&window, "tform16");

@@ -56,6 +56,7 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     auto line = [&](QLineEdit*& edit, const char* key, const char* name) {
         edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
+        edit->setMinimumWidth(340);
         fields->addRow(ToQString(text(key)), edit);
     };
     auto lines = [&](QPlainTextEdit*& edit, const char* key, const char* name, int rows) {

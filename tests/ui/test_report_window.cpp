@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -109,6 +110,30 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
     EXPECT_EQ(reopened.CustomerEdit->text(), "Farm Kowalczyk");
     EXPECT_EQ(reopened.TechnicianEdit->text(), "Anna Nowak");
     EXPECT_EQ(reopened.InstrumentEdit->text(), "VQ-7, firmware 4.80");
+}
+
+TEST(ReportWindow, PrintGoesToThePrinterChosenInItsDialogOrToAPdfWithoutOne) {
+    ReportFixture f;
+    // An installed printer (here one that writes a file): the print dialog, then every page.
+    f.state.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.state.printer->setOutputFormat(QPrinter::PdfFormat);
+    f.state.printer->setOutputFileName(QString::fromStdString(f.dir.file("printed.pdf")));
+    TForm16 window(f.sources());
+    window.ChartsBox->click();
+    window.PrintClick();  // the dialog cancelled: nothing printed
+    EXPECT_EQ(f.prompts.printDialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("printed.pdf")));
+    f.prompts.printDialogAnswers.push_back(true);
+    window.PrintClick();
+    EXPECT_NE(RunCommand("pdfinfo '" + f.dir.file("printed.pdf") + "'").out.find("Pages:           2"), std::string::npos);
+    EXPECT_TRUE(f.prompts.shown.empty());
+
+    // No printer: the PDF file is asked for, as the PDF button does.
+    f.state.printer->setOutputFileName(QString());
+    f.prompts.fileAnswers.push_back(QString::fromStdString(f.dir.file("instead.pdf")));
+    window.PrintClick();
+    EXPECT_EQ(f.prompts.printDialogs, 2);
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("instead.pdf")));
 }
 
 TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
