@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,35 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+struct Timing {
+    bool ok = false;
+    double composed = 0, bare = 0;  // medians, seconds
+};
+
+// A warm-up (fonts, caches), then kRepetitions runs of each, alternating; their medians.
+Timing TimeBoth(const std::function<bool(const QString&)>& composed, const std::function<bool(const QString&)>& bare,
+                const QString& composedFile, const QString& bareFile) {
+    std::vector<double> composedTimes, bareTimes;
+    bool ok = composed(composedFile) && bare(bareFile);
+    for (int k = 0; ok && k < kRepetitions; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        ok = composed(composedFile);
+        composedTimes.push_back(Seconds(start));
+        start = std::chrono::steady_clock::now();
+        ok = ok && bare(bareFile);
+        bareTimes.push_back(Seconds(start));
+    }
+    if (!ok) return {};
+    return {true, Median(composedTimes), Median(bareTimes)};
+}
+
+void PrintFigures(const Timing& t, const QString& composedFile, const QString& bareFile) {
+    std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", t.composed, t.bare,
+                t.composed / t.bare, kGoal);
+    std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
+                static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+}
+
 
 // The pages a PDF holds: its page objects.
 int PdfPages(const QString& file) {
@@ -211,28 +241,16 @@ bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, con
 
     const QString composedFile = QString::fromStdString(dir + "/report.pdf");
     const QString bareFile = QString::fromStdString(dir + "/report-bare.pdf");
-    std::vector<double> composedTimes, bareTimes;
-    bool ok = composed(composedFile) && bare(bareFile);
-    for (int k = 0; ok && k < kRepetitions; ++k) {
-        auto start = std::chrono::steady_clock::now();
-        ok = composed(composedFile);
-        composedTimes.push_back(Seconds(start));
-        start = std::chrono::steady_clock::now();
-        ok = ok && bare(bareFile);
-        bareTimes.push_back(Seconds(start));
-    }
-    const int pdfPages = ok ? PdfPages(composedFile) : -1;
-    if (!ok || pdfPages != expected || PdfPages(bareFile) != expected) {
+    const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
+    const int pdfPages = t.ok ? PdfPages(composedFile) : -1;
+    if (!t.ok || pdfPages != expected || PdfPages(bareFile) != expected) {
         std::fprintf(stderr, "bench_print: the report PDF could not be written or has %d pages, not %d\n", pdfPages,
                      expected);
         return false;
     }
-    const double c = Median(composedTimes), b = Median(bareTimes);
     std::printf("bench_print: test report, %d results with charts, PDF/A, %d pages (checked in the file)\n", kResults,
                 pdfPages);
-    std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", c, b, c / b, kGoal);
-    std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
-                static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+    PrintFigures(t, composedFile, bareFile);
     return true;
 }
 
@@ -343,23 +361,12 @@ int main(int argc, char** argv) {
 
     const QString composedFile = QString::fromStdString(dir + "/composed.pdf");
     const QString bareFile = QString::fromStdString(dir + "/bare.pdf");
-    std::vector<double> composedTimes, bareTimes;
-    bool ok = composed(composedFile) && bare(bareFile);  // warm-up: fonts, caches
-    for (int k = 0; ok && k < kRepetitions; ++k) {
-        auto start = std::chrono::steady_clock::now();
-        ok = composed(composedFile);
-        composedTimes.push_back(Seconds(start));
-        start = std::chrono::steady_clock::now();
-        ok = ok && bare(bareFile);
-        bareTimes.push_back(Seconds(start));
-    }
+    const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
+    const bool ok = t.ok;
     if (ok) {
-        const double c = Median(composedTimes), b = Median(bareTimes);
         std::printf("bench_print: %d results, charts and results, A4 at %d dpi, %zu pages\n", kResults, vq::kPrintDpi,
                     list.pages.size());
-        std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", c, b, c / b, kGoal);
-        std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
-                    static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+        PrintFigures(t, composedFile, bareFile);
     } else {
         std::fprintf(stderr, "bench_print: a PDF could not be written\n");
     }
