@@ -76,6 +76,8 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     lines(RemarksEdit, "Report_Remarks", "RemarksEdit", 6);
 
     ChartsBox = new QCheckBox(ToQString(text("Report_Charts")), this);
+    // A live result has no stored curves to draw.
+    ChartsBox->setEnabled(sources_.set.sourceFile.isOpen());
     OnlyMarkedBox = new QCheckBox(ToQString(text("Form6_Check_Only_Caption")), this);
     OnlyMarkedBox->setChecked(sources_.set.markedCount() > 0);
     auto* boxes = new QHBoxLayout;

@@ -150,6 +150,11 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     EXPECT_EQ(f.prompts.shown[1].text, u"The report details file is not UTF-8 text; its fields are left blank:\r\n" +
                                            ToU16(f.dir.file("obora.meas.report")));
     EXPECT_EQ(RedPixels(window.previewImage()), 0);  // only the marked result, a good one
+    EXPECT_TRUE(window.ChartsBox->isEnabled());
+    MeasurementSet live = SetOf("", GoodRecords(1));  // a live result: no curves stored
+    TForm16 liveWindow(ReportSources{live, f.wv, f.captions, f.prompts, f.state, f.dir.path(), {}, QFont()});
+    EXPECT_FALSE(liveWindow.ChartsBox->isEnabled());
+    EXPECT_EQ(liveWindow.pageCount(), 1);
 
     // Closing untouched writes nothing; a change that cannot be written is said.
     ReportFixture g;
