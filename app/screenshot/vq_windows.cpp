@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 
@@ -125,8 +126,12 @@ int main(int argc, char** argv) {
                            form.get());
         window.show();
         Save(&window, "tform16");
+        window.OnlyMarkedBox->setChecked(false);
+        window.ChartsBox->setChecked(true);
         window.NextClick();
         Save(&window, "tform16_page2");
+        while (window.NextButton->isEnabled()) window.NextClick();
+        Save(&window, "tform16_charts");
         window.reject();
     }
     auto text = [&](const char* key) { return vq::LookupCaption(form->captions, key); };

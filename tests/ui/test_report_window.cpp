@@ -84,6 +84,17 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
         EXPECT_EQ(window.pageCount(), 2);
         window.NextClick();
         EXPECT_EQ(window.PageLabel->text(), "Page 2 of 2");
+        // The charts shrunk onto the screen keep their curves whole (not every fourth row).
+        int green = 0, blue = 0;
+        const QImage& page = window.previewImage();
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                green += c.green() > c.red() + 15 && c.green() > c.blue() + 15 ? 1 : 0;
+                blue += c.blue() > c.red() + 15 && c.blue() > c.green() + 15 ? 1 : 0;
+            }
+        EXPECT_GT(green, 600);  // picking pixels left about 270 of each
+        EXPECT_GT(blue, 600);
         EXPECT_FALSE(window.NextButton->isEnabled());
         EXPECT_TRUE(window.PreviousButton->isEnabled());
 
