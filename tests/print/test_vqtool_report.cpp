@@ -83,7 +83,13 @@ TEST(VqtoolReport, HeaderFieldsPagesAndMetadata) {
     EXPECT_EQ(Field(info, "Title"), "Protokół badania pulsatorów – obora.meas");
     EXPECT_EQ(Field(info, "Author"), "Jan Kowalski");
     EXPECT_EQ(Field(info, "Subject"), "Gospodarstwo Żółw, 05-03-2021 14:07");  // every result at one minute
-    EXPECT_NE(Shell("pdfinfo -meta '" + dir.file("out.pdf") + "'").out.find("pdfaid:part=\"1\""), std::string::npos);
+    const std::string xmp = Shell("pdfinfo -meta '" + dir.file("out.pdf") + "'").out;
+    for (const char* expected : {"pdfaid:part=\"1\"", "pdfaid:conformance=\"B\"", "<rdf:li>Jan Kowalski</rdf:li>",
+                                 "Gospodarstwo Żółw, 05-03-2021 14:07</rdf:li>"})
+        EXPECT_NE(xmp.find(expected), std::string::npos) << expected << "\n" << xmp;
+    // The appended document information keeps the file whole: its cross-references check out.
+    const test::CommandRun check = Shell("qpdf --check '" + dir.file("out.pdf") + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
 
     const std::string text = Shell("pdftotext -layout '" + dir.file("out.pdf") + "' -").out;
     for (const char* expected : {"Gospodarstwo Żółw", "21-040 Świdnik", "hala 2×8", "Jan Kowalski", "Serwis Sp. z o.o.",
