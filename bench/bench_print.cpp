@@ -189,7 +189,7 @@ bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, con
 
     auto composed = [&](const QString& file) {
         int count = 0;
-        return vq::WriteReportPdf(file.toStdString(), content, style, u"bench", &count) == vq::PdfFileResult::Written &&
+        return vq::WriteReportPdf(file.toStdString(), content, style, u"bench", &count) == vq::PdfAResult::Written &&
                count == expected;
     };
     auto bare = [&](const QString& file) {

@@ -130,9 +130,9 @@ int Report(const Args& args) {
     const ReportContent content{*set, o.onlyMarked, o.charts, wv, captions, info, {today.year(), today.month(), today.day()}};
     const ReportChartStyle style{LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont()};
     int pages = 0;
-    const PdfFileResult result =
+    const PdfAResult result =
         WriteReportPdf(o.outPath, content, style, u"VQ-SERVICE " + ToU16(kProgramVersion), &pages);
-    if (result != PdfFileResult::Written) {
+    if (result != PdfAResult::Written) {
         std::fprintf(stderr, "vqtool report: cannot write '%s'\n", o.outPath.c_str());
         return 74;
     }

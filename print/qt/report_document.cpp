@@ -43,12 +43,12 @@ void PaintReportPage(QPainter& painter, const std::vector<ReportPage>& pages, in
     DrawPages(painter, pages, metrics, content, style, {}, page);
 }
 
-PdfFileResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& style,
+PdfAResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& style,
                              const std::u16string& creator, int* pages) {
     const ReportMetadata meta = ReportDocumentMetadata(content);
     PdfDocumentInfo info{meta.title, meta.author, meta.subject, creator, u"Qt " + QString::fromLatin1(qVersion()).toStdU16String(), {}};
     int count = -1;
-    const PdfFileResult result = WritePdfFile(path, info, [&](QPdfWriter& writer) {
+    const PdfAResult result = WritePdfAFile(path, info, [&](QPdfWriter& writer) {
         count = PrintReport(writer, content, style);
         return count > 0;
     });

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "print/qt/pdf_file.h"
+#include "print/qt/pdfa_file.h"
 #include "print/report_composition.h"
 
 class QPagedPaintDevice;
@@ -31,7 +31,7 @@ void PaintReportPage(QPainter& painter, const std::vector<ReportPage>& pages, in
                      const ReportContent& content, const ReportChartStyle& charts);
 
 // The report as a PDF/A file with its title, author and subject; `pages` gets the page count.
-PdfFileResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& charts,
+PdfAResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& charts,
                              const std::u16string& creator, int* pages = nullptr);
 
 }  // namespace vq

@@ -247,10 +247,10 @@ void TForm16::PdfClick() {
     if (file.isEmpty()) return;
     if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
     const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
-    const PdfFileResult result =
+    const PdfAResult result =
         WriteReportPdf(file.toStdString(), content(), style, u"VQ-SERVICE " + ToU16(kProgramVersion));
     const std::u16string name = FromQ(QFileInfo(file).fileName());
-    if (result == PdfFileResult::Written)
+    if (result == PdfAResult::Written)
         sources_.prompts.show(text("Report_Pdf_Written") + u"\r\n" + name, text("Form15_OK_Caption"), MessageIcon::Information);
     else
         sources_.prompts.show(text("Report_Pdf_Not_Written") + u"\r\n" + name, text("Form14_Error_Caption"), MessageIcon::Error);

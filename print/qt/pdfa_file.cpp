@@ -1,5 +1,5 @@
 // Writing a PDF/A file through memory and a whole-file replacement.
-#include "print/qt/pdf_file.h"
+#include "print/qt/pdfa_file.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -17,10 +17,10 @@ std::string PdfDateNow() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString();
 }
 
-PdfFileResult WritePdfFile(const std::string& path, PdfDocumentInfo info, const std::function<bool(QPdfWriter&)>& draw) {
+PdfAResult WritePdfAFile(const std::string& path, PdfDocumentInfo info, const std::function<bool(QPdfWriter&)>& draw) {
     // Only a file (or a link) is replaced: a device or a pipe of that name stays as it is.
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return PdfFileResult::CannotWrite;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return PdfAResult::CannotWrite;
     if (info.date.empty()) info.date = PdfDateNow();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -33,13 +33,13 @@ PdfFileResult WritePdfFile(const std::string& path, PdfDocumentInfo info, const 
         writer.setTitle(QString::fromStdU16String(info.title));
         writer.setCreator(QString::fromStdU16String(info.creator));
         writer.setDocumentXmpMetadata(QByteArray::fromStdString(PdfXmpMetadata(info)));
-        if (!draw(writer)) return PdfFileResult::CannotDraw;
+        if (!draw(writer)) return PdfAResult::NotDrawn;
     }
     std::string pdf = buffer.data().toStdString();
-    if (pdf.empty() || !AppendPdfInfo(pdf, info)) return PdfFileResult::CannotDraw;
+    if (pdf.empty() || !AppendPdfInfo(pdf, info)) return PdfAResult::NotDrawn;
     FileReplacement file(path);
-    if (!file.isOpen() || !file.write(pdf.data(), pdf.size()) || !file.commit()) return PdfFileResult::CannotWrite;
-    return PdfFileResult::Written;
+    if (!file.isOpen() || !file.write(pdf.data(), pdf.size()) || !file.commit()) return PdfAResult::CannotWrite;
+    return PdfAResult::Written;
 }
 
 }  // namespace vq
