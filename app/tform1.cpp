@@ -27,6 +27,7 @@
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1_preview.h"
+#include "print/report_texts.h"
 
 using vq::ToQString;
 
@@ -365,7 +366,7 @@ void TForm1::ApplyMainCaptions() {
     Button4->setText(ToQString(text("Form1_Export_Caption")));
     Button3->setText(ToQString(text("Form1_Save_As_Caption")));
     Button5->setText(ToQString(text("Form1_Print_Caption")));
-    ReportButton->setText(ToQString(text("Report_Button")));
+    ReportButton->setText(ToQString(vq::ReportCaption(captions, "Report_Button")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
     Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));

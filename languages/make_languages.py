@@ -221,7 +221,6 @@ TEXTS = [
     ("Report_Firmware", "firmware", "oprogramowanie"),
     ("Report_Button", "Test Report...", "Protokół ..."),
     ("Report_Dialog_Caption", "Test Report", "Protokół badania"),
-    ("Report_Preview_Caption", "Test Report Preview", "Podgląd protokołu"),
     ("Report_Pdf", "PDF...", "PDF ..."),
     ("Report_Pdf_Written", "Report written:", "Zapisano protokół:"),
     ("Report_Pdf_Not_Written", "The report could not be written:", "Nie można zapisać protokołu:"),

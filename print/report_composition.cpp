@@ -7,6 +7,7 @@
 
 #include "measure/result_rows.h"
 #include "print/page_composition.h"
+#include "print/report_texts.h"
 #include "print/report_values.h"
 
 namespace vq {
@@ -92,7 +93,7 @@ public:
     }
 
 private:
-    std::u16string caption(const char* key) const { return LookupCaption(c_.captions, std::string_view(key)); }
+    std::u16string caption(const char* key) const { return ReportCaption(c_.captions, key); }
     int x(int column) const { return m_.L + column * m_.pitch; }
 
     void text(int column, std::u16string s, const CanvasFont& font) {
@@ -415,7 +416,7 @@ void DrawReportPage(Canvas& canvas, const ReportPage& page, const ReportMetrics&
 
 ReportMetadata ReportDocumentMetadata(const ReportContent& content) {
     ReportMetadata meta;
-    meta.title = LookupCaption(content.captions, "Report_Title");
+    meta.title = ReportCaption(content.captions, "Report_Title");
     const std::u16string file = PageTitle(content.set.sourcePath);
     if (!file.empty()) meta.title += u" \u2013 " + file;
     meta.author = content.info.technician;

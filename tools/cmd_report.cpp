@@ -12,6 +12,7 @@
 #include "print/qt/report_document.h"
 #include "print/report_composition.h"
 #include "print/report_info.h"
+#include "print/report_texts.h"
 #include "tools/commands.h"
 #include "tools/tool_options.h"
 
@@ -114,7 +115,7 @@ int Report(const Args& args) {
     const ReportInfoRead read = ReadReportInfo(infoPath, info);
     if (read != ReportInfoRead::Read && !(read == ReportInfoRead::Missing && o.infoPath.empty())) {
         const std::string why = read == ReportInfoRead::Missing ? std::string("no such file")
-                                                                 : ToUtf8(LookupCaption(captions, std::string_view(ReportInfoMessageKey(read))));
+                                                                 : ToUtf8(ReportCaption(captions, ReportInfoMessageKey(read)));
         std::fprintf(stderr, "vqtool report: %s %s\n", why.c_str(), infoPath.c_str());
         if (!o.infoPath.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? 65 : 74;
     }

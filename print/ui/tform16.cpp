@@ -46,7 +46,7 @@ std::string Joined(const std::string& folder, const std::string& name) {
 std::u16string InstrumentText(const CaptionTable& captions, const std::string& deviceName, const std::string& version) {
     if (deviceName.empty()) return {};
     std::u16string text = ToU16(deviceName);
-    if (!version.empty()) text += u", " + LookupCaption(captions, "Report_Firmware") + u" " + ToU16(version);
+    if (!version.empty()) text += u", " + ReportCaption(captions, "Report_Firmware") + u" " + ToU16(version);
     return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include "print/report_composition.h"
 #include "print/report_info.h"
+#include "print/report_texts.h"
 #include "print/ui/print_state.h"
 
 class QCheckBox;
@@ -79,7 +80,7 @@ private:
     void drawPreviewPage();
     // Keeps the fields: the customer's beside the set, the technician's in the working folder.
     void saveFields();
-    std::u16string text(const char* key) const { return LookupCaption(sources_.captions, std::string_view(key)); }
+    std::u16string text(const char* key) const { return ReportCaption(sources_.captions, key); }
 
     ReportSources sources_;
     ReportInfo kept_;  // the fields as the files hold them

@@ -9,6 +9,7 @@
 
 #include "print/report_composition.h"
 #include "print/report_info.h"
+#include "print/report_texts.h"
 #include "print/report_values.h"
 #include "tests/print/recording_canvas.h"
 #include "tests/support/record_fixtures.h"
@@ -299,6 +300,23 @@ TEST(ReportComposition, MetadataNamesTitleTechnicianCustomerAndDates) {
     EXPECT_EQ(meta.title, u"Pulsation Test Report \u2013 VQ-1 (  2).meas");
     EXPECT_EQ(meta.author, u"Jan Kowalski");
     EXPECT_EQ(meta.subject, u"Farm Nowak second line, 05-03-2021 08:00 \u2013 05-03-2021 08:02");
+}
+
+TEST(ReportTexts, ShippedInBothLanguagesAndEnglishWhereALanguageLacksThem) {
+    CaptionTable polish;
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish));
+    const CaptionTable english = English();
+    for (const ReportTextEntry& entry : ReportTexts()) {
+        EXPECT_EQ(LookupCaption(english, entry.key), entry.english) << entry.key;  // the built-in text is the shipped one
+        EXPECT_FALSE(LookupCaption(polish, entry.key).empty()) << entry.key;
+    }
+    // A language file of its own without the report's keys: English headings, never blank ones.
+    Report report(Results(2));
+    report.captions.languageText = u"Form1_No_Caption=Nummer\r\n";
+    const ReportContent content{report.set, false, false, WorkingValues{}, report.captions, {}, {2026, 1, 2}};
+    report.compose(content);
+    for (std::u16string_view text : {u"Pulsation Test Report", u"Page 1 of 1", u"Summary", u"Customer / farm:", u"Good"})
+        EXPECT_TRUE(report.has(text)) << ToUtf8(text);
 }
 
 TEST(ReportInfoFile, RoundTripAndBadFiles) {
