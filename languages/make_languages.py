@@ -219,7 +219,7 @@ TEXTS = [
     ("Report_Channel_1", "channel 1", "kanał 1"),
     ("Report_Channel_2", "channel 2", "kanał 2"),
     ("Report_Firmware", "firmware", "oprogramowanie"),
-    ("Report_Button", "Test Report...", "Protokół ..."),
+    ("Report_Button", "Test Report...", "Protokół badania ..."),
     ("Report_Dialog_Caption", "Test Report", "Protokół badania"),
     ("Report_Pdf", "PDF...", "PDF ..."),
     ("Report_Pdf_Written", "Report written:", "Zapisano protokół:"),
