@@ -11,9 +11,11 @@ namespace {
 // When the program started: a set file written since then by a download came from this run's VQ.
 const std::filesystem::file_time_type kStarted = std::filesystem::file_time_type::clock::now();
 
-// The set file is one the download of this run wrote from the connected VQ ("NAME (  n).meas").
+// The set is a live result of the connected VQ, or a file the download of this run wrote from it
+// ("NAME (  n).meas").
 bool CameFromThisRunsVq(const std::string& setPath, const std::string& deviceName) {
-    if (setPath.empty() || deviceName.empty()) return false;
+    if (deviceName.empty()) return false;
+    if (setPath.empty()) return true;
     const std::string name = std::filesystem::path(setPath).filename().string();
     if (name.rfind(deviceName + " (", 0) != 0) return false;
     std::error_code ec;

@@ -129,7 +129,6 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     auto* whole = new QHBoxLayout(this);
     whole->addLayout(left, 1);
     whole->addLayout(right);
-    QWidget::setTabOrder(CustomerEdit, AddressEdit);
 
     // The fields: the technician's from the working folder, the customer's from beside the set;
     // a file that cannot be used is said so, and its fields stay blank.
