@@ -98,9 +98,10 @@ void TForm12::Button1Click() {
     // Sent as typed: the mask admits letters and digits, the VQ gets them as they stand.
     const std::string address = typed.toUpper().toStdString();
     int result = 0;
-    busy_ = true;
-    RunLinkSequence(form1.supervisor(), [&] { result = WritePrinterAddress(settings_.link(), address); });
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        RunLinkSequence(form1.supervisor(), [&] { result = WritePrinterAddress(settings_.link(), address); });
+    }
     if (result < 0) return;
 
     Button1->setEnabled(false);
@@ -108,15 +109,17 @@ void TForm12::Button1Click() {
     Button1->repaint();
     Button2->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    busy_ = true;
-    settings_.ReadPrinterAddress();
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        settings_.ReadPrinterAddress();
+    }
     Label2->setText(QString::fromStdString(form1.device.printerAddress));
     Label2->adjustSize();
     Label2->repaint();
-    busy_ = true;
-    WaitLettingTimersTick(showDelayMs_);
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        WaitLettingTimersTick(showDelayMs_);
+    }
     close();
 }
 

@@ -72,11 +72,12 @@ void TForm13::Timer1Timer() {
     hooks.handedOver = [this] { handedOver_ = true; };
     const std::string fileName = form1_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
-    busy_ = true;
-    RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
-        errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
-    }, cancel_.get_token());
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
+            errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
+        }, cancel_.get_token());
+    }
     if (errorCode_ == kProgramCancelled) {
         // Stopped before the hand-over: the VQ runs its old firmware, nothing to report.
         form1_.device.ProgrammingResult = 0;

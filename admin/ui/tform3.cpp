@@ -115,12 +115,13 @@ void TForm3::showEvent(QShowEvent* event) {
 bool TForm3::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {
     cancel_ = std::stop_source();
     SettingsValues values = form1_.device;
-    busy_ = true;
-    RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
-        LinkStopScope stopping(link_, stop);
-        work(values, stop);
-    }, cancel_.get_token());
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
+            LinkStopScope stopping(link_, stop);
+            work(values, stop);
+        }, cancel_.get_token());
+    }
     static_cast<SettingsValues&>(form1_.device) = values;
     const bool stopped = cancel_.stop_requested();
     if (closeAsked_) {
@@ -339,9 +340,10 @@ void TForm3::Button2Click() { runChildWindow(openDownloadWindow); }
 
 void TForm3::Button3Click() {
     cancel_ = std::stop_source();
-    busy_ = true;
-    form1_.DeleteDeviceMemory(link_, cancel_.get_token());
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        form1_.DeleteDeviceMemory(link_, cancel_.get_token());
+    }
     if (closeAsked_) {
         closeAsked_ = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -60,16 +60,17 @@ void TForm5::FormActivate() {
     };
     const std::string device = form1_.link.deviceName();
     DownloadOutcome out;
-    busy_ = true;
     int storedCount = form1_.device.storedCount;
-    // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
-    RunLinkSequence(form1_.supervisor(), [&](std::stop_token ending) {
-        std::stop_source stop;
-        std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
-        std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
-        out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
-    });
-    busy_ = false;
+    {
+        FlagScope busy(busy_);
+        // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token ending) {
+            std::stop_source stop;
+            std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
+            std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
+            out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
+        });
+    }
     Button1->setEnabled(false);
     form1_.device.storedCount = storedCount;
     fileName = out.fileName;
