@@ -102,11 +102,13 @@ int Program(const Args& args) {
     }
     DeviceLink link;
     if (!OpenNamedDevice(plain[0], link)) return 69;
-    int total = 0, done = 0;
+    long total = 0, done = 0;
     ProgrammingHooks hooks;
-    hooks.progressMaximum = [&](int maximum) { total = maximum; };
-    hooks.progressStep = [&] { std::fprintf(stderr, "\rblock %d/%d", ++done, total); };
-    const int result = ProgramFirmware(link, plain[1], *key, bootLoader, hooks);
+    hooks.progressMaximum = [&](int, long blocks) { total = blocks; };
+    hooks.progressStep = [&] { std::fprintf(stderr, "\rblock %ld/%ld", ++done, total); };
+    // A VQ left in its boot loader prompts with "?" until it is answered with "u".
+    const int result = ProgramFirmware(link, plain[1], *key,
+                                       bootLoader ? BootLoaderState::Prompting : BootLoaderState::NotEntered, hooks);
     if (done > 0) std::fputc('\n', stderr);
     std::printf("result %d (%s)\n", result, ResultText(result));
     return result < 0 ? -result : result;

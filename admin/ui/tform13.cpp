@@ -55,7 +55,7 @@ void TForm13::Timer1Timer() {
             Timer1->stop();
         });
     };
-    hooks.progressMaximum = [this](int maximum) {
+    hooks.progressMaximum = [this](int maximum, long) {
         QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1, maximum] {
             bar->setRange(0, maximum);
             bar->setValue(0);

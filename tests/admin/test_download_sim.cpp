@@ -466,6 +466,27 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
+// A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress
+// counts the blocks that are sent (1100 bytes: a file of 2256 bytes, 9 blocks).
+TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {
+    ScratchDir dir;
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                           key + "' --random-bytes 1100 --out '" + dir.file("4.81.efeed") + "'").c_str()), 0);
+    TcpSim sim(1);
+    sim.device().enterBootLoader();
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.81.efeed --boot-loader --key '" + key + "'");
+    EXPECT_EQ(program.exitCode, 0) << program.out;
+    EXPECT_NE(program.out.find("block 9/9\n"), std::string::npos) << program.out;
+    EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
+    EXPECT_EQ(sim.device().firmwareBlocks(), 9);
+    const std::vector<std::string> log = sim.device().commandLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "u");
+    EXPECT_EQ(log[1], "w");
+}
+
 // The administration commands, each against its own simulated VQ (one connection a run).
 TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
     auto run = [](const std::function<void(sim::VqDevice&)>& prepare, const std::string& args,
