@@ -89,7 +89,7 @@ void ConnectionSupervisor::linkLost() {
     values_.connected = 0;
     if (values_.ProgrammingResult == 1) {
         values_.ProgrammingResult = 0;
-        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Error);
+        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Information);
     } else if (values_.ProgrammingResult == -1) {
         values_.ProgrammingResult = 0;
         messages_.show(text("Form1_Programming_Error_Caption"), text("Form1_Info_Caption"), MessageIcon::Error);

@@ -90,6 +90,9 @@ TEXTS = [
     # Device settings.
     ("Form3_Auto_Shutdown_Caption", "Automatic switch-off after:", "Automatyczne wyłączenie po:"),
     ("Form3_Check_Update_Caption", "Check for Update", "Sprawdź uaktualnienie"),
+    ("Form3_Clock_Not_Taken_Caption",
+     "The VQ did not take the time of the PC:\\r\\nits clock shows another time.",
+     "VQ nie przyjęło czasu z PC:\\r\\njego zegar wskazuje inny czas."),
     ("Form3_Max_Caption", "max.", "maks."),
     ("Form3_Number_Of_Meas_Caption", "Measurements in memory:", "Ilość pomiarów w pamięci:"),
     ("Form3_VQ_Version_Caption", "VQ version:", "Wersja VQ:"),

@@ -506,7 +506,7 @@ TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
             EXPECT_NE(r.out.find("version:             4.73\n"), std::string::npos);
             EXPECT_NE(r.out.find("clock:                7-03-2026  9:45\n"), std::string::npos);
             EXPECT_NE(r.out.find("stored measurements:  62 ( 62 max.)\n"), std::string::npos);
-            EXPECT_NE(r.out.find("auto-off minutes:    10\n"), std::string::npos);
+            EXPECT_NE(r.out.find("auto-off minutes:    5\n"), std::string::npos);
             EXPECT_NE(r.out.find("printer address:     00126F4A1B2C\n"), std::string::npos);
         });
     run(nothing, "clock 'VQ TCP' --set-from-pc", [](sim::VqDevice& d, const ToolRun& r) {
@@ -569,6 +569,15 @@ TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
 TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
     RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 9, "communication error 9");
     RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 2, "communication error 2 (#PO)");
+    // A VQ that ignores "#TW" keeps its own clock: no success.
+    RunAgainstSim(
+        [](sim::VqDevice& d) {
+            d.setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x22});
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#TW";
+            d.setFaults(ignore);
+        },
+        "clock 'VQ TCP' --set-from-pc", 1, "did not take the time sent: its clock shows  7-03-2022  9:45");
     // A VQ in its boot loader is reported and left waiting: nothing is sent to it.
     auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 5, "boot loader");
     EXPECT_TRUE(log.empty());

@@ -160,6 +160,23 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_EQ(w.prompts.shown.size(), 1u);  // the delete's question only
 }
 
+// A VQ that ignores "#TW": its own clock is shown with a message of its own, and the dialog stays.
+TEST_F(AdminFixture, AClockTheVqDidNotTakeIsReportedNotShownAsSet) {
+    auto d = openSettings();
+    device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x22});
+    sim::Faults ignore;
+    ignore.ignoreCommand = "#TW";
+    device().setFaults(ignore);
+    d->Button1Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->Label2->text(), " 7-03-2022  9:45");
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Clock_Not_Taken_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(d->Ready, 1);
+    EXPECT_TRUE(d->isVisible());
+}
+
 // Changes the clock replies so that their fields never convert.
 class GarbledClockLink : public UnpausedLink {
 public:
@@ -226,6 +243,17 @@ TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
 }
 
+// A result left from an earlier programming does not close a new dialog after its update
+// dialog closed without programming.
+TEST_F(AdminFixture, AnEarlierProgrammingResultIsClearedWhenTheDialogOpens) {
+    form().device.ProgrammingResult = -1;
+    auto d = openSettings();
+    EXPECT_EQ(form().device.ProgrammingResult, 0);
+    d->Button8->click();
+    EXPECT_EQ(updateOpened.size(), 1u);
+    EXPECT_TRUE(d->isVisible());
+}
+
 TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
@@ -235,17 +263,44 @@ TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
     EXPECT_EQ(w.prompts.count(CommError(kSettingsLinkLost)), 1);
 }
 
-TEST_F(AdminFixture, AnAutoOffOutsideTheListLeavesNoSelection) {
+// A switch-off time outside 1 to 9 is shown as an item of its own and kept by Apply and Cancel.
+TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
     device().setAutoOffMinutes(10);
     auto d = openSettings();
-    EXPECT_EQ(d->ComboBox1->currentIndex(), -1);
-    // Apply without a chosen item writes nothing.
+    EXPECT_EQ(d->ComboBox1->currentText(), "10");
+    EXPECT_EQ(d->ComboBox1->count(), 10);
+    EXPECT_GE(d->Label21->x(), d->ComboBox1->geometry().right());
+    emit d->ComboBox1->activated(d->ComboBox1->currentIndex());
     d->Button4Click();
-    EXPECT_EQ(sent("#PW000A0000"), 0);
-    // Cancel writes the value of the opening back as it was.
-    d->Button5Click();
     EXPECT_EQ(sent("#PW000A0000"), 1);
     EXPECT_EQ(device().autoOffMinutes(), 10);
+    d->Button5Click();
+    EXPECT_EQ(sent("#PW000A0000"), 2);
+    EXPECT_EQ(device().autoOffMinutes(), 10);
+    EXPECT_EQ(d->ComboBox1->currentText(), "10");
+    EXPECT_EQ(d->ComboBox1->count(), 10) << "one extra item, not one more each read";
+    // Another pick replaces it; the extra item goes once the VQ holds a time of the list.
+    d->ComboBox1->setCurrentIndex(2);
+    emit d->ComboBox1->activated(2);
+    d->Button4Click();
+    EXPECT_EQ(device().autoOffMinutes(), 3);
+    EXPECT_EQ(d->ComboBox1->currentText(), "3");
+    EXPECT_EQ(d->ComboBox1->count(), 9);
+}
+
+// After Apply the list shows what the VQ reads back, not what was written.
+TEST_F(AdminFixture, ApplyShowsTheSwitchOffTimeTheVqKept) {
+    auto d = openSettings();
+    sim::Faults refuse;
+    refuse.ignoreCommand = "#PW";
+    device().setFaults(refuse);
+    d->ComboBox1->setCurrentIndex(6);
+    emit d->ComboBox1->activated(6);
+    d->Button4Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(device().autoOffMinutes(), 4);
+    EXPECT_EQ(form().device.autoOffMinutes, 4);
+    EXPECT_EQ(d->ComboBox1->currentText(), "4");
 }
 
 TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCountAgain) {

@@ -313,21 +313,65 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
 namespace vq {
 namespace {
 
-TEST(Form13, AFirmwareFileThatDoesNotOpenIsReportedAndMarksTheProgrammingFailed) {
-    test::mw::StartedWindow w;
-    w.start();
-    TForm1& f = *w.form;
-    f.device.FirmwareFileName = "missing.efeed";
-    TForm13 window(f, false, &f);
-    window.exec();  // closes itself on its first tick
-    EXPECT_EQ(window.errorCode(), -99);
-    EXPECT_EQ(window.size(), QSize(336, 72));
-    EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
-    EXPECT_EQ(f.device.ProgrammingResult, -1);
-    ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + u" -99");
-    EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
-    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+// A programming that fails before the VQ answered "#OK" leaves it in its firmware: the error is
+// shown, nothing is pending for the supervisor, and the VQ stays connected. One that fails in the
+// boot loader is a failed programming.
+TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
+    ScratchDir made;
+    const std::string firmware = made.file("4.74.efeed");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                           std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 300 --out '" +
+                           firmware + "'").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* faultKey;  // the reply the VQ drops
+        int error;
+        int programmingResult;
+    };
+    const std::vector<Case> cases = {
+        {"no such file", "missing.efeed", "", -99, 0},
+        {"no reply to #PG", firmware, "#PG", -1, 0},
+        {"no prompt after #OK", firmware, "prompt", -3, -1},
+    };
+    for (const Case& c : cases) {
+        sim::SimConfig config;
+        config.storedCount = 0;
+        TcpSim vq(config);
+        if (*c.faultKey) {
+            sim::Faults drop;
+            drop.onlyCommand = c.faultKey;
+            drop.dropReply = true;
+            vq.device.setFaults(drop);
+        }
+        test::mw::StartedWindow w;
+        w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+        w.start();
+        TForm1& f = *w.form;
+        f.Timer3Timer();
+        f.Timer3Timer();
+        f.Timer1->stop();
+        f.Timer1Timer();
+        ASSERT_EQ(f.device.connected, 1) << c.what;
+        f.device.FirmwareFileName = c.file;
+        TForm13 window(f, false, &f);
+        window.exec();  // closes itself on its first tick
+        EXPECT_EQ(window.errorCode(), c.error) << c.what;
+        EXPECT_EQ(window.size(), QSize(336, 72));
+        EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
+        EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
+        ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
+        char code[8];
+        std::snprintf(code, sizeof code, " %2d", c.error);
+        EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + ToU16(code)) << c.what;
+        EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        if (c.programmingResult == 0) {
+            for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+            EXPECT_EQ(f.device.connected, 1) << c.what << ": the VQ is still there";
+            EXPECT_EQ(w.prompts.shown.size(), 1u) << c.what << ": no programming message";
+        }
+    }
 }
 
 }  // namespace
