@@ -325,25 +325,24 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
     struct Case {
         const char* what;
         std::string file;
-        const char* faultKey;  // the reply the VQ drops
+        sim::Faults fault;
         int error;
         int programmingResult;
     };
+    sim::Faults unknownPg, noPrompt;
+    unknownPg.ignoreCommand = "#PG";  // a VQ that does not take "#PG"
+    noPrompt.onlyCommand = "prompt";
+    noPrompt.dropReply = true;
     const std::vector<Case> cases = {
-        {"no such file", "missing.efeed", "", -99, 0},
-        {"no reply to #PG", firmware, "#PG", -1, 0},
-        {"no prompt after #OK", firmware, "prompt", -3, -1},
+        {"no such file", "missing.efeed", {}, -99, 0},
+        {"no reply to #PG", firmware, unknownPg, -1, 0},
+        {"no prompt after #OK", firmware, noPrompt, -3, -1},
     };
     for (const Case& c : cases) {
         sim::SimConfig config;
         config.storedCount = 0;
         TcpSim vq(config);
-        if (*c.faultKey) {
-            sim::Faults drop;
-            drop.onlyCommand = c.faultKey;
-            drop.dropReply = true;
-            vq.device.setFaults(drop);
-        }
+        vq.device.setFaults(c.fault);
         test::mw::StartedWindow w;
         w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
         w.start();
