@@ -13,7 +13,10 @@
 
 namespace vq {
 
-void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence) {
+namespace {
+
+void RunOnWorker(ConnectionSupervisor& supervisor, const std::function<void()>& sequence,
+                 QEventLoop::ProcessEventsFlags flags) {
     const bool wasRunning = supervisor.sequenceRunning();
     supervisor.setSequenceRunning(true);
     QEventLoop loop;
@@ -23,11 +26,24 @@ void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void(
         done = true;
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // The quit may be queued before exec() starts; exec() then ends at its first pass. Clicks
-    // and keys wait until the sequence has ended, so no handler starts a second exchange meanwhile.
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The quit may be queued before exec() starts; exec() then ends at its first pass.
+    if (!done) loop.exec(flags);
     worker.join();
     supervisor.setSequenceRunning(wasRunning);
+}
+
+}  // namespace
+
+void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence) {
+    // Clicks and keys wait until the sequence has ended, so no handler starts a second exchange
+    // meanwhile.
+    RunOnWorker(supervisor, sequence, QEventLoop::ExcludeUserInputEvents);
+}
+
+void RunCancellableSequence(ConnectionSupervisor& supervisor, std::stop_source& stop,
+                            const std::function<void(std::stop_token)>& sequence) {
+    const std::stop_token token = stop.get_token();
+    RunOnWorker(supervisor, [&] { sequence(token); }, QEventLoop::AllEvents);
 }
 
 void OnUiThread(const std::function<void()>& step) {

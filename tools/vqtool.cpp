@@ -21,7 +21,7 @@ const Command kCommands[] = {
     {"info", "info NAME                     read the VQ's version, count, clock, ...", vq::tool::Info},
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
-    {"firmware", "firmware list | get VERSION | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
+    {"firmware", "firmware list | get VERSION [--timeout S] | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
     {"pdf", "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME]   print to a PDF", vq::tool::Pdf},
     {"settings", "settings NAME                 version, clock, count, auto-off, printer address", vq::tool::Settings},
     {"clock", "clock NAME --set-from-pc      set the VQ's clock from the PC's and read it back", vq::tool::Clock},

@@ -450,7 +450,9 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
 
     ToolRun missing = RunVqtool(dir.path(), "firmware get 9.99");
     EXPECT_EQ(missing.exitCode, 3) << missing.out;
-    ToolRun get = RunVqtool(dir.path(), "firmware get 4.80");
+    for (const char* bad : {"firmware get 4.80 --timeout 0", "firmware get 4.80 --timeout x", "firmware get 4.80 --timeout"})
+        EXPECT_EQ(RunVqtool(dir.path(), bad).exitCode, 64) << bad;
+    ToolRun get = RunVqtool(dir.path(), "firmware get 4.80 --timeout 30");
     EXPECT_EQ(get.exitCode, 0) << get.out;
     EXPECT_EQ(ReadBytes(dir.file("4.80.efeed")), ReadBytes(firmware));
 
