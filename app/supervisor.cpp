@@ -39,7 +39,9 @@ void ConnectionSupervisor::tick() {
 
     if (!firstTickDone_) connectFirstTime();
 
-    if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+    if (values_.connected == 1 && values_.ProgrammingResult == 1 && values_.pollingState == kPollingIdle) {
+        reconnectAfterProgramming();
+    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
         bool alive;
         {
             FlagScope running(exchangeRunning_);
@@ -82,6 +84,41 @@ void ConnectionSupervisor::connectFirstTime() {
         }
     }
     host_.clearConnectionLabel();
+}
+
+// A programming finished: the VQ restarts with its new firmware. Once it is back, the versions
+// before and after are shown; the same version means the new firmware did not take. A VQ that
+// does not come back is lost, with the programming reported first.
+void ConnectionSupervisor::reconnectAfterProgramming() {
+    const std::string before = values_.version;
+    std::string after;
+    int result;
+    {
+        FlagScope running(exchangeRunning_);
+        result = host_.reconnectAfterRestart(after);
+    }
+    if (result != 0) {
+        linkLost();
+        return;
+    }
+    values_.ProgrammingResult = 0;
+    values_.version = after;
+    linkCheck_.reset();
+    auto filled = [](std::u16string shown, const std::string& one, const std::string& two) {
+        for (const auto& [mark, value] : {std::pair{std::u16string(u"%1"), one}, std::pair{std::u16string(u"%2"), two}}) {
+            for (std::size_t at; (at = shown.find(mark)) != std::u16string::npos;) shown.replace(at, 2, ToU16(value));
+        }
+        return shown;
+    };
+    if (after == before) {
+        messages_.show(filled(text("Form1_Programmed_Old_Version_Caption"), after, ""), text("Form1_Info_Caption"),
+                       MessageIcon::Error);
+    } else {
+        // A VQ programmed from its boot loader had no version read before.
+        messages_.show(filled(text("Form1_Programmed_Versions_Caption"), before.empty() ? "?" : before, after),
+                       text("Form1_Info_Caption"),
+                       MessageIcon::Information);
+    }
 }
 
 void ConnectionSupervisor::linkLost() {

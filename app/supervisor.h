@@ -36,6 +36,12 @@ public:
     virtual void enableStoredCountItems(bool enabled) = 0;
     virtual void stopSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
+    // After a programming: the link opened again once the VQ has restarted, and its version read
+    // (admin/reconnect.h); 0 and the version, else the VQ did not come back.
+    virtual int reconnectAfterRestart(std::string& version) {
+        (void)version;
+        return kOpenNotFound;
+    }
 };
 
 class ConnectionSupervisor {
@@ -59,6 +65,7 @@ public:
 private:
     void connectFirstTime();
     void linkLost();
+    void reconnectAfterProgramming();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 
     SupervisorHost& host_;
