@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "admin/reconnect.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "link/known_devices.h"
 

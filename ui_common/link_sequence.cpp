@@ -1,5 +1,5 @@
 // The worker thread and the waiting event loop of a long exchange sequence.
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,16 +9,13 @@
 #include <atomic>
 #include <thread>
 
-#include "app/supervisor.h"
-
 namespace vq {
 
 namespace {
 
-void RunOnWorker(ConnectionSupervisor& supervisor, const std::function<void()>& sequence,
-                 QEventLoop::ProcessEventsFlags flags) {
-    const bool wasRunning = supervisor.sequenceRunning();
-    supervisor.setSequenceRunning(true);
+void RunOnWorker(SequenceGate& gate, const std::function<void()>& sequence, QEventLoop::ProcessEventsFlags flags) {
+    const bool wasRunning = gate.sequenceRunning();
+    gate.setSequenceRunning(true);
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -29,21 +26,21 @@ void RunOnWorker(ConnectionSupervisor& supervisor, const std::function<void()>& 
     // The quit may be queued before exec() starts; exec() then ends at its first pass.
     if (!done) loop.exec(flags);
     worker.join();
-    supervisor.setSequenceRunning(wasRunning);
+    gate.setSequenceRunning(wasRunning);
 }
 
 }  // namespace
 
-void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence) {
+void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
     // Clicks and keys wait until the sequence has ended, so no handler starts a second exchange
     // meanwhile.
-    RunOnWorker(supervisor, sequence, QEventLoop::ExcludeUserInputEvents);
+    RunOnWorker(gate, sequence, QEventLoop::ExcludeUserInputEvents);
 }
 
-void RunCancellableSequence(ConnectionSupervisor& supervisor, std::stop_source& stop,
+void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
                             const std::function<void(std::stop_token)>& sequence) {
     const std::stop_token token = stop.get_token();
-    RunOnWorker(supervisor, [&] { sequence(token); }, QEventLoop::AllEvents);
+    RunOnWorker(gate, [&] { sequence(token); }, QEventLoop::AllEvents);
 }
 
 void OnUiThread(const std::function<void()>& step) {
