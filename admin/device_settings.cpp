@@ -179,6 +179,23 @@ int WritePrinterAddress(Link& link, const std::string& twelveChars) {
     return WriteDevice(link, ComposePrinterAddressWrite(twelveChars));
 }
 
+std::string PrinterAddressFromText(std::string_view typed) {
+    const bool colons = typed.size() == 17;
+    if (typed.size() != 12 && !colons) return {};
+    std::string digits;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (colons && i % 3 == 2) {
+            if (c != ':') return {};
+            continue;
+        }
+        if (c >= 'a' && c <= 'f') digits += static_cast<char>(c - 'a' + 'A');
+        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) digits += c;
+        else return {};
+    }
+    return digits;
+}
+
 std::string ClockText(const std::array<uint8_t, 7>& clock) {
     char text[40];
     std::snprintf(text, sizeof text, "%2x-%02x-%4x %2x:%02x", clock[3], clock[5], 0x2000u + clock[6], clock[2],

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "lang/messages.h"
 #include "link/link.h"
@@ -97,6 +98,10 @@ int SetClockFromPc(Link& link, SettingsValues& values);
 int ReadPrinterAddress(Link& link, SettingsValues& values);
 // "#PMW" and the 12 characters as typed: the last exchange result, negative when not sent.
 int WritePrinterAddress(Link& link, const std::string& twelveChars);
+// A printer address as a technician writes it: 12 hexadecimal digits, or 6 pairs of them with
+// colons between ("00:1A:7D:DA:71:13"), in either letter case. The 12 upper-case digits, or
+// empty for anything else.
+std::string PrinterAddressFromText(std::string_view typed);
 
 // "%2x-%02x-%4x %2x:%02x" of day, month, 0x2000 + year, hour, minute (BCD shown as digits).
 std::string ClockText(const std::array<uint8_t, 7>& clock);

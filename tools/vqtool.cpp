@@ -26,7 +26,7 @@ const Command kCommands[] = {
     {"settings", "settings NAME                 version, clock, count, auto-off, printer address", vq::tool::Settings},
     {"clock", "clock NAME --set-from-pc      set the VQ's clock from the PC's and read it back", vq::tool::Clock},
     {"auto-off", "auto-off NAME MINUTES         set the automatic switch-off time (1..9 minutes)", vq::tool::AutoOff},
-    {"printer", "printer NAME [ADDRESS]        show or set the printer's address (12 hex digits)", vq::tool::Printer},
+    {"printer", "printer NAME [ADDRESS]        show or set the printer's address (12 hex digits, or 00:1A:7D:DA:71:13)", vq::tool::Printer},
 };
 
 void PrintUsage(std::FILE* out) {

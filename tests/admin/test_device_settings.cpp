@@ -240,6 +240,15 @@ TEST(PrinterAddress, ReadAndWrite) {
     EXPECT_EQ(write.sent[0], "#PMWGHIJKL012345\r");
 }
 
+TEST(PrinterAddress, OnlyHexDigitsAreAnAddressAlsoWithColons) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"00a0c6112233", "00A0C6112233"}, {"00:1A:7d:DA:71:13", "001A7DDA7113"},
+        {"GHIJKL012345", ""}, {"00A0C611223", ""}, {"00A0C61122334", ""}, {"00-1A-7D-DA-71-13", ""},
+        {"001:A7:DDA:71:13", ""}, {"00:1A:7D:DA:71:1G", ""}, {"", ""}, {"00A0C6 12233", ""},
+    };
+    for (const auto& [typed, address] : cases) EXPECT_EQ(PrinterAddressFromText(typed), address) << typed;
+}
+
 struct SettingsSim : ::testing::Test {
     SettingsSim() : sim(Config()) { link.adopt(sim.takeClientFd(), "VQ SIM"); }
     static sim::SimConfig Config() {

@@ -531,13 +531,25 @@ TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
         EXPECT_EQ(d.printerAddress(), "00A0C6112233");
         EXPECT_NE(r.out.find("printer address: 00A0C6112233\n"), std::string::npos);
     });
-    // Not hexadecimal: sent as typed; the VQ keeps its own, which is no success.
-    run(nothing, "printer 'VQ TCP' GHIJKL012345", [](sim::VqDevice& d, const ToolRun& r) {
-        EXPECT_EQ(r.exitCode, 1);
-        const auto log = d.commandLog();
-        EXPECT_NE(std::find(log.begin(), log.end(), "#PMWGHIJKL012345"), log.end());
-        EXPECT_NE(r.out.find("the VQ keeps 00126F4A1B2C"), std::string::npos);
+    run(nothing, "printer 'VQ TCP' 00:1a:7d:da:71:13", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(d.printerAddress(), "001A7DDA7113");
     });
+    // Not hexadecimal: refused, nothing sent.
+    run(nothing, "printer 'VQ TCP' GHIJKL012345", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_TRUE(d.commandLog().empty());
+    });
+    // A VQ that does not take the address keeps its own, which is no success.
+    run([](sim::VqDevice& d) {
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#PMW";
+            d.setFaults(ignore);
+        },
+        "printer 'VQ TCP' 00A0C6112233", [](sim::VqDevice&, const ToolRun& r) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.out.find("the VQ keeps 00126F4A1B2C"), std::string::npos);
+        });
 }
 
 // Runs `args` against a simulated VQ prepared by `prepare`; checks the exit code and a text of

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -581,23 +582,93 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(AdminFixture, APrinterAddressThatIsNoHexIsSentAsTypedAndTheVqsOwnIsShown) {
+// Only hexadecimal digits are an address, also in the usual form with colons; the field is wide
+// enough for that form.
+TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
-    QString shownAfter;
+    bool closed = false;
     d->openPrinterWindow = [&] {
         TForm12 window(*d, d.get());
         window.setShowDelay(10);
         window.show();
+        const QLineEdit& field = *window.MaskEdit1;
+        EXPECT_GE(field.width(), field.fontMetrics().horizontalAdvance("00:1A:7D:DA:71:13") + 8);
         window.MaskEdit1->setText("ghijkl012345");
+        window.Button1Click();  // no address: nothing happens
+        window.MaskEdit1->clear();
+        QTest::keyClicks(window.MaskEdit1, "zq");
+        EXPECT_TRUE(window.MaskEdit1->text().isEmpty()) << "no letter beyond F can be typed";
+        QTest::keyClicks(window.MaskEdit1, "00:1a:7d:da:71:13");
+        EXPECT_EQ(window.MaskEdit1->text(), "00:1A:7D:DA:71:13");
         w.prompts.yesNoAnswers = {true};
         window.Button1Click();
-        shownAfter = window.Label2->text();
+        closed = !window.isVisible();
     };
     d->Button9Click();
-    EXPECT_EQ(sent("#PMWGHIJKL012345"), 1);
-    EXPECT_EQ(shownAfter, QString::fromStdString(device().printerAddress()));
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(sent("#PMWGHIJKL012345"), 0);
+    EXPECT_EQ(sent("#PMW001A7DDA7113"), 1);
+    EXPECT_EQ(device().printerAddress(), "001A7DDA7113");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the one question
+}
+
+// A link on which "#PMW" never goes out.
+class NoPrinterWriteLink : public UnpausedLink {
+public:
+    using UnpausedLink::UnpausedLink;
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        if (requestLength >= 4 && std::memcmp(request, "#PMW", 4) == 0) return kExchangeTimeout;
+        return UnpausedLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+    }
+};
+
+// A write that fails 7 times, or a VQ that keeps its own address, is said; the window stays.
+TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
+    for (bool sendFails : {true, false}) {
+        SCOPED_TRACE(sendFails ? "not sent" : "not taken");
+        w.prompts.shown.clear();
+        NoPrinterWriteLink failing(form().link);
+        std::unique_ptr<TForm3> d;
+        if (sendFails) {
+            d = std::make_unique<TForm3>(form(), failing);
+            d->openUpdateDialog = [](bool) {};
+            d->show();
+            ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0; }));
+        } else {
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#PMW";
+            device().setFaults(ignore);
+            d = openSettings();
+        }
+        bool visible = false, enabled = false;
+        QString shownAddress;
+        d->openPrinterWindow = [&] {
+            TForm12 window(*d, d.get());
+            window.setShowDelay(10);
+            window.show();
+            window.MaskEdit1->setText("00A0C6112233");
+            w.prompts.yesNoAnswers = {true};
+            window.Button1Click();
+            visible = window.isVisible();
+            enabled = window.Button1->isEnabled();
+            shownAddress = window.Label2->text();
+        };
+        d->Button9Click();
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(shownAddress, "00126F4A1B2C");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
+        const std::u16string expected =
+            sendFails ? English("Form12_Address_Not_Sent_Caption")
+                      : Q("Form12_Address_Not_Taken_Caption").replace("%1", "00126F4A1B2C").toStdU16String();
+        EXPECT_EQ(w.prompts.shown[1].text, expected);
+        EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
+        EXPECT_EQ(d->ErrorCode, 0);
+        d->close();
+    }
 }
 
 }  // namespace
