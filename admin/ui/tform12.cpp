@@ -51,7 +51,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     MaskEdit1->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9A-Fa-f:]{0,%1}").arg(kAddressFormLength)), MaskEdit1));
     MaskEdit1->setMaxLength(kAddressFormLength);
-    const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 14;
+    const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
     MaskEdit1->setGeometry(224, 69, std::max(97, wide), 24);
     MaskEdit1->setText(QStringLiteral("000000000000"));
     connect(MaskEdit1, &QLineEdit::textChanged, this, [this](const QString& typed) {

@@ -217,7 +217,9 @@ void TForm3::selectAutoOff() {
         index = ComboBox1->count() - 1;
     }
     ComboBox1->setCurrentIndex(index);
-    ComboBox1->resize(std::max(34, ComboBox1->minimumSizeHint().width()), ComboBox1->height());
+    // Wide enough for the longest item, an extra one included.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox1->resize(std::max(34, ComboBox1->sizeHint().width()), ComboBox1->height());
     Label21->move(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), Label21->y());
 }
 

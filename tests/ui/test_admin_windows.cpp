@@ -271,6 +271,7 @@ TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
     EXPECT_EQ(d->ComboBox1->currentText(), "10");
     EXPECT_EQ(d->ComboBox1->count(), 10);
     EXPECT_GE(d->Label21->x(), d->ComboBox1->geometry().right());
+    EXPECT_GE(d->ComboBox1->width(), d->ComboBox1->fontMetrics().horizontalAdvance("10") + 24) << "room for its text";
     emit d->ComboBox1->activated(d->ComboBox1->currentIndex());
     d->Button4Click();
     EXPECT_EQ(sent("#PW000A0000"), 1);
