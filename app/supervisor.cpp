@@ -104,18 +104,12 @@ void ConnectionSupervisor::reconnectAfterProgramming() {
     values_.ProgrammingResult = 0;
     values_.version = after;
     linkCheck_.reset();
-    auto filled = [](std::u16string shown, const std::string& one, const std::string& two) {
-        for (const auto& [mark, value] : {std::pair{std::u16string(u"%1"), one}, std::pair{std::u16string(u"%2"), two}}) {
-            for (std::size_t at; (at = shown.find(mark)) != std::u16string::npos;) shown.replace(at, 2, ToU16(value));
-        }
-        return shown;
-    };
     if (after == before) {
-        messages_.show(filled(text("Form1_Programmed_Old_Version_Caption"), after, ""), text("Form1_Info_Caption"),
+        messages_.show(WithArguments(text("Form1_Programmed_Old_Version_Caption"), {after}), text("Form1_Info_Caption"),
                        MessageIcon::Error);
     } else {
         // A VQ programmed from its boot loader had no version read before.
-        messages_.show(filled(text("Form1_Programmed_Versions_Caption"), before.empty() ? "?" : before, after),
+        messages_.show(WithArguments(text("Form1_Programmed_Versions_Caption"), {before.empty() ? "?" : before, after}),
                        text("Form1_Info_Caption"),
                        MessageIcon::Information);
     }

@@ -135,9 +135,9 @@ void TForm12::Button1Click() {
         QApplication::restoreOverrideCursor();
         Button1->setEnabled(true);
         Button2->setEnabled(true);
-        QString text = ToQString(LookupCaption(form1.captions, "Form12_Address_Not_Taken_Caption"));
-        text.replace(QStringLiteral("%1"), QString::fromStdString(form1.device.printerAddress));
-        form1.prompts().show(text.toStdU16String(), title, MessageIcon::Error);
+        form1.prompts().show(WithArguments(LookupCaption(form1.captions, "Form12_Address_Not_Taken_Caption"),
+                                           {form1.device.printerAddress}),
+                             title, MessageIcon::Error);
         return;
     }
     busy_ = true;

@@ -42,17 +42,6 @@ private:
     QString note_;
 };
 
-QString WithArguments(std::u16string text, const std::vector<std::string>& arguments) {
-    QString shown = ToQString(text);
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        shown.replace(QStringLiteral("%") + QString::number(i + 1), QString::fromStdString(arguments[i]));
-    return shown;
-}
-
-std::u16string Formatted(const std::u16string& text, const std::vector<std::string>& arguments) {
-    return WithArguments(text, arguments).toStdU16String();
-}
-
 }  // namespace
 
 TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
@@ -132,8 +121,8 @@ void TForm4::runTransfer(const std::function<void(std::stop_token)>& transfer) {
 }
 
 void TForm4::showProgress(long received, long total) {
-    Label4->setText(WithArguments(text("Form4_Received_Caption"),
-                                  {std::to_string(received), total >= 0 ? std::to_string(total) : std::string("?")}));
+    Label4->setText(ToQString(WithArguments(text("Form4_Received_Caption"),
+                                            {std::to_string(received), total >= 0 ? std::to_string(total) : "?"})));
     Label4->adjustSize();
     ProgressBar1->setRange(0, total > 0 ? static_cast<int>(total) : 0);
     if (total > 0) ProgressBar1->setValue(static_cast<int>(std::min(received, total)));
@@ -203,12 +192,12 @@ bool TForm4::ListUpdates() {
 
 bool TForm4::confirmProgramming(const std::string& version) {
     const std::u16string title = text("Form1_Attention_Caption");
-    if (!form1_.prompts().askYesNo(Formatted(text("Form4_File_Downloaded_Program_Version_Caption"), {version}), title,
+    if (!form1_.prompts().askYesNo(WithArguments(text("Form4_File_Downloaded_Program_Version_Caption"), {version}), title,
                                    MessageIcon::Question))
         return false;
     // The same or an older version: once more.
     if (CompareVersions(version, form1_.device.version) <= 0 &&
-        !form1_.prompts().askYesNo(Formatted(text("Form4_Not_Newer_Qu_Caption"), {version, form1_.device.version}),
+        !form1_.prompts().askYesNo(WithArguments(text("Form4_Not_Newer_Qu_Caption"), {version, form1_.device.version}),
                                    title, MessageIcon::Question))
         return false;
     form1_.prompts().show(text("Form4_Keep_Powered_Caption"), title, MessageIcon::Warning);
