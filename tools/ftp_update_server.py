@@ -13,7 +13,8 @@ Faults for tests: --extra-name NAME (listed last although no such file exists), 
 (every download ends with an error after N bytes), --short-after N (every download ends as
 complete after N bytes), --no-size (SIZE is refused), --trickle BPS (downloads at BPS bytes a
 second), --refuse-data (no data connection after the login), --long-listing BYTES (names of
-that many bytes in all added to every listing).
+that many bytes in all added to every listing), --stall-listing SECONDS (every listing waits
+that long first).
 """
 
 import time
@@ -66,6 +67,7 @@ def main():
     parser.add_argument("--trickle", type=int, default=0, help="downloads at this many bytes a second")
     parser.add_argument("--refuse-data", action="store_true", help="refuse every data connection")
     parser.add_argument("--long-listing", type=int, default=0, help="bytes of extra names in every listing")
+    parser.add_argument("--stall-listing", type=float, default=0, help="seconds every listing waits first")
     args = parser.parse_args()
 
     if args.settings:
@@ -142,6 +144,7 @@ def main():
 
     no_size = args.no_size
     refuse_data = args.refuse_data
+    stall_listing = args.stall_listing
 
     class Handler(handler):
         use_sendfile = False
@@ -165,6 +168,8 @@ def main():
             return super().ftp_PASV(line)
 
         def ftp_NLST(self, path):
+            if stall_listing > 0:
+                time.sleep(stall_listing)  # the whole server waits: a stalled listing
             try:
                 if not self.fs.isdir(path):
                     raise OSError("not a directory")

@@ -455,6 +455,20 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     ToolRun get = RunVqtool(dir.path(), "firmware get 4.80 --timeout 30");
     EXPECT_EQ(get.exitCode, 0) << get.out;
     EXPECT_EQ(ReadBytes(dir.file("4.80.efeed")), ReadBytes(firmware));
+    {
+        // A server that trickles is held to --timeout.
+        test::FtpServer slow(server.path(), "tester", "Tr4ce-Secret", {"--trickle", "2"});
+        ScratchDir slowDir;
+        std::filesystem::create_directories(slowDir.path() + "/resources");
+        std::filesystem::copy_file(key, slowDir.file("resources/container.key"));
+        const std::string slowLines = "tester\\r\\nTr4ce-Secret\\r\\n" + slow.server() + "\\r\\nfirmware\\r\\n";
+        ASSERT_EQ(std::system(("printf '" + slowLines + "' | /usr/bin/python3 '" + tools + "/container/make_container.py' --key '" +
+                               key + "' --out '" + slowDir.file("resources/settings.container") + "'").c_str()), 0);
+        ToolRun held = RunVqtool(slowDir.path(), "firmware get 4.80 --timeout 2");
+        EXPECT_EQ(held.exitCode, 4) << held.out;
+        EXPECT_NE(held.out.find("code 28."), std::string::npos) << held.out;
+        EXPECT_FALSE(std::filesystem::exists(slowDir.file("4.80.efeed")));
+    }
 
     TcpSim sim(1);
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";

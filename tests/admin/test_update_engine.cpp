@@ -299,8 +299,24 @@ TEST(UpdateEngine, ATricklingTransferEndsAtTheTimeLimitOrOnAStop) {
     EXPECT_EQ(DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key(), cancellable).status,
               UpdateStatus::Cancelled);
     EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+// A listing that stalls ends within about a second of a stop.
+TEST(UpdateEngine, AStalledListingEndsSoonAfterAStop) {
+    Server server({"4.80.efeed"}, {"--stall-listing", "8"});
+    std::stop_source stop;
+    TransferControl control;
+    control.stop = stop.get_token();
+    std::thread cancel([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> versions;
-    EXPECT_EQ(ListUpdates(server.login(), versions, cancellable).status, UpdateStatus::Cancelled);
+    EXPECT_EQ(ListUpdates(server.login(), versions, control).status, UpdateStatus::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    cancel.join();
+    EXPECT_TRUE(versions.empty());
 }
 
 }  // namespace

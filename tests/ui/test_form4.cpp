@@ -302,6 +302,31 @@ TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
         EXPECT_EQ(entry.path().filename().string().find(".4.80.efeed."), std::string::npos) << entry.path();
 }
 
+// Cancel works while the listing stalls: the dialog closes at once, without a message.
+TEST(Form4, CancelEndsAStalledListing) {
+    UpdateServer server({{"4.80.efeed", {1, 2, 3}}}, {"--stall-listing", "8"});
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    server.useIn(f);
+    QElapsedTimer shown;
+    bool cancelled = false;
+    ModalDriver driver([&](QWidget* top) {
+        auto* dialog = qobject_cast<TForm4*>(top);
+        if (!dialog || cancelled) return;
+        if (!shown.isValid()) shown.start();
+        if (shown.elapsed() < 400) return;
+        cancelled = true;
+        dialog->Button2->click();
+    });
+    QElapsedTimer open;
+    open.start();
+    OpenUpdateDialog(f, false);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(open.elapsed(), 4000);
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
 // The same or an older version than the VQ's asks once more before programming.
 TEST(Form4, TheSameOrAnOlderVersionAsksOnceMore) {
     UpdateServer server({{"4.73.efeed", Firmware(500)}});
