@@ -96,9 +96,11 @@ DevicesEdit KnownDevicesFile::move(std::size_t index, int step) {
 }
 
 DevicesEdit KnownDevicesFile::save(const std::vector<std::string>& lines) {
-    // The replacement renames over the file, which a read-only file would not stop.
-    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
-        lastError_ = errno;
+    // The replacement renames over the file, which a read-only file would not stop. A file
+    // without any write permission is the user's "leave it alone", also to the superuser.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
+        lastError_ = EACCES;
         return DevicesEdit::CannotWrite;
     }
     std::string text;
