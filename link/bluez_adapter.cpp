@@ -215,7 +215,8 @@ bool BluezAdapter::stopDiscovery() {
 
 bool BluezAdapter::devices(std::vector<BluezDevice>& found) {
     found.clear();
-    if (adapterPath_.empty() && state() != BluezState::Ready) return false;
+    if (adapterPath_.empty()) state();  // a switched-off adapter still lists what BlueZ knows
+    if (adapterPath_.empty()) return false;
     bluez::ManagedObjects objects;
     QDBusError failure;
     if (!bluez::GetManagedObjects(bus_->connection.get(), objects, failure)) {

@@ -12,6 +12,23 @@
 
 namespace vq {
 
+const char* DevicesEditText(DevicesEdit result) {
+    switch (result) {
+        case DevicesEdit::Ok: return "done";
+        case DevicesEdit::EmptyName: return "the name is empty";
+        case DevicesEdit::NameTooLong: return "the name is longer than 23 characters";
+        case DevicesEdit::NameNotAllowed:
+            return "the name may not hold \"=\" or control characters, start with \"#\" or end in a blank";
+        case DevicesEdit::BadEndpoint: return "the address is neither /dev/... nor tcp:HOST:PORT (port 1 to 65535)";
+        case DevicesEdit::ListFull: return "the list holds 40 VQs already";
+        case DevicesEdit::AlreadyListed: return "a VQ of that name is in the list already";
+        case DevicesEdit::NoSuchEntry: return "no such VQ in the list";
+        case DevicesEdit::CannotRead: return "the file cannot be read, so it is not changed";
+        case DevicesEdit::CannotWrite: return "the file cannot be written (read-only?); nothing was changed";
+    }
+    return "?";
+}
+
 KnownDevicesFile::KnownDevicesFile(std::string path) : path_(std::move(path)) { reload(); }
 
 void KnownDevicesFile::reload() {

@@ -24,6 +24,9 @@ enum class DevicesEdit {
     CannotWrite,     // read-only, or its folder is; nothing was changed
 };
 
+// The refusal in words, for logs and the command line (the windows use their language file).
+const char* DevicesEditText(DevicesEdit result);
+
 class KnownDevicesFile {
 public:
     explicit KnownDevicesFile(std::string path = kKnownDevicesFile);

@@ -17,7 +17,7 @@ const Command kCommands[] = {
     {"show", "show SET [--language NAME] [--languages DIR]   print each result's two table lines", vq::tool::Show},
     {"verify", "verify CONTAINER [--key FILE]   check a container, print its result code", vq::tool::Verify},
     {"csv", "csv SET [--dot] [--rate] [--language NAME] [--only I,J,...]   write SET.csv", vq::tool::Csv},
-    {"devices", "devices                       list vq_devices and what BlueZ knows", vq::tool::Devices},
+    {"devices", "devices [list | scan | pair ADDRESS | add NAME [= ENDPOINT] | remove NAME]   the known VQs", vq::tool::Devices},
     {"info", "info NAME                     read the VQ's version, count, clock, ...", vq::tool::Info},
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},

@@ -7,10 +7,12 @@
 #include <QtCore/QThread>
 #include <QtDBus/QDBusArgument>
 
+#include <functional>
 #include <memory>
 
 #include "link/bluez_adapter.h"
 #include "tests/support/fake_bluez.h"
+#include "tests/support/test_support.h"
 
 namespace vq {
 namespace {
@@ -156,6 +158,71 @@ TEST_F(BluezPairing, PairingAnswersBluezThroughOurAgent) {
     ScriptedAgent agent;
     EXPECT_EQ(bt.pair("00:1B:DC:0F:AA:99", agent), PairOutcome::NoSuchDevice);
     EXPECT_TRUE(agent.asked.empty());
+}
+
+// vqtool devices in `dir` against `bus`, the standard input from `input`; out and err merged.
+test::CommandRun Vqtool(const test::ScratchDir& dir, const std::string& bus, const std::string& arguments,
+                        const std::string& input = "") {
+    return test::RunCommand("cd '" + dir.path() + "' && printf '" + input + "' | DBUS_SYSTEM_BUS_ADDRESS='" + bus + "' '" +
+                            VQ_BINARY_DIR + "/tools/vqtool' devices " + arguments + " 2>&1");
+}
+
+TEST_F(BluezPairing, VqtoolDevicesSearchesPairsAndEditsTheList) {
+    test::ScratchDir dir;
+    test::WriteBytes(dir.file("vq_devices"), test::Bytes("# our VQs\n"));
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::string arguments, input;
+        int status;
+        std::vector<std::string> says;
+    };
+    const std::string bus = bluez.bus.address;
+    test::PrivateBus withoutBluez;
+    ASSERT_TRUE(withoutBluez.start());
+    Step steps[] = {
+        {"no adapter", {}, "scan --seconds 1", "", 69, {"no Bluetooth adapter"}},
+        {"switched off", [&] { bluez.mock("AddPairingAdapter", {QStringLiteral("hci0"), false}); },
+         "scan --seconds 1", "", 69, {"switched off", "--power-on"}},
+        {"switched on and searched",
+         [&] {
+             bluez.mock("AddDiscoverable", {"hci0", "00:1B:DC:0F:AA:01", "Headset", "0000"});
+             bluez.mock("AddDiscoverable", {"hci0", "00:1B:DC:0F:AA:42", "VQ 0042", "1234"});
+         },
+         "scan --seconds 2 --power-on", "", 0,
+         {"VQ 0042                  00:1B:DC:0F:AA:42  -79 dBm  no\nHeadset ", "vqtool devices pair ADDRESS"}},
+        {"wrong PIN", {}, "pair 00:1B:DC:0F:AA:42 --pin -", "9999\\n", 1, {"refused the PIN"}},
+        {"declined", {}, "pair 00:1B:DC:0F:AA:42", "", 2, {"declined"}},
+        {"right PIN", {}, "pair 00:1B:DC:0F:AA:42 --pin -", "1234\\n", 0, {"VQ 0042 added to vq_devices"}},
+        {"by TCP", {}, "add sim = tcp:127.0.0.1:7777", "", 0, {"sim added to vq_devices (2 of 40)"}},
+        {"listed", {}, "", "", 0,
+         {"VQ 0042                  bluetooth                     paired 00:1B:DC:0F:AA:42\n",
+          "sim                      tcp:127.0.0.1:7777            -\n"}},
+        {"name too long", {}, "add ABCDEFGHIJKLMNOPQRSTUVWX", "", 65, {"longer than 23 characters"}},
+        {"bad endpoint", {}, "add VQ 7 = COM3", "", 65, {"neither /dev/... nor tcp:HOST:PORT"}},
+        {"removed", {}, "remove SIM", "", 0, {"sim removed from vq_devices"}},
+        {"not listed", {}, "remove sim", "", 64, {"no VQ named 'sim'"}},
+        {"bad address", {}, "pair 00:1B", "", 64, {"is no AA:BB:CC:DD:EE:FF"}},
+    };
+    for (Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before) step.before();
+        const test::CommandRun run = Vqtool(dir, bus, step.arguments, step.input);
+        EXPECT_EQ(run.status, step.status) << run.out;
+        for (const std::string& text : step.says) EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("1234"), std::string::npos) << "the PIN was printed: " << run.out;
+    }
+    const std::vector<uint8_t> file = test::ReadBytes(dir.file("vq_devices"));
+    EXPECT_EQ(std::string(file.begin(), file.end()), "# our VQs\nVQ 0042\n");
+    EXPECT_TRUE(bluez.property("/org/bluez/hci0/dev_00_1B_DC_0F_AA_42", "org.bluez.Device1", "Trusted").toBool());
+
+    // Without BlueZ, the list still shows every entry, and the search says what to do.
+    const test::CommandRun list = Vqtool(dir, withoutBluez.address, "list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("VQ 0042                  bluetooth                     ?\n"), std::string::npos) << list.out;
+    const test::CommandRun scan = Vqtool(dir, withoutBluez.address, "scan --seconds 1");
+    EXPECT_EQ(scan.status, 69);
+    EXPECT_NE(scan.out.find("Bluetooth service is not running"), std::string::npos) << scan.out;
 }
 
 TEST(BluezFound, DevicesNamedLikeAVqComeFirstThenTheStrongerSignal) {

@@ -196,7 +196,7 @@ int RunVqtoolDevices(const std::string& bus, std::string& out, std::string& err)
 TEST_F(BluezSearch, VqtoolDevicesTellsWhichNamesBluezKnows) {
     std::string out, err;
     ASSERT_EQ(RunVqtoolDevices(withBluez->address, out, err), 0);
-    EXPECT_NE(out.find("vq 0042                  bluetooth                     known 00:1B:DC:0F:AA:42\n"),
+    EXPECT_NE(out.find("vq 0042                  bluetooth                     not paired 00:1B:DC:0F:AA:42\n"),
               std::string::npos) << out;
     EXPECT_NE(out.find("VQ 9999                  bluetooth                     unknown\n"),
               std::string::npos) << out;
