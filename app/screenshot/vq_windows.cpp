@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Settle(300);
-    const bool connected = form->VQ->menuAction()->isEnabled();
+    const bool connected = form->device.connected == 1;
     SaveScreen(connected ? "main_connected_start" : "main_local_start");
 
     form->CheckBox4->setChecked(true);

@@ -79,6 +79,16 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 
+// Local work: the VQ menu holds only what needs no VQ (the devices window and Connect).
+void ExpectLocalWorkMenus(TForm1& f) {
+    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+    EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
+    for (QAction* needsVq : {f.Stateout1->menuAction(), f.ustawienia2, f.wyczPT1, f.Monitor1})
+        EXPECT_FALSE(needsVq->isEnabled()) << needsVq->objectName().toStdString();
+    EXPECT_TRUE(f.Devices1->isEnabled());
+    EXPECT_TRUE(f.Connect1->isEnabled());
+}
+
 TEST(MainWindowStartup, MissingFilesEndTheProgram) {
     struct Case {
         const char* name;
@@ -124,13 +134,15 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         f.Timer1->start();
         f.Timer1Timer();
 
-        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        // The local-work message, then the offer of the devices window (declined here).
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
         EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
         EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Local_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(w.prompts.shown[1].question);
+        EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
-        EXPECT_TRUE(f.PC->menuAction()->isEnabled());
-        EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
+        ExpectLocalWorkMenus(f);
         EXPECT_TRUE(f.kryteria1->isEnabled());
         EXPECT_TRUE(f.Jzyk2->isEnabled());
         EXPECT_TRUE(f.Pomoc1->menuAction()->isEnabled());
@@ -156,7 +168,8 @@ TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
         }
     };
     f.Timer1Timer();
-    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the nested tick did not try to connect again
+    // The nested tick did not try to connect again.
+    EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 1);
 }
 
 TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
@@ -182,6 +195,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
     EXPECT_FALSE(f.PC->menuAction()->isEnabled());
     EXPECT_TRUE(f.Monitor1->isEnabled());
+    EXPECT_FALSE(f.Connect1->isEnabled());  // connected: nothing to connect
     // Nothing stored in the VQ: nothing to send or delete.
     EXPECT_FALSE(f.pobierz1->isEnabled());
     EXPECT_FALSE(f.skasuj1->isEnabled());
@@ -202,8 +216,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Attention"));
     EXPECT_EQ(f.device.connected, 0);
     EXPECT_EQ(f.device.ProgrammingResult, 0);
-    EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
-    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+    ExpectLocalWorkMenus(f);
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
     EXPECT_FALSE(f.Label7->isVisible());
     f.Timer1Timer();  // local work for good: no second message
