@@ -35,7 +35,7 @@ void ConnectionSupervisor::reset() {
 }
 
 void ConnectionSupervisor::tick() {
-    if (exchangeRunning_ || sequenceRunning_) return;
+    if (exchangeRunning_ || sequenceRunning()) return;
 
     if (!firstTickDone_) {
         // Set before the attempt: a tick during the boxes of the step must not connect again.
@@ -55,7 +55,7 @@ void ConnectionSupervisor::tick() {
 }
 
 void ConnectionSupervisor::connectAgain() {
-    if (values_.connected == 1 || exchangeRunning_ || sequenceRunning_) return;
+    if (values_.connected == 1 || exchangeRunning_ || sequenceRunning()) return;
     firstTickDone_ = true;
     values_.pollingState = kPollingIdle;
     linkCheck_.reset();

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "lang/regular_file.h"
-#include "measure/replace_file.h"
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 
 namespace vq {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "lang/caption_table.h"
 #include "link/bluez_adapter.h"
 #include "link/known_devices_file.h"
