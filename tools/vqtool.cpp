@@ -4,6 +4,7 @@
 
 #include "lang/about.h"
 #include "tools/commands.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -30,8 +31,12 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: vqtool COMMAND [ARGS]\n       vqtool --help | --version\n\ncommands:\n");
+    std::fprintf(out, "usage: vqtool [--workdir DIR] COMMAND [ARGS]\n       vqtool --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
+    std::fprintf(out,
+                 "\nvqtool works in the current folder (vq_devices, kryteria, the sets), or in DIR with\n"
+                 "--workdir DIR (made and filled as the window does; file names are then relative to it).\n"
+                 "Languages and resources missing there come from the installed data.\n");
 }
 
 }  // namespace
@@ -40,6 +45,16 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--workdir") == 0) {
+        if (argc < 3 || argv[2][0] == '\0') {
+            std::fprintf(stderr, "vqtool: --workdir needs a folder\n\n");
+            PrintUsage(stderr);
+            return 64;
+        }
+        if (!vq::tool::EnterToolWorkFolder(argv[2])) return 74;
+        argv += 2;
+        argc -= 2;
     }
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(argc < 2 ? stderr : stdout);
