@@ -2,7 +2,7 @@
 // the PIN asked in a dialog, and the state of Bluetooth in words.
 #include "link/ui/devices_window.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -142,56 +142,50 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     setObjectName(QStringLiteral("DevicesWindow"));
     setWindowTitle(text("Devices_Window_Caption"));
     resize(760, 560);
-    auto* layout = new QVBoxLayout(this);
-
-    auto* stateRow = new QHBoxLayout;
+    // One grid: both lists in the first column, their buttons in the second, equally wide.
+    auto* layout = new QGridLayout(this);
+    layout->setColumnStretch(0, 1);
     stateLabel = new QLabel(this);
     stateLabel->setWordWrap(true);
+    stateLabel->setMinimumHeight(2 * stateLabel->fontMetrics().lineSpacing());
     powerOnButton = new QPushButton(text("Devices_Power_On_Button"), this);
-    stateRow->addWidget(stateLabel, 1);
-    stateRow->addWidget(powerOnButton);
-    layout->addLayout(stateRow);
+    layout->addWidget(stateLabel, 0, 0);
+    layout->addWidget(powerOnButton, 0, 1, Qt::AlignTop);
 
-    layout->addWidget(new QLabel(text("Devices_Known_Caption"), this));
-    auto* knownRow = new QHBoxLayout;
+    auto buttonColumn = [this](std::initializer_list<QPushButton*> buttons) {
+        auto* column = new QVBoxLayout;
+        for (QPushButton* b : buttons) column->addWidget(b);
+        column->addStretch(1);
+        return column;
+    };
+    layout->addWidget(new QLabel(text("Devices_Known_Caption"), this), 1, 0, 1, 2);
     knownList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Endpoint_Column"), text("Devices_Paired_Column")});
-    knownRow->addWidget(knownList, 1);
-    auto* knownButtons = new QVBoxLayout;
     upButton = new QPushButton(text("Devices_Up_Button"), this);
     downButton = new QPushButton(text("Devices_Down_Button"), this);
     removeButton = new QPushButton(text("Devices_Remove_Button"), this);
     addAddressButton = new QPushButton(text("Devices_Add_Address_Button"), this);
-    for (QPushButton* b : {upButton, downButton, removeButton, addAddressButton}) knownButtons->addWidget(b);
-    knownButtons->addStretch(1);
-    knownRow->addLayout(knownButtons);
-    layout->addLayout(knownRow, 1);
+    layout->addWidget(knownList, 2, 0);
+    layout->addLayout(buttonColumn({upButton, downButton, removeButton, addAddressButton}), 2, 1);
 
-    layout->addWidget(new QLabel(text("Devices_Found_Caption"), this));
-    auto* foundRow = new QHBoxLayout;
+    layout->addWidget(new QLabel(text("Devices_Found_Caption"), this), 3, 0, 1, 2);
     foundList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Address_Column"), text("Devices_Signal_Column"),
                                 text("Devices_Paired_Column")});
-    foundRow->addWidget(foundList, 1);
-    auto* foundButtons = new QVBoxLayout;
     searchButton = new QPushButton(text("Devices_Search_Button"), this);
     stopButton = new QPushButton(text("Devices_Stop_Button"), this);
     pairButton = new QPushButton(text("Devices_Pair_Button"), this);
     addButton = new QPushButton(text("Devices_Add_Button"), this);
-    for (QPushButton* b : {searchButton, stopButton, pairButton, addButton}) foundButtons->addWidget(b);
-    foundButtons->addStretch(1);
-    foundRow->addLayout(foundButtons);
-    layout->addLayout(foundRow, 1);
+    layout->addWidget(foundList, 4, 0);
+    layout->addLayout(buttonColumn({searchButton, stopButton, pairButton, addButton}), 4, 1);
 
     searchProgress = new QProgressBar(this);
     searchProgress->setTextVisible(false);
     searchProgress->setRange(0, 1000);
     searchProgress->setValue(0);
-    layout->addWidget(searchProgress);
-
-    auto* closeRow = new QHBoxLayout;
-    closeRow->addStretch(1);
+    layout->addWidget(searchProgress, 5, 0);
     closeButton = new QPushButton(text("Devices_Close_Button"), this);
-    closeRow->addWidget(closeButton);
-    layout->addLayout(closeRow);
+    layout->addWidget(closeButton, 5, 1);
+    layout->setRowStretch(2, 1);
+    layout->setRowStretch(4, 1);
 
     searchTimer_ = new QTimer(this);
     searchTimer_->setInterval(200);
@@ -352,31 +346,41 @@ void DevicesWindow::pairClick() {
     }
     const std::string name = item->text(0).toStdString();
     const std::string address = item->text(1).toStdString();
+    // A discovery running beside a pairing slows it down: the search ends first.
+    stopClick();
     // BlueZ asks while it pairs; the window repaints meanwhile, its buttons wait.
     setBusy(true);
     WindowAgent agent(*this, prompts_);
     const PairOutcome outcome = bluez_.pair(address, agent);
     setBusy(false);
+    QString said;
+    MessageIcon icon = MessageIcon::Error;
     switch (outcome) {
         case PairOutcome::Paired:
         case PairOutcome::AlreadyPaired: {
             bluez_.setTrusted(address);
             bool listed = false;
             for (const KnownDevice& d : file_.devices()) listed = listed || (d.endpoint.empty() && SameDeviceName(d.name, name));
-            if (listed || addEntry({name, ""})) message(text("Devices_Pair_Done") + "\r\n" + Q(name), MessageIcon::Information);
+            if (!listed && !addEntry({name, ""})) break;  // addEntry said why
+            said = text("Devices_Pair_Done") + "\r\n" + Q(name);
+            icon = MessageIcon::Information;
             break;
         }
-        case PairOutcome::WrongPin: message(text("Devices_Wrong_Pin"), MessageIcon::Error); break;
-        case PairOutcome::Declined: message(text("Devices_Pair_Declined"), MessageIcon::Information); break;
-        case PairOutcome::NotReady: showBluetoothState(); message(text("Devices_State_Powered_Off"), MessageIcon::Error); break;
-        case PairOutcome::NoSuchDevice: message(text("Devices_Pair_No_Device"), MessageIcon::Error); break;
-        case PairOutcome::NoEventLoop:
-        case PairOutcome::Failed:
-            message(text("Devices_Pair_Failed") + "\r\n" + Q(bluez_.lastError()), MessageIcon::Error);
+        case PairOutcome::WrongPin: said = text("Devices_Wrong_Pin"); break;
+        case PairOutcome::Declined:
+            said = text("Devices_Pair_Declined");
+            icon = MessageIcon::Information;
             break;
+        case PairOutcome::NotReady: said = text("Devices_State_Powered_Off"); break;
+        case PairOutcome::NoSuchDevice: said = text("Devices_Pair_No_Device"); break;
+        case PairOutcome::NoEventLoop:
+        case PairOutcome::Failed: said = text("Devices_Pair_Failed") + "\r\n" + Q(bluez_.lastError()); break;
     }
+    // The lists show the outcome before the message about it.
+    showBluetoothState();
     showKnown(selectedKnown());
     showFound();
+    if (!said.isEmpty()) message(said, icon);
 }
 
 void DevicesWindow::addClick() {

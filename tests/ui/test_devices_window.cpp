@@ -171,6 +171,9 @@ TEST_F(DevicesWindowTest, PairingUsesTheTypedPinAndNeverKeepsIt) {
         {"wrong PIN", QStringLiteral("1234"), "Devices_Wrong_Pin"},
         {"right PIN", QStringLiteral("4711"), "Devices_Pair_Done"},
     };
+    // What the lists show while the message about the outcome is open.
+    std::vector<std::string> foundWhileTold;
+    d.prompts.whileOpen = [&](const ShownMessage&) { foundWhileTold = Rows(w.foundList); };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         d.prompts.shown.clear();
@@ -183,6 +186,7 @@ TEST_F(DevicesWindowTest, PairingUsesTheTypedPinAndNeverKeepsIt) {
         ASSERT_EQ(d.prompts.shown.size(), 1u);
         EXPECT_TRUE(d.prompts.shown[0].text.starts_with(English(step.message)));
     }
+    EXPECT_EQ(foundWhileTold, std::vector<std::string>{"VQ 0042 | 00:1B:DC:0F:AA:42 | -79 dBm | yes"});
     EXPECT_EQ(Text(d.file()), "# workshop\nbench = tcp:127.0.0.1:7777\nVQ 0042\n");
     EXPECT_EQ(Rows(w.knownList), (std::vector<std::string>{"bench | tcp:127.0.0.1:7777 | -", "VQ 0042 | Bluetooth | yes"}));
     EXPECT_EQ(Rows(w.foundList), std::vector<std::string>{"VQ 0042 | 00:1B:DC:0F:AA:42 | -79 dBm | yes"});
