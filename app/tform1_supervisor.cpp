@@ -25,7 +25,7 @@ void TForm1::Timer3Timer() {
 void TForm1::Timer1Timer() {
     const bool first = !supervisor_.firstTickDone();
     supervisor_.tick();
-    if (first) offerDevicesWindow();
+    if (first && supervisor_.firstTickDone()) offerDevicesWindow();
 }
 
 int TForm1::connectKnownDevice() {
