@@ -188,9 +188,9 @@ bool BluezAdapter::startDiscovery() {
     // Only classic Bluetooth: the VQ speaks RFCOMM, and low-energy gadgets would crowd the list.
     QVariantMap filter;
     filter.insert(QStringLiteral("Transport"), QStringLiteral("bredr"));
-    QDBusMessage reply = bus_->call(adapter, kAdapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter});
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        reply = bus_->call(adapter, kAdapterInterface, QStringLiteral("StartDiscovery"));
+    // An adapter that takes no filter still searches, only with more in the list.
+    bus_->call(adapter, kAdapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter});
+    const QDBusMessage reply = bus_->call(adapter, kAdapterInterface, QStringLiteral("StartDiscovery"));
     if (reply.type() != QDBusMessage::ReplyMessage &&
         QDBusError(reply).name() != QLatin1String("org.bluez.Error.InProgress")) {
         lastError_ = bluez::DescribeFailure(QDBusError(reply));

@@ -190,9 +190,25 @@ TEST_F(DevicesWindowTest, PairingUsesTheTypedPinAndNeverKeepsIt) {
     EXPECT_EQ(Text(d.file()), "# workshop\nbench = tcp:127.0.0.1:7777\nVQ 0042\n");
     EXPECT_EQ(Rows(w.knownList), (std::vector<std::string>{"bench | tcp:127.0.0.1:7777 | -", "VQ 0042 | Bluetooth | yes"}));
     EXPECT_EQ(Rows(w.foundList), std::vector<std::string>{"VQ 0042 | 00:1B:DC:0F:AA:42 | -79 dBm | yes"});
+    d.prompts.whileOpen = nullptr;
     const QString device = QStringLiteral("/org/bluez/hci0/dev_00_1B_DC_0F_AA_42");
     EXPECT_TRUE(fake.property(device, "org.bluez.Device1", "Paired").toBool());
     EXPECT_TRUE(fake.property(device, "org.bluez.Device1", "Trusted").toBool());
+    // A VQ that shows a passkey: the window asks whether it is the one shown.
+    ASSERT_TRUE(fake.mock("AddPairingDevice", {"hci0", "00:1B:DC:0F:AA:45", "VQ 0045", "confirm:012345"}));
+    w.stopClick();
+    w.searchClick();
+    ASSERT_TRUE(WaitUntil([&] { return w.foundList->topLevelItemCount() == 2; }));
+    w.foundList->setCurrentItem(w.foundList->findItems("VQ 0045", Qt::MatchExactly).value(0));
+    d.prompts.shown.clear();
+    d.prompts.yesNoAnswers = {true};
+    w.pairClick();
+    ASSERT_EQ(d.prompts.shown.size(), 2u);
+    EXPECT_TRUE(d.prompts.shown[0].question);
+    EXPECT_EQ(d.prompts.shown[0].text, English("Devices_Confirm_Prompt") + u"\r\nVQ 0045: 012345");
+    EXPECT_TRUE(d.prompts.shown[1].text.starts_with(English("Devices_Pair_Done")));
+    EXPECT_EQ(w.knownList->topLevelItemCount(), 3);
+
     // Neither PIN is in any file of the working folder or in any message.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(d.dir.path())) {
         const std::string content = Text(entry.path().string());
