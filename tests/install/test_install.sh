@@ -66,4 +66,15 @@ out=$(cd "$local_dir" && env HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 [ -f "$home/VQ-SERVICE/languages/english.lang" ] || fail "vqtool --workdir did not fill the new folder"
 listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --workdir "$home/VQ-SERVICE" devices) || fail "vqtool devices: $listed"
 [[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices listed: $listed"
+# The installed tools end to end from a folder of their own: a download from the simulator by its
+# endpoint, then the set shown with the installed language files.
+"$tmp/prefix/bin/vq-sim" --listen tcp:127.0.0.1:0 --count 2 >"$tmp/sim.out" 2>/dev/null &
+sim=$!
+for _ in $(seq 100); do grep -q "listening on" "$tmp/sim.out" && break; sleep 0.05; done
+endpoint=$(sed -n 's/^listening on //p' "$tmp/sim.out")
+mkdir "$tmp/sets"
+(cd "$tmp/sets" && "$tmp/prefix/bin/vqtool" download "$endpoint" >/dev/null) || { kill $sim; fail "vqtool download $endpoint"; }
+kill $sim
+shown=$(cd "$tmp/sets" && "$tmp/prefix/bin/vqtool" show "${endpoint#tcp:} (  1).meas") || fail "vqtool show: $shown"
+[[ "$shown" == *"Date/time"* ]] || fail "vqtool show without ./languages: $shown"
 echo "PASS"
