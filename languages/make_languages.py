@@ -237,6 +237,7 @@ TEXTS = [
     ("Devices_Passkey_Prompt", "Type the passkey shown by", "Wpisz klucz pokazany przez"),
     ("Devices_Confirm_Prompt", "Does the VQ show this passkey?", "Czy VQ pokazuje ten klucz?"),
     ("Devices_Allow_Prompt", "Pair with this device?", "Sparować z tym urządzeniem?"),
+    ("Devices_Display_Prompt", "Type this code on the VQ:", "Wpisz ten kod w VQ:"),
     ("Devices_Pair_Done", "Paired, and added to the known VQs:", "Sparowano i dodano do znanych VQ:"),
     ("Devices_Wrong_Pin",
      "The VQ refused the PIN. Pair again and type the PIN of the VQ.",

@@ -100,7 +100,12 @@ private:
             // Only our own pairing goes through this agent; a service asking is no part of it.
             return call.createErrorReply(QStringLiteral("org.bluez.Error.Rejected"), QStringLiteral("not ours"));
         }
-        return call.createReply();  // Release, Cancel, DisplayPinCode, DisplayPasskey
+        if (member == QLatin1String("DisplayPinCode") && call.arguments().size() >= 2) {
+            answers_.display(deviceName_, call.arguments().at(1).toString().toStdString());
+        } else if (member == QLatin1String("DisplayPasskey") && call.arguments().size() >= 2) {
+            answers_.display(deviceName_, QStringLiteral("%1").arg(call.arguments().at(1).toUInt(), 6, 10, QLatin1Char('0')).toStdString());
+        }
+        return call.createReply();  // Release, Cancel, and a code shown
     }
 
     PairingAgent& answers_;

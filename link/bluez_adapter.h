@@ -41,6 +41,8 @@ public:
     virtual std::optional<uint32_t> passkey(const std::string& deviceName) = 0;
     // Whether the passkey the VQ shows is this one (or, without a passkey, whether to pair at all).
     virtual bool confirm(const std::string& deviceName, std::optional<uint32_t> passkey) = 0;
+    // A PIN or passkey to be typed on the VQ itself.
+    virtual void display(const std::string& deviceName, const std::string& code) = 0;
 };
 
 enum class PairOutcome {

@@ -234,6 +234,9 @@ public:
         const std::optional<std::string> answer = AskTerminal(question, false);
         return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
     }
+    void display(const std::string& device, const std::string& code) override {
+        std::fprintf(stderr, "type %s on %s\n", Printable(code).c_str(), Printable(device).c_str());
+    }
 };
 
 int Pair(const Args& args) {

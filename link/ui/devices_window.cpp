@@ -66,6 +66,7 @@ const DefaultText kDefaults[] = {
     {"Devices_Passkey_Prompt", "Type the passkey shown by"},
     {"Devices_Confirm_Prompt", "Does the VQ show this passkey?"},
     {"Devices_Allow_Prompt", "Pair with this device?"},
+    {"Devices_Display_Prompt", "Type this code on the VQ:"},
     {"Devices_Pair_Done", "Paired, and added to the known VQs:"},
     {"Devices_Wrong_Pin", "The VQ refused the PIN. Pair again and type the PIN of the VQ."},
     {"Devices_Pair_Declined", "The pairing was cancelled."},
@@ -105,6 +106,12 @@ public:
         if (passkey) question += QStringLiteral(": %1").arg(*passkey, 6, 10, QLatin1Char('0'));
         return prompts_.askYesNo(question.toStdU16String(), window_.text("Devices_Window_Caption").toStdU16String(),
                                  MessageIcon::Question);
+    }
+
+    void display(const std::string& device, const std::string& code) override {
+        const QString shown = window_.text("Devices_Display_Prompt") + "\r\n" + Q(device) + ": " + Q(code);
+        prompts_.show(shown.toStdU16String(), window_.text("Devices_Window_Caption").toStdU16String(),
+                      MessageIcon::Information);
     }
 
 private:

@@ -36,6 +36,9 @@ public:
         asked.push_back("confirm " + device + " " + std::to_string(passkey.value_or(0)));
         return confirmAnswer;
     }
+    void display(const std::string& device, const std::string& code) override {
+        asked.push_back("display " + device + " " + code);
+    }
 };
 
 class BluezPairing : public ::testing::Test {
@@ -134,6 +137,8 @@ TEST_F(BluezPairing, PairingAnswersBluezThroughOurAgent) {
          "confirm VQ 0045 123456"},
         {"passkey refused", "00:1B:DC:0F:AA:46", "confirm:654321", std::nullopt, false, PairOutcome::Declined,
          "confirm VQ 0046 654321"},
+        {"passkey to type on the VQ", "00:1B:DC:0F:AA:47", "display:4711", std::nullopt, false, PairOutcome::Paired,
+         "display VQ 0047 004711"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,8 @@
 - AddDiscoverable(adapter, address, name, pin): a device that appears during the next discovery;
 - AddPairingDevice(adapter, address, name, pin): a device known already;
 - the devices pair through the agent that the caller registered: "pin" is the PIN the device
-  expects (RequestPinCode), or "confirm:NNNNNN" for a passkey to confirm (RequestConfirmation);
+  expects (RequestPinCode), "confirm:NNNNNN" for a passkey to confirm (RequestConfirmation), or
+  "display:NNNNNN" for a passkey to be typed on the device (DisplayPasskey);
 - RegisterAgent remembers which connection registered which agent.
 '''
 import dbus
@@ -74,7 +75,10 @@ def PairThroughAgent(device, sender=None, ok=None, fail=None):
         else:
             error('AuthenticationFailed', 'Authentication Failed')
 
-    if device.pin.startswith('confirm:'):
+    if device.pin.startswith('display:'):
+        agent.DisplayPasskey(dbus.ObjectPath(device.__dbus_object_path__), dbus.UInt32(int(device.pin[8:])),
+                             dbus.UInt16(0), reply_handler=paired, error_handler=agent_said_no, timeout=120)
+    elif device.pin.startswith('confirm:'):
         agent.RequestConfirmation(dbus.ObjectPath(device.__dbus_object_path__),
                                   dbus.UInt32(int(device.pin[8:])),
                                   reply_handler=paired, error_handler=agent_said_no, timeout=120)
