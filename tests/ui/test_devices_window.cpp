@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "admin/ui/tform3.h"
 #include "link/ui/devices_window.h"
 #include "tests/support/fake_bluez.h"
 #include "tests/ui/test_main_window_fixture.h"
@@ -274,10 +275,9 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq-test-bus");  // no Bluetooth here
     TcpSim vq;
     StartedWindow w;
+    w.settingsDialog = true;  // the real settings window, after Connect
     w.start();
     TForm1& f = *w.form;
-    int settingsShown = 0;
-    f.openDeviceSettings = [&] { ++settingsShown; };
     w.prompts.yesNoAnswers = {true};
     bool drove = false;
     QTimer::singleShot(0, [&] {
@@ -298,8 +298,21 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
     EXPECT_EQ(Text(w.dir.file("vq_devices")), "VQ-BENCH = " + vq.endpoint() + "\n");
 
+    // Connect: the settings window reads the VQ (its version shows), and is closed by the user.
+    QString versionShown;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* settings = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+        if (settings && !settings->Label7->text().isEmpty() && settings->Button1->isEnabled()) {
+            versionShown = settings->Label7->text();
+            settings->close();
+        }
+    });
+    probe.start(20);
     f.Connect1->trigger();
-    EXPECT_EQ(settingsShown, 1);
+    probe.stop();
+    EXPECT_EQ(versionShown, "4.73");
+    EXPECT_EQ(f.device.connected, 1);
     EXPECT_EQ(f.windowTitle(), "VQ-SERVICE   " + En("Form1_Comited_to_Caption") + "VQ-BENCH");
 }
 
