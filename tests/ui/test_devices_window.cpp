@@ -254,6 +254,14 @@ TEST_F(DevicesWindowTest, EditsKeepTheUsersLinesAndSayWhatIsWrong) {
         EXPECT_EQ(Text(d.file()), initial);
     }
 
+    // Add with nothing found: a Bluetooth name typed in.
+    d.prompts.textAnswers = {QStringLiteral(" VQ 0099 ")};
+    w.addClick();
+    EXPECT_EQ(Text(d.file()), initial + "VQ 0099\n");
+    w.knownList->setCurrentItem(w.knownList->topLevelItem(2));
+    w.removeClick();
+    EXPECT_EQ(Text(d.file()), initial);
+
     w.knownList->setCurrentItem(w.knownList->topLevelItem(0));
     w.removeClick();
     EXPECT_EQ(Text(d.file()), "# tried first\n\n# the bench\nbench = tcp:127.0.0.1:7777\n");
