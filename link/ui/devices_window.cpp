@@ -156,6 +156,10 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     stateLabel->setWordWrap(true);
     stateLabel->setMinimumHeight(2 * stateLabel->fontMetrics().lineSpacing());
     powerOnButton = new QPushButton(text("Devices_Power_On_Button"), this);
+    // Hidden, it still holds the button column as wide, so the buttons do not move.
+    QSizePolicy keepWidth = powerOnButton->sizePolicy();
+    keepWidth.setRetainSizeWhenHidden(true);
+    powerOnButton->setSizePolicy(keepWidth);
     layout->addWidget(stateLabel, 0, 0);
     layout->addWidget(powerOnButton, 0, 1, Qt::AlignTop);
 
