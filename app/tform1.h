@@ -107,6 +107,8 @@ public:
     QAction* ustawienia2 = nullptr;
     QAction* wyczPT1 = nullptr;
     QAction* Monitor1 = nullptr;
+    QAction* Devices1 = nullptr;  // the devices window, also in local work
+    QAction* Connect1 = nullptr;  // the connection step again, in local work
     QMenu* PC = nullptr;
     QMenu* wyniki1 = nullptr;
     QAction* wczytaj1 = nullptr;
@@ -163,6 +165,8 @@ public slots:
     void ustawienia2Click();
     void kryteria1Click();
     void Monitor1Click();
+    void Devices1Click();
+    void Connect1Click();
     void Timer2Timer();
     void Timer4Timer();
     void Jzyk2Click();
@@ -210,8 +214,16 @@ private:
     void enableMenus(bool withVq) override;
     void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
+    void startSupervisor() override;
     void hidePreviewHint() override;
     int reconnectAfterRestart(std::string& version) override;
+
+    // The devices window and Connect (tform1_devices.cpp).
+    void createDeviceItems();
+    void captionDeviceItems();
+    // After a first connection step that found the list empty: offer the devices window.
+    void offerDevicesWindow();
+    bool knownListEmpty_ = false;
 
     // LanguageHost
     void languageApplied() override;
