@@ -20,7 +20,7 @@ inline constexpr char16_t kProgramTitle[] = u"VQ-SERVICE   ";
 
 // Tries the entries in list order and stops at the first that connects. 4 for an empty list,
 // else the result of the last attempt (0 when one connected); 5 when `stop` was requested
-// before an attempt.
+// before an attempt or during a failed one.
 int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop = {});
 
 class SupervisorHost {
@@ -39,8 +39,15 @@ public:
     virtual void enableMenus(bool withVq) = 0;
     virtual void enableStoredCountItems(bool enabled) = 0;
     virtual void stopSupervisor() = 0;
-    virtual void startSupervisor() {}
+    // The supervisor timer again, after a connection made in local work.
+    virtual void startSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
+    // After a programming: the link opened again once the VQ has restarted, and its version read
+    // (admin/reconnect.h); 0 and the version, else the VQ did not come back.
+    virtual int reconnectAfterRestart(std::string& version) {
+        (void)version;
+        return kOpenNotFound;
+    }
 };
 
 // While a window runs a long exchange sequence (SequenceGate), ticks do nothing.
@@ -54,20 +61,21 @@ public:
     // returns at once; one that arrives while a message box of another tick is open runs.
     void tick();
 
-    bool firstTickDone() const { return firstTickDone_; }
-    // The connection step again, from local work (the "Connect" command): the attempt over the
-    // known VQs, then, as after the first attempt, the settings dialog and the title, or the
-    // box of local work; with a VQ the supervisor's checks start again. Nothing while a VQ is
-    // connected or an exchange runs.
+    // "Connect" in local work: the connection step of the first tick once more (the attempts, the
+    // settings dialog, the title), then supervision as after a start. Nothing while connected.
     void connectAgain();
+
+    bool firstTickDone() const { return firstTickDone_; }
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
 
 private:
-    // The connection step: the attempt, then its dialog, title or box.
+    // The attempts over the known VQs, then the settings dialog and the title, or the message.
     void connectStep();
+    void showSteadyState();
     void linkLost();
+    void reconnectAfterProgramming();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 
     SupervisorHost& host_;

@@ -4,8 +4,11 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "app/tform1.h"
+#include <algorithm>
+
+#include "admin/reconnect.h"
 #include "ui_common/link_sequence.h"
+#include "app/tform1.h"
 #include "link/known_devices.h"
 
 using vq::ToQString;
@@ -23,7 +26,11 @@ void TForm1::Timer3Timer() {
     Timer3->stop();
 }
 
-void TForm1::Timer1Timer() { supervisor_.tick(); }
+void TForm1::Timer1Timer() {
+    const bool first = !supervisor_.firstTickDone();
+    supervisor_.tick();
+    if (first && supervisor_.firstTickDone()) offerDevicesWindow();
+}
 
 int TForm1::connectKnownDevice() {
     // Up to minutes for a list of absent VQs: the window goes on meanwhile, and its close stops
@@ -31,10 +38,25 @@ int TForm1::connectKnownDevice() {
     int result = vq::kOpenNotFound;
     vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
         const vq::KnownDeviceList known = vq::ReadKnownDevices();
+        knownListEmpty_ = known.devices.empty();
         for (const std::string& line : known.logLines) link.log("%s", line.c_str());
         result = vq::ConnectFirstKnown(link, known.devices, stop);
     }, stopOnClose_.get_token());
     closeIfAsked();
+    return result;
+}
+
+int TForm1::reconnectAfterRestart(std::string& version) {
+    const std::string name = link.deviceName();
+    const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    const auto entry = std::find_if(known.devices.begin(), known.devices.end(),
+                                    [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
+    if (entry == known.devices.end()) return vq::kOpenNotFound;
+    const vq::KnownDevice device = *entry;
+    Label1->setText(ToQString(text("Form1_Connection_Caption")));
+    int result = vq::kOpenNotFound;
+    vq::RunLinkSequence(supervisor_, [&] { result = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
+    Label1->clear();
     return result;
 }
 
@@ -47,7 +69,13 @@ void TForm1::clearConnectionLabel() { Label1->clear(); }
 void TForm1::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
 
 void TForm1::enableMenus(bool withVq) {
-    VQ->menuAction()->setEnabled(withVq);
+    // The VQ menu stays open in local work for its devices window and Connect; what needs the VQ
+    // is closed then.
+    VQ->menuAction()->setEnabled(true);
+    for (QAction* item : {Stateout1->menuAction(), ustawienia2, wyczPT1}) item->setEnabled(withVq);
+    Monitor1->setEnabled(false);
+    Connect1->setEnabled(!withVq);
+    Devices1->setEnabled(true);
     if (withVq) {
         pobierz1->setEnabled(true);
         skasuj1->setEnabled(true);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace vq {
 
@@ -60,7 +61,9 @@ bool IsEscapeToCancellingWindow(QObject* target, QEvent* event) {
 // Keeps clicks and keys away from the windows while a sequence runs, except what can end it.
 class InputDuringSequence : public QObject {
 public:
-    InputDuringSequence() : modalAtStart_(QApplication::activeModalWidget()) {
+    // `modalWindowToo`: the modal window of the start takes all of its input.
+    explicit InputDuringSequence(bool modalWindowToo)
+        : modalAtStart_(QApplication::activeModalWidget()), modalWindowToo_(modalWindowToo) {
         if (qApp) qApp->installEventFilter(this);
     }
     ~InputDuringSequence() override {
@@ -75,26 +78,26 @@ protected:
         // A box opened meanwhile (a question of the engine) takes its answer; Qt keeps the
         // windows below it blocked.
         if (QApplication::activeModalWidget() != modalAtStart_.data()) return false;
+        if (modalWindowToo_ && modalAtStart_ && target->isWidgetType() &&
+            static_cast<QWidget*>(target)->window() == modalAtStart_.data())
+            return false;
         return !IsEscapeToCancellingWindow(target, event) && !IsCancelControl(target);
     }
 
 private:
     QPointer<QWidget> modalAtStart_;
+    bool modalWindowToo_;
 };
 
-}  // namespace
-
-void MarkAsSequenceCancel(QWidget* controlOrWindow) { controlOrWindow->setProperty(kCancelProperty, true); }
-
-void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
-                     std::stop_token cancel) {
+void RunOnWorker(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence, std::stop_token cancel,
+                 bool modalWindowToo) {
     const bool wasRunning = gate.sequenceRunning();
     gate.setSequenceRunning(true);
     std::stop_source stop;
     std::stop_callback cancelled(cancel, [&stop] { stop.request_stop(); });
     QEventLoop loop;
     std::atomic<bool> done{false};
-    InputDuringSequence filter;
+    InputDuringSequence filter(modalWindowToo);
     std::thread worker([&] {
         sequence(stop.get_token());
         done = true;
@@ -111,6 +114,20 @@ void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_toke
     }
     worker.join();
     gate.setSequenceRunning(wasRunning);
+}
+
+}  // namespace
+
+void MarkAsSequenceCancel(QWidget* controlOrWindow) { controlOrWindow->setProperty(kCancelProperty, true); }
+
+void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
+                     std::stop_token cancel) {
+    RunOnWorker(gate, sequence, std::move(cancel), false);
+}
+
+void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
+                            const std::function<void(std::stop_token)>& sequence) {
+    RunOnWorker(gate, sequence, stop.get_token(), true);
 }
 
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {

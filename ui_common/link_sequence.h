@@ -32,6 +32,12 @@ void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
 // a window takes Escape (its keyPressEvent then requests the stop).
 void MarkAsSequenceCancel(QWidget* controlOrWindow);
 
+// As RunLinkSequence with `stop`'s token as its cancel, but the whole calling modal window takes
+// its input meanwhile, so that its Cancel (a button, Escape, the title bar's close) can request
+// the stop. The window keeps its other controls disabled while it runs.
+void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
+                            const std::function<void(std::stop_token)>& sequence);
+
 // Runs `step` on the window thread and waits for it; on the window thread it simply runs.
 void OnUiThread(const std::function<void()>& step);
 
