@@ -86,7 +86,9 @@ public:
     void header(int page, int pages) {
         canvas_.fillRect({0, 0, m_.fillRight, m_.H});
         setFont(plain_);
-        const std::u16string title = PageTitle(content_.set.sourcePath);
+        // A live result has no file: its pages carry the chart strip's title of the preview.
+        const std::u16string title = content_.set.sourcePath.empty() ? caption("Form1_VQ_PREVIEW_Caption")
+                                                                     : PageTitle(content_.set.sourcePath);
         canvas_.drawText(std::max(0, (m_.Wt - m_.c * Length(title)) / 2), m_.yT, title);
         const std::u16string label =
             Cut(caption("Form8_Page_Caption") + Format(" %2d/%2d", page + 1, pages), kLineLimit);

@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +25,8 @@
 #include "app/results_grid.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
+#include "print/ui/tform6.h"
+#include "print/ui/tform8.h"
 #include "sim/replies.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -233,6 +238,65 @@ TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
     f.Timer4Timer();
     EXPECT_EQ(p.w.prompts.shown.back().text, u"Błąd odczytu 1");
     EXPECT_FALSE(f.Timer4->isActive());
+}
+
+// Coloured (neither white nor grey) pixels of `image` inside `box`: the curves, not a frame or text.
+int CurvePixels(const QImage& image, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.saturation() > 100 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    for (int i = 0; i < 120; ++i)
+        p.sample(0x01, static_cast<uint16_t>(400 + (i % 50) * 16), static_cast<uint16_t>(300 + (i % 25) * 8));
+    p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7)));
+    f.Timer2Timer();
+    f.Timer4Timer();
+    ASSERT_EQ(f.set.count, 1);
+    ASSERT_GT(CurvePixels(f.chartImage, QRect(0, 0, 480, 260)), 400);
+
+    f.print.options = {false, true, false};  // charts only
+    f.print.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.print.printer->setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = p.w.dir.file("live.pdf");
+    p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+    int previewCurve = -1;
+    QTimer::singleShot(0, [&] {
+        auto* options = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(preview);
+            // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
+            // 120 samples fill the left 480 of the chart's 1000 columns.
+            previewCurve = CurvePixels(preview->pageImage(), QRect(56, 146, 888, 200));
+            preview->reject();
+        });
+        options->Button4->click();
+        options->Button1->click();
+    });
+    f.Button5->click();
+
+    EXPECT_GT(previewCurve, 400);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // The chart box of page 1 at 600 dpi: (350, 730) .. (4608, 1730).
+    const std::string png = p.w.dir.file("live");
+    ASSERT_EQ(RunCommand("pdftoppm -r 600 -f 1 -l 1 -x 350 -y 730 -W 4258 -H 1000 -png -singlefile '" + pdf +
+                         "' '" + png + "'").status, 0);
+    const QImage box(QString::fromStdString(png + ".png"));
+    ASSERT_EQ(box.size(), QSize(4258, 1000));
+    EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
+    EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
+    const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
+    EXPECT_NE(text.find(ToQString(English("Form1_VQ_PREVIEW_Caption")).toStdString()), std::string::npos) << text;
 }
 
 // The whole curve as a full redraw paints it: white, every channel-1 segment, every channel-2 one.
