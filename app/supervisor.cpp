@@ -39,7 +39,7 @@ void ConnectionSupervisor::tick() {
 
     if (!firstTickDone_) connectFirstTime();
 
-    if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+    if (values_.connected == 1 && values_.pollingState == kPollingIdle && !host_.linkReadByPreview()) {
         bool alive;
         {
             FlagScope running(exchangeRunning_);

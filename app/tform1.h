@@ -199,6 +199,7 @@ private:
     int connectKnownDevice() override;
     std::string deviceName() override { return link.deviceName(); }
     vq::Link& linkToCheck() override { return link; }
+    bool linkReadByPreview() const override;
     void runDeviceSettings() override;
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;

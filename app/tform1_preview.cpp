@@ -124,6 +124,8 @@ vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() 
 
 bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
 
+bool TForm1::linkReadByPreview() const { return preview_ && preview_->preview().reading(); }
+
 void TForm1::endPreview() {
     if (!preview_) return;
     preview_->onScreen = false;

@@ -79,6 +79,9 @@ public:
     // "Wyjście": the preview is off; nothing is sent and the polling state stays as it is.
     void end();
 
+    // The reader takes the link's bytes: from the start until "Wyjście", the link closing or a
+    // read error.
+    bool reading() const { return state_ == State::Running; }
     int writePosition() const { return static_cast<int>(write_); }
     int readPosition() const { return static_cast<int>(read_); }
     bool firstRecordSeen() const { return firstRecord_; }

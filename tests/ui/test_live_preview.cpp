@@ -128,7 +128,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_FALSE(f.ustawienia2->isEnabled());
     EXPECT_FALSE(f.wyczPT1->isEnabled());
     EXPECT_FALSE(f.Stateout1->menuAction()->isEnabled());
-    // The supervisor's tick checks the link while the preview waits, and leaves the item disabled.
+    // The supervisor's tick leaves the item disabled (and the link to the preview's reader).
     f.Timer1Timer();
     EXPECT_FALSE(f.Monitor1->isEnabled());
     EXPECT_TRUE(f.pobierz1->isEnabled());
@@ -175,6 +175,58 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
     EXPECT_EQ(f.StringGrid1->rowCount(), 3);
     f.close();
+}
+
+TEST(LivePreviewWindow, FiftyMeasurementsBackToBackGiveFiftyRowsOneAMeasurement) {
+    sim::SimConfig config;
+    config.sampleIntervalMs = 5;
+    config.samplesPerMeasurement = 40;
+    config.liveStartDelayMs = 100;
+    config.livePauseMs = 20;
+    config.liveMeasurements = 50;
+    TcpSim vq(config);
+    StartedWindow w;
+    ConnectTo(w, vq.endpoint());
+    TForm1& f = *w.form;
+    f.Timer1->start();  // the supervisor at its own pace beside the preview
+    f.Monitor1->trigger();
+    std::vector<int> rows;  // the number of each result row as it appears
+    WaitUntil([&] {
+        if (f.set.count == 1 && f.StringGrid1->rowCount() == 3 && (rows.empty() || rows.back() != f.set.records[0].number))
+            rows.push_back(f.set.records[0].number);
+        return rows.size() == 50 || w.prompts.shown.size() > 1;
+    }, 60000);
+    std::vector<int> expected;
+    for (int n = 1001; n <= 1050; ++n) expected.push_back(n);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(w.prompts.shown.size(), 1u) << "no read error, no lost link";
+    EXPECT_EQ(f.device.connected, 1);
+    f.close();
+}
+
+TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
+    PairWindow p;
+    TForm1& f = p.form();
+    f.Timer1Timer();  // the first tick's connection attempt (no VQ listed), then with the VQ again
+    f.Timer1->stop();
+    f.device.connected = 1;
+    p.start();
+    ASSERT_EQ(f.device.pollingState, kPollingIdle);
+    // A measurement starts while the supervisor ticks: its first records are the preview's.
+    p.send(sim::EncodeSample(0x01, 800, 400) + sim::EncodeSample(0x01, 808, 400));
+    f.Timer1Timer();
+    char byte;
+    EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1) << "no \"?\" while the preview reads";
+    f.Timer2Timer();
+    f.Timer4Timer();
+    EXPECT_EQ(f.livePreview()->samplesDrawn(), 2);
+    // Once the preview has stopped reading (here: "Wyjście"), the supervisor checks again.
+    f.Button1->click();
+    f.device.pollingState = kPollingIdle;
+    p.send("!");
+    f.Timer1Timer();
+    EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(byte, '?');
 }
 
 TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
