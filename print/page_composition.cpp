@@ -93,7 +93,7 @@ public:
         const std::u16string label =
             Cut(caption("Form8_Page_Caption") + Format(" %2d/%2d", page + 1, pages), kLineLimit);
         canvas_.drawText(m_.R - m_.c * (Length(label) + 1), m_.yT, label);
-        canvas_.drawText(m_.L, m_.yH, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
+        drawFields(m_.yH, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
         y_ = m_.yH;
     }
 
@@ -110,11 +110,17 @@ private:
 
     void setFont(const CanvasFont& font) { canvas_.setFont(font); }
 
+    // The head and the criteria line field by field, each over its values.
+    void drawFields(int y, const std::u16string& text) {
+        for (const PlacedField& field : PlaceTableFields(text, m_.row, m_.c))
+            canvas_.drawText(m_.L + field.x, y, field.text);
+    }
+
     void criteriaBlock() {
         y_ += m_.g1;
         canvas_.drawLine(m_.L, y_, m_.R, y_, false);
         y_ += m_.g2;
-        canvas_.drawText(m_.L, y_, Cut(CriteriaRowText(caption("Form1_Criteria_Caption"), content_.wv), kLineLimit));
+        drawFields(y_, Cut(CriteriaRowText(caption("Form1_Criteria_Caption"), content_.wv), kLineLimit));
         y_ += m_.g1;
         canvas_.drawLine(m_.L, y_, m_.R, y_, false);
         y_ += m_.g2;
