@@ -27,9 +27,9 @@ void LivePreview::start() {
     firstRecord_ = false;
     samplesDrawn_ = 0;
     state_ = State::Running;
-    host_.setReaderInterval(kLiveIdleIntervalMs);
+    host_.setReaderInterval(kLiveTickMs);
     host_.startReader();
-    host_.setDrawerInterval(kLiveIdleIntervalMs);
+    host_.setDrawerInterval(kLiveTickMs);
     // What a preview left running sent after "Wyjście" belongs to no measurement of this one.
     link_.discardInput();
     static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
@@ -55,7 +55,6 @@ bool LivePreview::makeRoom() {
 
 void LivePreview::readerTick() {
     if (state_ != State::Running) return;
-    host_.setReaderInterval(host_.measuring() ? kLiveMeasuringIntervalMs : kLiveIdleIntervalMs);
     // The result record waits in the buffer until the drawer has taken it.
     if (resultStored_) return;
 
@@ -124,12 +123,7 @@ bool LivePreview::takeRecords() {
         at += kLiveSampleSize;
         write_ += kLiveSampleSize;
         if (sample.flags & 0x01) {
-            if (!host_.measuring()) {
-                host_.setMeasuring(true);
-                // The samples that follow the first one come every few milliseconds.
-                host_.setReaderInterval(kLiveMeasuringIntervalMs);
-            }
-            host_.setDrawerInterval(kLiveMeasuringIntervalMs);
+            host_.setMeasuring(true);
             host_.startDrawer();
             continue;
         }
@@ -146,7 +140,6 @@ bool LivePreview::takeRecords() {
 }
 
 void LivePreview::drawerTick() {
-    host_.setDrawerInterval(kLiveMeasuringIntervalMs);
     if (state_ == State::ResultUnreadable) return halt(kLiveReadError1);
     if (state_ != State::Running) return;
 

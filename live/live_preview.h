@@ -27,8 +27,9 @@ inline constexpr int kLiveResultReads = 5;
 inline constexpr int kLiveResultWaitMs = kLiveResultReads * 200;
 // Bytes taken from the link in one reader tick at most: far more than a VQ sends in one.
 inline constexpr std::size_t kLivePendingBytes = 4096;
-inline constexpr int kLiveMeasuringIntervalMs = 10;
-inline constexpr int kLiveIdleIntervalMs = 100;
+// Both timers tick every 10 ms, waiting or measuring: a reader tick only takes what has arrived,
+// so the first samples of a measurement need not wait for a slower idle tick.
+inline constexpr int kLiveTickMs = 10;
 
 inline constexpr std::u16string_view kLiveReadError1 = u"Błąd odczytu 1";
 inline constexpr std::u16string_view kLiveReadError2 = u"Błąd odczytu 2";

@@ -42,9 +42,9 @@ TEST(LivePreview, StartBlanksTheBufferAndStartsTheReader) {
                             [](uint8_t b) { return b == ' '; }));
     EXPECT_EQ(rig.canvas.clears, 1);
     EXPECT_TRUE(rig.host.reader);
-    EXPECT_EQ(rig.host.readerInterval, 100);
+    EXPECT_EQ(rig.host.readerInterval, 10) << "the reader only takes what has arrived, every 10 ms";
     EXPECT_FALSE(rig.host.drawer);
-    EXPECT_EQ(rig.host.drawerInterval, 100);
+    EXPECT_EQ(rig.host.drawerInterval, 10);
 
     // Nothing from the VQ: the tick ends, the preview waits on.
     rig.preview.readerTick();
@@ -60,7 +60,6 @@ TEST(LivePreview, FirstSampleDrawsNothingTheSecondOneSegment) {
     rig.preview.readerTick();
     EXPECT_TRUE(rig.host.measuringState);
     EXPECT_TRUE(rig.host.drawer);
-    EXPECT_EQ(rig.host.readerInterval, 10) << "the samples after the first come every few milliseconds";
     rig.canvas.forget();
     rig.preview.drawerTick();
     EXPECT_EQ(rig.host.drawerInterval, 10);
@@ -74,7 +73,6 @@ TEST(LivePreview, FirstSampleDrawsNothingTheSecondOneSegment) {
     rig.canvas.forget();
     rig.sendSample(0x01, 0x020F, 0x0100);
     rig.preview.readerTick();
-    EXPECT_EQ(rig.host.readerInterval, 10);
     rig.preview.drawerTick();
     ASSERT_EQ(rig.canvas.lines.size(), 2u);
     const auto& green = rig.canvas.lines[0];

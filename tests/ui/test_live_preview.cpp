@@ -105,7 +105,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_EQ(box.title, English("Form1_Attention_Local_Caption"));
     EXPECT_EQ(box.icon, MessageIcon::None);
     EXPECT_TRUE(readerRanDuringTheBox);
-    EXPECT_EQ(f.Timer2->interval(), 100);
+    EXPECT_EQ(f.Timer2->interval(), 10);
     EXPECT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
 
     // The panel as the preview lays it out.
