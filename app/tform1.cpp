@@ -364,8 +364,7 @@ void TForm1::ApplyMainCaptions() {
     Button5->setText(ToQString(text("Form1_Print_Caption")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    captionChartTitle();
     // The menu bar places its corner (language and help) only when it is resized: a caption of
     // another length needs that placing again, or it is cut short.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {

@@ -94,8 +94,8 @@ void TForm1::Monitor1Click() {
     Image1->show();
     Panel1->show();
     Panel1->raise();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    preview_->onScreen = true;
+    captionChartTitle();
     Label4->show();
     Button1->show();
     for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, CheckBox3, CheckBox1, CheckBox2, CheckBox4})
@@ -105,7 +105,6 @@ void TForm1::Monitor1Click() {
     Stateout1->menuAction()->setEnabled(false);
     StringGrid1->setEnabled(true);
 
-    preview_->onScreen = true;
     preview_->preview().start();
     prompts_.show(text("Form1_Work_with_VQ_Caption"), text("Form1_Attention_Local_Caption"), vq::MessageIcon::None);
 }
