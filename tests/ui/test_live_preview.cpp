@@ -315,40 +315,50 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
     ASSERT_EQ(f.set.count, 1);
     ASSERT_GT(CurvePixels(f.chartImage, QRect(0, 0, 480, 260)), 400);
 
-    f.print.options = {false, true, false};  // charts only
+    f.print.options = {false, true, true};  // charts and results
     f.print.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     f.print.printer->setOutputFormat(QPrinter::PdfFormat);
-    const std::string pdf = p.w.dir.file("live.pdf");
-    p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
-    int previewCurve = -1;
-    QTimer::singleShot(0, [&] {
-        auto* options = qobject_cast<TForm6*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(options);
+    for (const char* language : {"english", "polski"}) {
+        SCOPED_TRACE(language);
+        p.w.dir.write("lang_choosed", std::string(language) + "\r\n");
+        ASSERT_EQ(LoadLanguage(f.captions, p.w.prompts), LoadLanguageResult::Loaded);
+        f.ApplyMainCaptions();
+        const std::string pdf = p.w.dir.file(std::string("live-") + language + ".pdf");
+        p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+        int previewCurve = -1;
         QTimer::singleShot(0, [&] {
-            auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(preview);
-            // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
-            // 120 samples fill the left 480 of the chart's 1000 columns.
-            previewCurve = CurvePixels(preview->pageImage(), QRect(56, 146, 888, 200));
-            preview->reject();
+            auto* options = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(options);
+            QTimer::singleShot(0, [&] {
+                auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(preview);
+                // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
+                // 120 samples fill the left 480 of the chart's 1000 columns.
+                previewCurve = CurvePixels(preview->pageImage(), QRect(56, 146, 888, 200));
+                preview->reject();
+            });
+            options->Button4->click();
+            options->Button1->click();
         });
-        options->Button4->click();
-        options->Button1->click();
-    });
-    f.Button5->click();
+        f.Button5->click();
 
-    EXPECT_GT(previewCurve, 400);
-    ASSERT_TRUE(std::filesystem::exists(pdf));
-    // The chart box of page 1 at 600 dpi: (350, 730) .. (4608, 1730).
-    const std::string png = p.w.dir.file("live");
-    ASSERT_EQ(RunCommand("pdftoppm -r 600 -f 1 -l 1 -x 350 -y 730 -W 4258 -H 1000 -png -singlefile '" + pdf +
-                         "' '" + png + "'").status, 0);
-    const QImage box(QString::fromStdString(png + ".png"));
-    ASSERT_EQ(box.size(), QSize(4258, 1000));
-    EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
-    EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
-    const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
-    EXPECT_NE(text.find(ToQString(English("Form1_VQ_PREVIEW_Caption")).toStdString()), std::string::npos) << text;
+        EXPECT_GT(previewCurve, 400);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            std::filesystem::copy_file(pdf, std::string(grabs) + "/live-" + language + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        // The chart box of page 1 at 600 dpi: (350, 730) .. (4608, 1730).
+        const std::string png = p.w.dir.file(std::string("live-") + language);
+        ASSERT_EQ(RunCommand("pdftoppm -r 600 -f 1 -l 1 -x 350 -y 730 -W 4258 -H 1000 -png -singlefile '" + pdf +
+                             "' '" + png + "'").status, 0);
+        const QImage box(QString::fromStdString(png + ".png"));
+        ASSERT_EQ(box.size(), QSize(4258, 1000));
+        EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
+        EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
+        const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
+        const std::string title = ToQString(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption")).toStdString();
+        EXPECT_NE(text.find(title), std::string::npos) << text;
+    }
 }
 
 // The whole curve as a full redraw paints it: white, every channel-1 segment, every channel-2 one.
