@@ -6,6 +6,7 @@
 //   vq-windows OUTPUT-FOLDER SET.meas
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
+#include "lang/ui/tform2.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
@@ -111,6 +113,11 @@ int main(int argc, char** argv) {
         vq::TForm9 window(form->wv, form->set, form->captions, prompts, {}, form.get());
         window.show();
         Save(&window, "tform9");
+    }
+    {
+        vq::TForm2 window(form->captions, QDir::currentPath().toStdString(), form.get());
+        window.show();
+        Save(&window, "tform2");
     }
     {
         form->set.marked[0] = 1;

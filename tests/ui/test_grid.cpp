@@ -179,7 +179,7 @@ TEST(Grid, EveryRowShowsBothLinesWhole) {
         const int margin = qRound(2 * density);
         const std::vector<int> ink = InkRows(row.copy(margin, 0, qRound(700 * density), row.height()));  // the values
         ASSERT_FALSE(ink.empty());
-        EXPECT_GT(ink.front(), 0) << "line 1 starts inside the row";
+        EXPECT_GE(ink.front(), margin) << "line 1 starts clear of the row's top";
         EXPECT_LT(ink.back(), row.height() - margin) << "line 2 ends clear of the row's bottom";
         // Two lines: white rows between them.
         bool gap = false;
