@@ -335,6 +335,8 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
                 // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
                 // 120 samples fill the left 480 of the chart's 1000 columns.
                 previewCurve = CurvePixels(preview->pageImage(), QRect(56, 146, 888, 200));
+                if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+                    preview->pageImage().save(QString(grabs) + "/live-preview-" + language + ".png");
                 preview->reject();
             });
             options->Button4->click();
