@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/reconnect.h"
 #include "app/bitmaps.h"
 #include "app/device_values.h"
 #include "app/grid_rules.h"
@@ -74,6 +75,8 @@ public:
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
+    // How long the VQ may take to come back after a programming.
+    int restartWaitMs = vq::kRestartWaitMs;
 
     void ApplyMainCaptions();
     void DrawRecordChart(int index);
@@ -217,6 +220,7 @@ private:
     void stopSupervisor() override;
     void startSupervisor() override;
     void hidePreviewHint() override;
+    int reconnectAfterRestart(std::string& version) override;
 
     // The devices window and Connect (tform1_devices.cpp).
     void createDeviceItems();

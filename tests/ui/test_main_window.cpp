@@ -198,13 +198,16 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_TRUE(f.skasuj1->isEnabled());
     EXPECT_EQ(f.device.connected, 1);
 
-    // The VQ restarts after a programming and is gone.
+    // The VQ restarts after a programming and does not come back.
     f.device.ProgrammingResult = 1;
+    f.restartWaitMs = 1500;
     vq.stop();
     for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information) << "good news";
+    EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Break_Connection_Caption"));
     EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Attention"));
     EXPECT_EQ(f.device.connected, 0);
