@@ -36,6 +36,13 @@ constexpr int kWindowWidth = 1120;
 constexpr int kPanelWidth = 1100;
 constexpr int kStripWidth = 1020;
 constexpr int kSpacerBlanks = 110;
+// Smaller than this a window shows too little to work with; the client area scrolls below the
+// default size anyway.
+constexpr int kMinimumWidth = 480;
+constexpr int kMinimumHeight = 360;
+// The results panel's top in the client area (the window's top, 50 pixels down a screen at its
+// default height, less 20).
+constexpr int kPanelTop = 30;
 
 QFont TahomaFont(int pointSize = 8) {
     QFont font(QStringLiteral("Tahoma"));
@@ -85,7 +92,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::WindowContextHelpButtonHint);
     setFont(TahomaFont());
     setWindowTitle(ToQString(vq::kProgramTitle));
@@ -95,9 +102,11 @@ void TForm1::FormCreate() {
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
     const int height = desktop.height() - 100;
     // A screen narrower than the window gets a window as wide as the screen; the client area
-    // scrolls (createClientArea).
+    // scrolls (createClientArea). The user may resize and maximise it (tform1_fit.cpp).
     const int width = std::min(kWindowWidth, desktop.width());
-    setFixedSize(width, height);
+    defaultSize_ = QSize(width, height);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(defaultSize_);
     move(desktop.x() + (desktop.width() - width) / 2, desktop.y() + (desktop.height() - height) / 2);
     visibleRowLimit_ = vq::VisibleRowLimit(desktop.height());
 
@@ -106,6 +115,7 @@ void TForm1::FormCreate() {
     createPanel();
     createShortcuts();
     createAdministration();
+    restoreWindowPlace();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -155,6 +165,7 @@ void TForm1::FormCreate() {
     Timer4->setInterval(10);
     Timer4->setTimerType(Qt::PreciseTimer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    watchClientSize();
 }
 
 void TForm1::createMenus() {
@@ -241,7 +252,7 @@ void TForm1::createPanel() {
     QWidget* client = clientArea();
     Panel1 = new QWidget(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, std::max(0, y() - 20), kPanelWidth, height() - 80);
+    Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, kPanelTop, kPanelWidth, height() - 80);
     Panel1->hide();
 
     ScrollBox1 = new QScrollArea(Panel1);
@@ -297,18 +308,19 @@ void TForm1::createPanel() {
     Label6->setFont(StringGrid1->font());
     Label6->hide();
 
-    auto makeButton = [this](QPushButton*& button, const char* name, const QString& caption, int x,
+    auto makeButton = [this](QPushButton*& button, const char* name, const QString& caption,
                              void (TForm1::*handler)()) {
         button = new QPushButton(caption, Panel1);
         button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(x, 0, 115, 25);
+        button->setGeometry(0, 0, 115, 25);
         button->hide();
         if (handler) connect(button, &QPushButton::clicked, this, handler);
     };
-    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 580, &TForm1::Button3Click);
-    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 700, &TForm1::Button4Click);
-    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, &TForm1::Button5Click);
-    makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
+    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), &TForm1::Button3Click);
+    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), &TForm1::Button4Click);
+    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), &TForm1::Button5Click);
+    makeButton(Button1, "Button1", QStringLiteral("Wyjście"), &TForm1::Button1Click);
+    placePanelButtons();
 
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -438,6 +450,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     StringGrid1->setRowCount(vq::kGridFixedRows);
     bitmaps_.release();
     captions.languageText.clear();
+    saveWindowPlace();
     event->accept();
 }
 

@@ -68,18 +68,11 @@ void TForm1::StringGrid1SelectCell(int /*col*/, int row) {
 
 void TForm1::StringGrid1FixedCellClick(int col, int row) {
     if (col == 0 && row == 0) {
-        if (set.count <= visibleRowLimit_) return;
-        const int stripTop = ScrollBox1->y();
-        const int stripHeight = ScrollBox1->height();
-        const int h = StringGrid1->rowHeight(0);
-        vq::GridGeometry g;
-        if (expandState_ == vq::ExpandState::Collapsed) {
-            g = vq::ExpandedGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
-            expandState_ = vq::ExpandState::Expanded;
-        } else {
-            g = vq::NormalGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
-            expandState_ = vq::ExpandState::Collapsed;
-        }
+        if (set.count <= fittedRowLimit()) return;
+        const bool expand = expandState_ == vq::ExpandState::Collapsed;
+        const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                          rowChange_, expand, ScrollBox1->y(), ScrollBox1->height());
+        expandState_ = expand ? vq::ExpandState::Expanded : vq::ExpandState::Collapsed;
         StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
         StringGrid1->raise();
         redrawGrid();
@@ -94,8 +87,8 @@ void TForm1::StringGrid1FixedCellClick(int col, int row) {
 
 void TForm1::collapseGrid() {
     if (expandState_ != vq::ExpandState::Expanded) return;
-    const vq::GridGeometry g = vq::NormalGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
-                                                      ScrollBox1->y(), ScrollBox1->height());
+    const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                      rowChange_, false, ScrollBox1->y(), ScrollBox1->height());
     StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
     expandState_ = vq::ExpandState::Collapsed;
     redrawGrid();
