@@ -5,24 +5,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "app/record_chart.h"
 #include "app/results_grid.h"
@@ -192,32 +190,20 @@ void TForm1::createMenus() {
 
     kryteria1 = bar->addAction(QStringLiteral("kryteria"));
     connect(kryteria1, &QAction::triggered, this, &TForm1::kryteria1Click);
-    // The spacers keep their blanks, but Qt measures blanks wider than they were meant to be;
-    // the language and help items sit in the bar's right corner instead, where the spacers
-    // were to push them.
+    // The spacers keep their blanks but stand in no menu: they are layout, not commands, and a
+    // screen reader would read them as items without a name. One separator, which the bar's
+    // style turns into the push to the right, puts the language and help items at the bar's
+    // right end, in the bar itself, where the keyboard and a screen reader reach them.
     const QString blanks(kSpacerBlanks, u' ');
-    s1 = bar->addAction(blanks);
-    s2 = bar->addAction(blanks);
-    s3 = bar->addAction(blanks);
-    for (QAction* spacer : {s1, s2, s3}) spacer->setVisible(false);
-    // A menu bar shows an item's icon instead of its text; the language item is a flat tool
-    // button so the flag stands beside the word.
-    auto* corner = new QWidget(bar);
-    auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 0, 0);
-    cornerLayout->setSpacing(0);
-    Jzyk2 = new QAction(QStringLiteral("Język"), this);
-    auto* languageButton = new QToolButton(corner);
-    languageButton->setObjectName(QStringLiteral("languageButton"));
-    languageButton->setDefaultAction(Jzyk2);
-    languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    languageButton->setAutoRaise(true);
-    cornerLayout->addWidget(languageButton, 0, Qt::AlignTop);
-    auto* right = new QMenuBar(corner);
-    right->setObjectName(QStringLiteral("rightMenuBar"));
-    cornerLayout->addWidget(right);
-    bar->setCornerWidget(corner, Qt::TopRightCorner);
-    Pomoc1 = right->addMenu(QStringLiteral("Pomoc"));
+    s1 = new QAction(blanks, this);
+    s2 = new QAction(blanks, this);
+    s3 = new QAction(blanks, this);
+    auto* style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+    bar->addSeparator();
+    Jzyk2 = bar->addAction(QStringLiteral("Język"));
+    Pomoc1 = bar->addMenu(QStringLiteral("Pomoc"));
     Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
     Indeks1 = Pomoc1->addAction(QStringLiteral("Indeks"));
     Ovqservice1 = Pomoc1->addAction(QStringLiteral("O vq-service"));
@@ -237,15 +223,6 @@ void TForm1::createMenus() {
     kryteria1->setEnabled(false);
     Jzyk2->setEnabled(false);
     Pomoc1->menuAction()->setEnabled(false);
-}
-
-// The language button stands as high as the bar's items, at their top, so its word sits on the
-// same line as the menu titles.
-void TForm1::alignLanguageButton() {
-    auto* button = menuBar()->findChild<QToolButton*>(QStringLiteral("languageButton"));
-    if (!button) return;
-    const int itemHeight = menuBar()->actionGeometry(PC->menuAction()).height();
-    if (itemHeight > 0) button->setFixedHeight(itemHeight);
 }
 
 void TForm1::createPanel() {
@@ -352,7 +329,6 @@ void TForm1::ApplyMainCaptions() {
     captionMenu(wyniki1, "Form1_Results_Caption");
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
-    alignLanguageButton();
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
     // font at hand (a stand-in for Tahoma is wider), and starts where the one before it ends.
@@ -378,13 +354,6 @@ void TForm1::ApplyMainCaptions() {
     Label7->adjustSize();
     Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
     Label4->adjustSize();
-    // The menu bar places its corner (language and help) only when it is resized: a caption of
-    // another length needs that placing again, or it is cut short.
-    if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
-        corner->adjustSize();
-        QResizeEvent resize(menuBar()->size(), menuBar()->size());
-        QCoreApplication::sendEvent(menuBar(), &resize);
-    }
     redrawGrid();
 }
 

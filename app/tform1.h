@@ -193,7 +193,6 @@ private:
     void FormCreate();
     QWidget* createClientArea(int fullWidth);
     void createMenus();
-    void alignLanguageButton();
     void createShortcuts();
     void createPanel();
     void createAdministration();
