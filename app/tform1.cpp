@@ -22,7 +22,7 @@
 
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1_preview.h"
 

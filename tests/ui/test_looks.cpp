@@ -19,7 +19,7 @@
 #include <QScrollBar>
 
 #include "app/qt_translations.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
