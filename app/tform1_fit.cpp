@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1.h"
-#include "lang/regular_file.h"
-#include "measure/replace_file.h"
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 
 namespace {
 
