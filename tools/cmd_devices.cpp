@@ -9,16 +9,24 @@
 
 namespace vq::tool {
 
+const CommandHelp kDevicesHelp = {
+    "devices",
+    "devices",
+    "Lists the entries of ./vq_devices, how each is reached (Bluetooth, a TTY or TCP), and for\n"
+    "those reached by Bluetooth name whether BlueZ knows them. Lines of the file that are refused\n"
+    "are printed with their reason.",
+    "",
+    {{kExitOk, "listed (also when there is no vq_devices)"}, {kExitUsage, ""}},
+    "devices",
+};
+
 int Devices(const Args& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: vqtool devices\n");
-        return 2;
-    }
+    if (!args.empty()) return BadArguments("devices", "no arguments expected");
     KnownDeviceList list = ReadKnownDevices(kKnownDevicesFile);
     for (const std::string& line : list.logLines) std::fprintf(stderr, "%s\n", Printable(line).c_str());
     if (list.devices.empty()) {
         std::printf("no known VQs (%s is missing or empty)\n", kKnownDevicesFile);
-        return 0;
+        return kExitOk;
     }
 
     bool anyBluetooth = false;

@@ -1,7 +1,5 @@
 // vqtool info: reads the VQ's version, stored count, switch-off time, printer word, clock and
 // printer address. Also holds the opening of a named VQ that info, download and delete share.
-//
-// Exit codes of info: 0 read, 1 a query failed, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +13,19 @@
 #include "tools/printable.h"
 
 namespace vq::tool {
+
+const CommandHelp kInfoHelp = {
+    "info",
+    "info NAME",
+    "Reads the VQ's version, stored count, switch-off time, printer word, clock and printer\n"
+    "address with one query each, and prints them.",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows",
+    {{kExitOk, "read"},
+     {kExitFailed, "a query got no (usable) reply; the query is printed"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"}},
+    "info VQ-1234",
+};
 
 namespace {
 
@@ -65,16 +76,13 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
 }
 
 int Info(const Args& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fprintf(stderr, "usage: vqtool info NAME\n");
-        return 64;
-    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("info", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return 69;
+    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     const uint8_t* reply = link.replyBuffer();
     auto failed = [](const char* what) {
         std::fprintf(stderr, "vqtool info: no reply to %s\n", what);
-        return 1;
+        return kExitFailed;
     };
 
     if (QueryDevice(link, "#PV\r", 5) != 0) return failed("#PV");

@@ -16,24 +16,27 @@
 
 namespace vq::tool {
 
-namespace {
-
-const char kShowUsage[] =
-    "usage: vqtool show SET [--language NAME] [--languages DIR]\n"
-    "\n"
+const CommandHelp kShowHelp = {
+    "show",
+    "show SET [--language NAME] [--languages DIR]",
     "Prints the results of the set file SET as the results table shows them: the table head,\n"
     "the criteria row, then two lines for every result, each item at its own column (one\n"
     "character for 8 pixels of the table). The rating is on: results are rated against the\n"
-    "working values in \"kryteria\" of the current folder (created with 50 / 65 / 60 when\n"
-    "missing). Under a line that holds values outside their limits, or the word for a wrong\n"
-    "result, a line of '^' marks those items (they are the ones the table shows in red).\n"
-    "An item that would start inside a longer one before it follows that one after a blank.\n"
-    "\n"
-    "  --language NAME   language of the texts (default: english)\n"
-    "  --languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
-    "                    else the folder languages beside vqtool)\n"
-    "\n"
-    "Exit status: 0 done, 1 the set or the language file cannot be read, 2 bad arguments.\n";
+    "working values in \"kryteria\" of the current folder (the defaults 50 / 65 / 60 without\n"
+    "it; no file is written). Under a line that holds values outside their limits, or the word\n"
+    "for a wrong result, a line of '^' marks those items (the table shows them in red). An item\n"
+    "that would start inside a longer one before it follows that one after a blank.",
+    "SET               a set file (*.meas)\n"
+    "--language NAME   language of the texts (default: english)\n"
+    "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
+    "                  else the folder languages beside vqtool)",
+    {{kExitOk, "printed"},
+     {kExitUsage, ""},
+     {kExitFileError, "SET or the language file cannot be read, or the output cannot be written"}},
+    "show 'VQ-1234 (  1).meas' --language polski",
+};
+
+namespace {
 
 struct Options {
     std::string setPath;
@@ -41,38 +44,22 @@ struct Options {
     std::string languagesDir;  // empty: the default search
 };
 
-// Returns 0 when parsed, else the exit status (usage already printed).
+// Returns 0 when parsed, else the exit status (the reason printed).
 int parseOptions(const Args& args, Options& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kShowUsage, stdout);
-            return -1;
-        }
         if (a == "--language" || a == "--languages") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                std::fprintf(stderr, "vqtool show: %s needs a value\n\n%s", a.c_str(), kShowUsage);
-                return 2;
-            }
+            if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments("show", a + " needs a value");
             (a == "--language" ? options.language : options.languagesDir) = args[++i];
             continue;
         }
-        if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "vqtool show: unknown option '%s'\n\n%s", a.c_str(), kShowUsage);
-            return 2;
-        }
-        if (haveSet) {
-            std::fprintf(stderr, "vqtool show: only one SET may be given\n\n%s", kShowUsage);
-            return 2;
-        }
+        if (a.size() > 1 && a[0] == '-') return BadArguments("show", "unknown option '" + a + "'");
+        if (haveSet) return BadArguments("show", "only one SET may be given");
         options.setPath = a;
         haveSet = true;
     }
-    if (!haveSet) {
-        std::fprintf(stderr, "vqtool show: no SET given\n\n%s", kShowUsage);
-        return 2;
-    }
+    if (!haveSet) return BadArguments("show", "no SET given");
     return 0;
 }
 
@@ -106,16 +93,15 @@ void printLine(const std::u16string& text) { std::printf("%s\n", ToUtf8(text).c_
 
 int Show(const Args& args) {
     Options options;
-    const int parsed = parseOptions(args, options);
-    if (parsed != 0) return parsed < 0 ? 0 : parsed;
+    if (const int parsed = parseOptions(args, options); parsed != 0) return parsed;
 
     CaptionTable table;
-    if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return 1;
+    if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return kExitFileError;
 
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
     if (!set) {
-        std::fprintf(stderr, "vqtool show: cannot open set file %s\n", options.setPath.c_str());
-        return 1;
+        std::fprintf(stderr, "vqtool show: cannot read the set file %s\n", options.setPath.c_str());
+        return kExitFileError;
     }
 
     // The working values without writing "kryteria" when there is none.
@@ -135,7 +121,7 @@ int Show(const Args& args) {
             if (!text.marks.empty()) printLine(text.marks);
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
 }
 
 }  // namespace vq::tool

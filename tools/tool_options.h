@@ -13,7 +13,8 @@ namespace vq::tool {
 bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
                       const char* command);
 
-// Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
+// Marks the results listed in "I,J,..." (numbered from 1, as the results table numbers them);
+// false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
 
 }  // namespace vq::tool

@@ -381,7 +381,7 @@ TEST(VqtoolDevice, DeleteAsksAndNoSendsNothing) {
     ScratchDir dir;
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
     ToolRun run = RunVqtool(dir.path(), "delete 'VQ TCP'", "n\n");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.exitCode, 2) << run.out;  // the user declined
     EXPECT_NE(run.out.find("[y/N]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("nothing deleted"), std::string::npos) << run.out;
     EXPECT_EQ(sim.device().storedCount(), 3);
@@ -449,20 +449,30 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_EQ(list.out.find("Tr4ce-Secret"), std::string::npos) << list.out;
 
     ToolRun missing = RunVqtool(dir.path(), "firmware get 9.99");
-    EXPECT_EQ(missing.exitCode, 3) << missing.out;
+    EXPECT_EQ(missing.exitCode, 1) << missing.out;
+    EXPECT_NE(missing.out.find("no firmware file"), std::string::npos) << missing.out;
     ToolRun get = RunVqtool(dir.path(), "firmware get 4.80");
     EXPECT_EQ(get.exitCode, 0) << get.out;
     EXPECT_EQ(ReadBytes(dir.file("4.80.efeed")), ReadBytes(firmware));
 
     TcpSim sim(1);
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
-    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed");
+    // Programming asks first, as the delete does: without a yes nothing reaches the VQ.
+    for (const char* answer : {"", "n\n", "no\n"}) {
+        ToolRun declined = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed", answer);
+        EXPECT_EQ(declined.exitCode, 2) << declined.out;
+        EXPECT_NE(declined.out.find("[y/N]"), std::string::npos) << declined.out;
+        EXPECT_NE(declined.out.find("not programmed"), std::string::npos) << declined.out;
+    }
+    EXPECT_TRUE(sim.device().commandLog().empty());
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed", "y\n");
     EXPECT_EQ(program.exitCode, 0) << program.out;
     EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
     EXPECT_EQ(sim.device().firmwareBlocks(), 8);  // 2048 bytes
     test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
-    ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed");
-    EXPECT_EQ(big.exitCode, 98) << big.out;
+    ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed --yes");
+    EXPECT_EQ(big.exitCode, 65) << big.out;  // bad data: larger than the VQ takes
+    EXPECT_EQ(big.out.find("[y/N]"), std::string::npos) << big.out;
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
@@ -541,15 +551,16 @@ std::function<void(sim::VqDevice&)> Corrupt(const char* key) {
 }
 
 TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
-    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 16, "communication error 16 (#PV)");
-    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 15, "communication error 15 (#PM)");
+    // The operation failed: exit 1, the dialog's code printed.
+    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 1, "communication error 16 (#PV)");
+    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 1, "communication error 15 (#PM)");
 }
 
 TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
-    RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 9, "communication error 9");
-    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 2, "communication error 2 (#PO)");
+    RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 1, "communication error 9");
+    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 1, "communication error 2 (#PO)");
     // A VQ in its boot loader is reported and left waiting: nothing is sent to it.
-    auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 5, "boot loader");
+    auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 1, "boot loader");
     EXPECT_TRUE(log.empty());
     ScratchDir dir;
     for (const char* args : {"auto-off X 0", "auto-off X 10", "auto-off X", "printer X 12345", "printer X 0123456789A-",
