@@ -12,6 +12,7 @@
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -25,7 +26,6 @@ QFont Tahoma(int points) { return QFont(QStringLiteral("Tahoma"), points); }
 
 TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("Form12"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(Tahoma(8));
     setFixedSize(537, 147);
     setWindowTitle(QStringLiteral("Ustawienia drukarki"));
@@ -58,6 +58,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     Button2 = button(384, "Anuluj");
     connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm12::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Set"
     FormCreate();
 }
 

@@ -19,13 +19,14 @@
 #include "admin/ui/update_dialog.h"
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
 TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     : QDialog(parent), form1_(form1), link_(link) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    MakeModalWindow(*this, nullptr);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(688, 201);
     setWindowTitle(QStringLiteral("Ustawienia"));

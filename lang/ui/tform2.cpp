@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "lang/about.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -24,6 +25,7 @@ TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(72, 200, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    MakeModalWindow(*this, Button1);
     FormCreate(workFolder);
 }
 

@@ -11,6 +11,7 @@
 
 #include "measure/csv_export.h"
 #include "measure/save_as.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -39,6 +40,7 @@ TForm14::TForm14(const MeasurementSet& set, const CaptionTable& captions, Prompt
 
     connect(Button2, &QPushButton::clicked, this, &TForm14::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
+    MakeModalWindow(*this, Button2);  // "Save As"
 }
 
 void TForm14::showEvent(QShowEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "measure/csv_export.h"
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 namespace {
@@ -54,6 +55,7 @@ TForm7::TForm7(const MeasurementSet& set, bool ratingSwitch, const WorkingValues
 
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm7::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Export"
 }
 
 void TForm7::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 namespace {
@@ -110,6 +111,7 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
     connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm9::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm9::Button3Click);
+    MakeModalWindow(*this, Button1);  // "OK"
 }
 
 void TForm9::showEvent(QShowEvent* event) {
