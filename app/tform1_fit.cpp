@@ -73,7 +73,8 @@ void TForm1::placePanelButtons() {
     // Their places at the default width, where "Wyjście" ends with the strip; they keep to its
     // right edge.
     const int shift = ScrollBox1->width() - kStripWidth;
-    const std::pair<QPushButton*, int> places[] = {{Button3, 580}, {Button4, 700}, {Button5, 820}, {Button1, 945}};
+    const std::pair<QPushButton*, int> places[] = {
+        {Button3, 460}, {Button4, 580}, {ReportButton, 700}, {Button5, 820}, {Button1, 945}};
     for (const auto& [button, x] : places) button->move(x + shift, button->y());
     if (livePreviewOnScreen()) {
         Button1->move((Panel1->width() - Button1->width()) / 2, Button1->y());
@@ -104,7 +105,7 @@ void TForm1::placePanelRows() {
     StringGrid1->setGeometry(StringGrid1->x(), shown.top, StringGrid1->width(), shown.height);
     Panel1->resize(Panel1->width(), panelHeight(normal));
     const int buttonTop = normal.top + normal.height + 5;
-    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->move(button->x(), buttonTop);
+    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->move(box->x(), buttonTop + 4);
     Label6->move(Label6->x(), buttonTop + 4 + 2);
     redrawGrid();

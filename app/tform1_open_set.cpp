@@ -89,9 +89,9 @@ void TForm1::OpenSetFile() {
     Panel1->raise();
     StringGrid1->show();
     Image1->show();
-    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->show();
+    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->show();
     // The grid first in the panel's tab order, then the check boxes and the buttons.
-    QWidget* order[] = {StringGrid1, CheckBox3, CheckBox1, CheckBox2, CheckBox4, Button3, Button4, Button5, Button1};
+    QWidget* order[] = {StringGrid1, CheckBox3, CheckBox1, CheckBox2, CheckBox4, Button3, Button4, ReportButton, Button5, Button1};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     if (CheckBox4->isChecked()) {
         CheckBox1->setEnabled(true);

@@ -21,6 +21,7 @@ int Download(const Args& args);
 int Delete(const Args& args);
 int Firmware(const Args& args);
 int Pdf(const Args& args);
+int Report(const Args& args);
 int Settings(const Args& args);
 int Clock(const Args& args);
 int AutoOff(const Args& args);
@@ -28,7 +29,7 @@ int Printer(const Args& args);
 
 // Their help (each beside its command).
 extern const CommandHelp kShowHelp, kVerifyHelp, kCsvHelp, kDevicesHelp, kInfoHelp, kDownloadHelp, kDeleteHelp,
-    kFirmwareHelp, kPdfHelp, kSettingsHelp, kClockHelp, kAutoOffHelp, kPrinterHelp;
+    kFirmwareHelp, kPdfHelp, kReportHelp, kSettingsHelp, kClockHelp, kAutoOffHelp, kPrinterHelp;
 
 // Asks QUESTION [y/N] on stderr and reads the answer from stdin: yes only for "y" or "yes".
 bool AskYesNo(const std::string& question);

@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {&vq::tool::kDeleteHelp, vq::tool::Delete},
     {&vq::tool::kFirmwareHelp, vq::tool::Firmware},
     {&vq::tool::kPdfHelp, vq::tool::Pdf},
+    {&vq::tool::kReportHelp, vq::tool::Report},
     {&vq::tool::kSettingsHelp, vq::tool::Settings},
     {&vq::tool::kClockHelp, vq::tool::Clock},
     {&vq::tool::kAutoOffHelp, vq::tool::AutoOff},
