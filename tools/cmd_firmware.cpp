@@ -15,13 +15,14 @@
 #include "admin/update_engine.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/json_output.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
 
 const CommandHelp kFirmwareHelp = {
     "firmware",
-    "firmware list [--trace]\n"
+    "firmware list [--trace] [--json]\n"
     "firmware get VERSION [--trace]\n"
     "firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]",
     "list: the firmware versions on the update server, in the server's order.\n"
@@ -35,6 +36,7 @@ const CommandHelp kFirmwareHelp = {
     "                  Bluetooth name BlueZ knows\n"
     "FILE              a firmware file (*.efeed), at most 64256 bytes\n"
     "--trace           the FTP dialogue on stderr, the password masked\n"
+    "--json            list: the versions as one JSON object {\"versions\": [...]}\n"
     "--boot-loader     the VQ already waits in its boot loader: \"#PG\" is not sent\n"
     "--key FILE        the key of FILE (default: resources/container.key)\n"
     "--yes             program without asking",
@@ -155,10 +157,11 @@ int Firmware(const Args& args) {
     if (args.empty()) return Usage("list, get or program expected");
     const std::string& what = args[0];
     if (what == "program") return Program(Args(args.begin() + 1, args.end()));
-    bool trace = false;
+    bool trace = false, json = false;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--trace") trace = true;
+        else if (args[i] == "--json" && what == "list") json = true;
         else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option '" + args[i] + "'");
         else plain.push_back(args[i]);
     }
@@ -167,7 +170,11 @@ int Firmware(const Args& args) {
         if (const int failed = Login(login, trace); failed != 0) return failed;
         std::vector<std::string> versions;
         const UpdateResult result = ListUpdates(login, versions);
-        for (const std::string& version : versions) std::printf("%s\n", Printable(version).c_str());
+        if (json && result.status == UpdateStatus::Ok) {
+            std::printf("%s\n", JsonObject().texts("versions", versions).str().c_str());
+        } else if (!json) {
+            for (const std::string& version : versions) std::printf("%s\n", Printable(version).c_str());
+        }
         return UpdateExit(result);
     }
     if (what == "get" && plain.size() == 1) {

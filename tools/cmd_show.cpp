@@ -12,13 +12,14 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "tools/commands.h"
+#include "tools/json_output.h"
 #include "tools/tool_options.h"
 
 namespace vq::tool {
 
 const CommandHelp kShowHelp = {
     "show",
-    "show SET [--language NAME] [--languages DIR]",
+    "show SET [--language NAME] [--languages DIR] [--json]",
     "Prints the results of the set file SET as the results table shows them: the table head,\n"
     "the criteria row, then two lines for every result, each item at its own column (one\n"
     "character for 8 pixels of the table). The rating is on: results are rated against the\n"
@@ -29,7 +30,9 @@ const CommandHelp kShowHelp = {
     "SET               a set file (*.meas)\n"
     "--language NAME   language of the texts (default: english)\n"
     "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
-    "                  else the folder languages beside vqtool)",
+    "                  else the folder languages beside vqtool)\n"
+    "--json            the working values and every result (number, time, rating, values) as\n"
+    "                  one JSON object",
     {{kExitOk, "printed"},
      {kExitUsage, ""},
      {kExitFileError, "SET or the language file cannot be read, or the output cannot be written"}},
@@ -42,6 +45,7 @@ struct Options {
     std::string setPath;
     std::string language = "english";
     std::string languagesDir;  // empty: the default search
+    bool json = false;
 };
 
 // Returns 0 when parsed, else the exit status (the reason printed).
@@ -52,6 +56,10 @@ int parseOptions(const Args& args, Options& options) {
         if (a == "--language" || a == "--languages") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments("show", a + " needs a value");
             (a == "--language" ? options.language : options.languagesDir) = args[++i];
+            continue;
+        }
+        if (a == "--json") {
+            options.json = true;
             continue;
         }
         if (a.size() > 1 && a[0] == '-') return BadArguments("show", "unknown option '" + a + "'");
@@ -89,6 +97,31 @@ TextLine composeLine(const std::vector<RowItem>& items, int line) {
 
 void printLine(const std::u16string& text) { std::printf("%s\n", ToUtf8(text).c_str()); }
 
+JsonObject channelJson(const ChannelValues& c) {
+    JsonObject out;
+    out.tenths("V", c.vacuum).tenths("A", c.phaseA).tenths("B", c.phaseB).tenths("C", c.phaseC);
+    out.tenths("D", c.phaseD).tenths("A+B", c.phaseAB).tenths("C+D", c.phaseCD);
+    return out;
+}
+
+// The set as JSON: the working values and every result with its rating, values in their units.
+std::string setJson(const MeasurementSet& set, const WorkingValues& wv) {
+    JsonObject criteria;
+    criteria.tenths("V_work", wv.V_work).tenths("AB_work", wv.AB_work).tenths("R_work", wv.R_work);
+    std::vector<JsonObject> results;
+    for (const MeasurementRecord& r : set.records) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d", 2000 + r.year, r.month, r.day, r.hour, r.minute,
+                      r.second);
+        JsonObject result;
+        result.number("number", r.number).text("time", time).boolean("good", r.good != 0);
+        result.tenths("R", r.rate).tenths("L", r.limping);
+        result.object("channel1", channelJson(r.channel1)).object("channel2", channelJson(r.channel2));
+        results.push_back(result);
+    }
+    return JsonObject().object("criteria", criteria).array("results", results).str();
+}
+
 }  // namespace
 
 int Show(const Args& args) {
@@ -109,6 +142,10 @@ int Show(const Args& args) {
     ReadCriteria(wv);
     RateSet(*set, wv);
 
+    if (options.json) {
+        std::printf("%s\n", setJson(*set, wv).c_str());
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
+    }
     const std::u16string goodWord = LookupCaption(table, "Form1_Good_Caption");
     const std::u16string wrongWord = LookupCaption(table, "Form1_Wrong_Caption");
     printLine(FormatWithoutArguments(LookupCaption(table, "Form1_Table_Head_Caption")));

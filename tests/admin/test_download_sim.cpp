@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -566,6 +567,64 @@ TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
     for (const char* args : {"auto-off X 0", "auto-off X 10", "auto-off X", "printer X 12345", "printer X 0123456789A-",
                              "clock X", "settings"})
         EXPECT_EQ(RunVqtool(dir.path(), args).exitCode, 64) << args;
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The JSON text `json` read by Python's json module; the value at `path` (a Python expression
+// on the parsed object `d`) printed.
+std::string JsonValue(const std::string& dir, const std::string& json, const std::string& path) {
+    std::ofstream(dir + "/.json") << json;
+    std::ofstream(dir + "/.py") << "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(" << path << ")\n";
+    return test::RunCommand("/usr/bin/python3 '" + dir + "/.py' '" + dir + "/.json' 2>&1").out;
+}
+
+TEST(VqtoolJson, InfoSettingsShowAndTheSameClockText) {
+    ScratchDir dir;
+    ToolRun infoText, infoJson, settingsText, settingsJson;
+    for (ToolRun* run : {&infoText, &infoJson, &settingsText, &settingsJson}) {
+        TcpSim sim(4);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        const char* args = run == &infoText       ? "info 'VQ TCP'"
+                           : run == &infoJson     ? "info 'VQ TCP' --json"
+                           : run == &settingsText ? "settings 'VQ TCP'"
+                                                  : "settings 'VQ TCP' --json";
+        *run = RunVqtool(dir.path(), args);
+        EXPECT_EQ(run->exitCode, 0) << args << "\n" << run->out;
+    }
+    // Both commands print the clock the same way, as the settings dialog shows it (the clock runs:
+    // the form is compared).
+    const std::regex dialogClock("\nclock: +[ 0-9]?[0-9]-[0-9]{2}-[0-9]{4} +[ 0-9]?[0-9]:[0-9]{2}\n");
+    EXPECT_TRUE(std::regex_search(infoText.out, dialogClock)) << infoText.out;
+    EXPECT_TRUE(std::regex_search(settingsText.out, dialogClock)) << settingsText.out;
+    const std::regex isoClock("^20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n$");
+    // The JSON holds the same fields.
+    EXPECT_EQ(JsonValue(dir.path(), infoJson.out, "d['stored_measurements']"), "4\n");
+    EXPECT_EQ(JsonValue(dir.path(), settingsJson.out, "d['stored_measurements']"), "4\n");
+    EXPECT_TRUE(std::regex_match(JsonValue(dir.path(), infoJson.out, "d['clock']"), isoClock));
+    EXPECT_TRUE(std::regex_match(JsonValue(dir.path(), settingsJson.out, "d['clock']"), isoClock));
+    EXPECT_EQ(JsonValue(dir.path(), infoJson.out, "sorted(d)"),
+              "['auto_off_minutes', 'clock', 'printer_address', 'printer_word', 'stored_measurements', 'version']\n");
+
+    // A set: every result with its number from 1, its rating and values.
+    ToolRun download;
+    {
+        TcpSim sim(3);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        download = RunVqtool(dir.path(), "download 'VQ TCP'");
+        ASSERT_EQ(download.exitCode, 0) << download.out;
+    }
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/languages", dir.file("languages"));
+    const ToolRun show = RunVqtool(dir.path(), "show 'VQ TCP (  1).meas' --json");
+    ASSERT_EQ(show.exitCode, 0) << show.out;
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "[r['number'] for r in d['results']]"), "[1, 2, 3]\n");
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "sorted(d['results'][0]['channel1'])"),
+              "['A', 'A+B', 'B', 'C', 'C+D', 'D', 'V']\n");
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "d['criteria']['V_work']"), "50.0\n");
 }
 
 }  // namespace
