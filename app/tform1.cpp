@@ -333,6 +333,9 @@ void TForm1::ApplyMainCaptions() {
     captionMenu(wyniki1, "Form1_Results_Caption");
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
+    // Names for a screen reader: the table and the chart strip.
+    StringGrid1->setAccessibleName(ToQString(text("Form1_Results_Caption")));
+    ScrollBox1->setAccessibleName(ToQString(text("Form1_Chart_Caption")));
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
     // font at hand (a stand-in for Tahoma is wider), and starts where the one before it ends.

@@ -1,5 +1,6 @@
 // TForm1's results table and chart strip: cell drawing, selection, marks, the check boxes,
 // expanding the table and the panel's buttons.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -25,7 +26,21 @@ std::vector<vq::RowItem> TForm1::rowItems(int row) const {
                               text("Form1_Good_Caption"), text("Form1_Wrong_Caption"));
 }
 
-void TForm1::redrawGrid() { StringGrid1->viewport()->update(); }
+void TForm1::redrawGrid() {
+    StringGrid1->viewport()->update();
+    // A screen reader hears the selected row as the table shows it, with its mark.
+    QString spoken;
+    if (selectedRow_ >= vq::kGridFixedRows && selectedRow_ - vq::kGridFixedRows < set.count) {
+        const std::size_t i = static_cast<std::size_t>(selectedRow_ - vq::kGridFixedRows);
+        spoken = ToQString(vq::SpokenRowText(rowItems(selectedRow_)));
+        if (i < set.marked.size() && set.marked[i]) spoken += QStringLiteral(" [x]");
+    }
+    if (spoken != StringGrid1->accessibleDescription()) {
+        StringGrid1->setAccessibleDescription(spoken);
+        QAccessibleEvent changed(StringGrid1, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
 
 void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
     const int L = rect.left();

@@ -68,6 +68,7 @@ TEXTS = [
     ("Form1_Open_Caption", "Open Set...", "otwórz zestaw ..."),
     ("Form1_Opened_Caption", "Set", "Zestaw"),
     ("Form1_VQ_PREVIEW_Caption", "Pulsation Preview", "podgląd pulsometru"),
+    ("Form1_Chart_Caption", "Pulsation Chart", "Wykres pulsacji"),
     ("Form1_VQ_TURN_OFF_Caption", "Switch VQ Off", "wyłącz VQ"),
     ("Form1_VQ_setup_Caption", "VQ Settings...", "ustawienia VQ ..."),
     ("Form1_Press_START_Caption", "Press START on the VQ", "Naciśnij START w VQ"),

@@ -46,4 +46,8 @@ std::vector<RowItem> ResultRowItems(const MeasurementRecord& record, const Worki
 // Row 1 of the table: the caption and the working values, aligned with the value columns.
 std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues& wv);
 
+// The items of a row as one text for a screen reader: line 1, then line 2, each item trimmed
+// and the items separated by ", " (a value out of its limits followed by " !").
+std::u16string SpokenRowText(const std::vector<RowItem>& items);
+
 }  // namespace vq

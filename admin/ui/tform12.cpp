@@ -44,6 +44,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setFont(Tahoma(10));
     MaskEdit1->setGeometry(224, 69, 97, 24);
+    Label3->setBuddy(MaskEdit1);  // its name for a screen reader
     // 12 required letters or digits, letters turned to upper case.
     MaskEdit1->setInputMask(QStringLiteral(">NNNNNNNNNNNN;_"));
     MaskEdit1->setMaxLength(kAddressLength);

@@ -18,6 +18,7 @@ TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(24, 8, 185, 186);
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName(QStringLiteral("VQ-SERVICE"));  // the program's lines, for a screen reader
     // A long folder name breaks anywhere rather than scrolling sideways.
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

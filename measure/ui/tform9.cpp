@@ -105,6 +105,10 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
     Button2 = button(438, "Anuluj");
     Button3 = button(583, "Zastosuj");
 
+    // Each list is named, for a screen reader, by the row it stands in.
+    Label8->setBuddy(ComboBox2);
+    Label7->setBuddy(ComboBox3);
+    Label10->setBuddy(ComboBox4);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox2Change);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox3Change);
     connect(ComboBox4, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox4Change);

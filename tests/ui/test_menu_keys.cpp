@@ -6,11 +6,18 @@
 #include <QAccessible>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include "app/results_grid.h"
 #include "lang/ui/tform15.h"
 #include "lang/ui/tform2.h"
+#include "measure/ui/tform9.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -115,6 +122,49 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
     press->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(WaitUntil([&] { return watch.seen; }, 3000));
     EXPECT_TRUE(watch.wantedOne);
+}
+
+// Every control of `window` a user can operate (it takes the keyboard focus and is shown) has an
+// accessible name.
+void ExpectNamedControls(QWidget& window) {
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&window)) continue;
+        if (qobject_cast<QScrollBar*>(control)) continue;  // part of its scroll area
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(access, nullptr);
+        EXPECT_FALSE(access->text(QAccessible::Name).trimmed().isEmpty())
+            << window.objectName().toStdString() << ": " << control->metaObject()->className() << " "
+            << control->objectName().toStdString();
+    }
+}
+
+TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
+    LocalWindow w;
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("set.meas"), GoodRecords(4));
+    w.open("set.meas");
+    ExpectNamedControls(f);
+    EXPECT_EQ(f.StringGrid1->accessibleName(), Q("Form1_Results_Caption"));
+    EXPECT_EQ(f.ScrollBox1->accessibleName(), Q("Form1_Chart_Caption"));
+
+    // The selected row's number, values and, with the rating switch, its rating; its mark.
+    f.StringGrid1->setCurrentRow(3);
+    QString spoken = f.StringGrid1->accessibleDescription();
+    EXPECT_TRUE(spoken.startsWith(QStringLiteral("2, "))) << spoken.toStdString();
+    EXPECT_TRUE(spoken.contains(QStringLiteral("50.0"))) << spoken.toStdString();
+    EXPECT_FALSE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
+    f.CheckBox4->click();
+    f.CheckBox3->click();
+    spoken = f.StringGrid1->accessibleDescription();
+    EXPECT_TRUE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
+    EXPECT_TRUE(spoken.endsWith(QStringLiteral("[x]"))) << spoken.toStdString();
+
+    TForm9 criteria(f.wv, f.set, f.captions, f.prompts(), [] {}, &f);
+    criteria.setObjectName(QStringLiteral("criteria"));
+    ExpectNamedControls(criteria);
+    TForm2 about(w.dir.scratch.path(), &f);
+    about.setObjectName(QStringLiteral("about"));
+    ExpectNamedControls(about);
 }
 
 // Presses `key` on whatever has the keyboard.
