@@ -6,6 +6,13 @@
 
 namespace vq {
 
+QString WindowTitle(const QString& caption) {
+    QString title = caption;
+    if (title.endsWith(QStringLiteral("..."))) title.chop(3);
+    while (title.endsWith(u' ')) title.chop(1);
+    return title;
+}
+
 void MakeModalWindow(QDialog& window, QPushButton* defaultButton) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);

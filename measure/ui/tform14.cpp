@@ -52,7 +52,7 @@ void TForm14::showEvent(QShowEvent* event) {
 }
 
 void TForm14::FormActivate() {
-    setWindowTitle(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption")));
+    setWindowTitle(WindowTitle(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption"))));
     RadioOnlyMarked->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
     RadioAll->setText(ToQString(LookupCaption(captions_, "Form1_All_Caption")));
     RadioOnlyMarked->show();

@@ -337,7 +337,9 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_NE(info.out.find("version:             4.73"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("stored measurements: 4"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("printer address:     00126F4A1B2C"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("clock:               20"), std::string::npos) << info.out;
+    // The clock as the settings dialog shows it: day-month-year, hour:minute.
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("\nclock: +[ 0-9]?[0-9]-[0-9]{2}-20[0-9]{2} ")))
+        << info.out;
 
     ToolRun download = RunVqtool(dir.path(), "download 'VQ TCP'");
     EXPECT_EQ(download.exitCode, 0) << download.out;

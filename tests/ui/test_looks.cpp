@@ -138,7 +138,7 @@ TEST(QtTranslations, SwitchWithTheLanguage) {
     f.ApplyMainCaptions();
     QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
-    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("otwórz zestaw ..."));
+    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("Otwórz zestaw ..."));
 }
 
 TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {

@@ -1,5 +1,5 @@
-// The modal windows' title bars and keys: no minimise or maximise button, Enter presses the
-// window's default button, Escape closes it as its cancel does.
+// The modal windows' title bars and keys: no minimise or maximise button, no "..." in the title,
+// Enter presses the window's default button, Escape closes it as its cancel does.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -44,6 +44,8 @@ TEST(ModalWindows, NoMinimiseOrMaximiseAndEnterPressesTheDefault) {
         EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
         EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        // A window title carries no "...", though the command that opens the window does.
+        EXPECT_FALSE(dialog->windowTitle().contains(QStringLiteral("..."))) << dialog->windowTitle().toStdString();
         QPushButton* button = c.defaultButton(*dialog);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->isDefault());
