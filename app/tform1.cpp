@@ -181,6 +181,7 @@ void TForm1::createMenus() {
     connect(wyczPT1, &QAction::triggered, this, &TForm1::wyczPT1Click);
     Monitor1 = VQ->addAction(QStringLiteral("podgląd pulsometru"));
     connect(Monitor1, &QAction::triggered, this, &TForm1::Monitor1Click);
+    createDeviceItems();
 
     PC = bar->addMenu(QStringLiteral("PC"));
     PC->setObjectName(QStringLiteral("PC"));
@@ -333,6 +334,7 @@ void TForm1::ApplyMainCaptions() {
     captionMenu(wyniki1, "Form1_Results_Caption");
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
+    captionDeviceItems();
     // Names for a screen reader: the table and the chart strip.
     StringGrid1->setAccessibleName(ToQString(text("Form1_Results_Caption")));
     ScrollBox1->setAccessibleName(ToQString(text("Form1_Chart_Caption")));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/reconnect.h"
 #include "app/bitmaps.h"
 #include "app/device_values.h"
 #include "app/grid_rules.h"
@@ -74,6 +75,8 @@ public:
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
+    // How long the VQ may take to come back after a programming.
+    int restartWaitMs = vq::kRestartWaitMs;
 
     void ApplyMainCaptions();
     void DrawRecordChart(int index);
@@ -113,6 +116,8 @@ public:
     QAction* ustawienia2 = nullptr;
     QAction* wyczPT1 = nullptr;
     QAction* Monitor1 = nullptr;
+    QAction* Devices1 = nullptr;  // the devices window, also in local work
+    QAction* Connect1 = nullptr;  // the connection step again, in local work
     QMenu* PC = nullptr;
     QMenu* wyniki1 = nullptr;
     QAction* wczytaj1 = nullptr;
@@ -169,6 +174,8 @@ public slots:
     void ustawienia2Click();
     void kryteria1Click();
     void Monitor1Click();
+    void Devices1Click();
+    void Connect1Click();
     void Timer2Timer();
     void Timer4Timer();
     void Jzyk2Click();
@@ -223,7 +230,16 @@ private:
     void enableMenus(bool withVq) override;
     void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
+    void startSupervisor() override;
     void hidePreviewHint() override;
+    int reconnectAfterRestart(std::string& version) override;
+
+    // The devices window and Connect (tform1_devices.cpp).
+    void createDeviceItems();
+    void captionDeviceItems();
+    // After a first connection step that found the list empty: offer the devices window.
+    void offerDevicesWindow();
+    bool knownListEmpty_ = false;
 
     // LanguageHost
     void languageApplied() override;

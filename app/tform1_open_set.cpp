@@ -1,7 +1,7 @@
 // TForm1's opening of a measurement set (PC > results > open set) and the closing of the
 // results panel.
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -43,8 +43,10 @@ void TForm1::OpenSetFile() {
     CheckBox2->setEnabled(false);
     Button1->setText(ToQString(text("Form1_Finish_Caption")));
 
+    // The sets are in the working folder (the program's own folder only when started from it;
+    // installed, the program lives in /usr/bin).
     const QString path = prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
-                                               QCoreApplication::applicationDirPath());
+                                               QDir::currentPath());
     if (path.isEmpty()) {
         if (CheckBox4->isChecked()) {
             CheckBox1->setEnabled(true);

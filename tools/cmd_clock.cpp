@@ -34,6 +34,11 @@ int Clock(const Args& args) {
     SettingsValues values;
     const int code = SetClockFromPc(link, values);
     if (code != kSettingsClockReadBackFailed) std::printf("clock: %s\n", ClockText(values.clock).c_str());
+    if (code == kSettingsClockNotTaken) {
+        std::fprintf(stderr, "vqtool clock: the VQ did not take the time sent: its clock shows %s\n",
+                     ClockText(values.clock).c_str());
+        return kExitFailed;
+    }
     return code == 0 ? kExitOk : AdminFailure("clock", code);
 }
 

@@ -1,32 +1,39 @@
 // vqtool firmware: the update server and the programming from the command line.
 //
-//   firmware list [--trace]            the versions on the update server, in the server's order
-//   firmware get VERSION [--trace]     downloads VERSION.efeed into the current folder
+//   firmware list [--trace] [--timeout SECONDS] [--json]
+//                                      the versions on the update server, newest first
+//   firmware get VERSION [--trace] [--timeout SECONDS]
+//                                      downloads VERSION.efeed into the current folder
 //   firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]
 //                                      programs the VQ NAME with the firmware file FILE,
 //                                      after a question unless --yes
 //
 // The update server's settings come from resources/settings.container with resources/container.key.
-// --trace prints the FTP dialogue on stderr, the password masked.
+// --trace prints the FTP dialogue on stderr, the password masked. --timeout bounds the whole
+// listing or download (default 120 s). A downloaded file replaces VERSION.efeed only when it is a
+// whole container of the installation's key.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "admin/firmware_programming.h"
 #include "admin/update_engine.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
 #include "tools/json_output.h"
+#include "tools/tool_options.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
 
 const CommandHelp kFirmwareHelp = {
     "firmware",
-    "firmware list [--trace] [--json]\n"
-    "firmware get VERSION [--trace]\n"
+    "firmware list [--trace] [--timeout SECONDS] [--json]\n"
+    "firmware get VERSION [--trace] [--timeout SECONDS]\n"
     "firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]",
-    "list: the firmware versions on the update server, in the server's order.\n"
-    "get: downloads VERSION.efeed from the update server into the current folder.\n"
+    "list: the firmware versions on the update server, newest first.\n"
+    "get: downloads VERSION.efeed from the update server into the current folder; it replaces\n"
+    "a file of that name only when it is a whole container of the installation's key.\n"
     "program: writes the firmware file FILE into the VQ NAME through its boot loader, after a\n"
     "question on the terminal (y or yes programs); the VQ restarts afterwards.\n"
     "The update server's settings come from resources/settings.container with\n"
@@ -36,17 +43,20 @@ const CommandHelp kFirmwareHelp = {
     "                  Bluetooth name BlueZ knows\n"
     "FILE              a firmware file (*.efeed), at most 64256 bytes\n"
     "--trace           the FTP dialogue on stderr, the password masked\n"
+    "--timeout SECONDS bounds the whole listing or download, 1 to 86400 (default 120)\n"
     "--json            list: the versions as one JSON object {\"versions\": [...]}\n"
     "--boot-loader     the VQ already waits in its boot loader: \"#PG\" is not sent\n"
     "--key FILE        the key of FILE (default: resources/container.key)\n"
     "--yes             program without asking",
     {{kExitOk, "listed, downloaded or programmed"},
-     {kExitFailed, "no update directory, no such firmware file, a failed transfer (its code\n"
-                   "      printed), or the programming failed (its result printed, -1 to -10)"},
+     {kExitFailed, "no update directory, no such firmware file, a failed or timed-out transfer\n"
+                   "      (its code printed), a refused certificate, or the programming failed (its\n"
+                   "      result printed, -1 to -10)"},
      {kExitDeclined, "not programmed"},
      {kExitUsage, ""},
-     {kExitBadData, "FILE is not a firmware container for the key, or is too large; a malformed\n"
-                    "      key file or settings container"},
+     {kExitBadData, "FILE is not a firmware container for the key, or is too large; a downloaded\n"
+                    "      file that is damaged (not kept); a listing too large; a malformed key file\n"
+                    "      or settings container"},
      {kExitUnreachable, "the update server cannot be reached or refused the login, or NAME could\n"
                         "      not be opened"},
      {kExitFileError, "FILE, the key file or the settings container cannot be read"}},
@@ -79,9 +89,20 @@ const char* ResultText(int result) {
 int UpdateExit(const UpdateResult& result) {
     switch (result.status) {
         case UpdateStatus::Ok: return kExitOk;
+        case UpdateStatus::Cancelled:
         case UpdateStatus::InternetWrong:
             std::fprintf(stderr, "vqtool firmware: the update server cannot be reached or refused the login\n");
             return kExitUnreachable;
+        case UpdateStatus::CertificateRefused:
+            std::fprintf(stderr, "vqtool firmware: the update server's certificate was refused, code %d.\n", result.code);
+            return kExitFailed;
+        case UpdateStatus::ListingTooLarge:
+            std::fprintf(stderr, "vqtool firmware: the server's listing is too large\n");
+            return kExitBadData;
+        case UpdateStatus::Damaged:
+            std::fprintf(stderr, "vqtool firmware: the downloaded file is damaged (no container of this installation); "
+                                 "it was not kept\n");
+            return kExitBadData;
         case UpdateStatus::NoDirectory:
             std::fprintf(stderr, "vqtool firmware: the update directory was not found\n");
             return kExitFailed;
@@ -99,7 +120,8 @@ int UpdateExit(const UpdateResult& result) {
 int Login(UpdateLogin& login, bool trace) {
     ServerSettings settings;
     StderrMessages messages("vqtool firmware: ");
-    if (const LoadSettingsResult read = LoadServerSettings(settings, messages); read != LoadSettingsResult::Loaded) {
+    if (const LoadSettingsResult read = LoadServerSettings(settings, messages, ResourceFolder());
+        read != LoadSettingsResult::Loaded) {
         std::fprintf(stderr, "vqtool firmware: no usable update-server settings in resources/\n");
         return read == LoadSettingsResult::MissingContainer ? kExitFileError : kExitBadData;
     }
@@ -113,7 +135,7 @@ int Program(const Args& args) {
     std::vector<std::string> plain;
     bool bootLoader = false;
     bool yes = false;
-    std::string keyFile = kContainerKeyFile;
+    std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--boot-loader") bootLoader = true;
         else if (args[i] == "--yes") yes = true;
@@ -138,11 +160,13 @@ int Program(const Args& args) {
     }
     DeviceLink link;
     if (!OpenNamedDevice(plain[0], link)) return kExitUnreachable;
-    int total = 0, done = 0;
+    long total = 0, done = 0;
     ProgrammingHooks hooks;
-    hooks.progressMaximum = [&](int maximum) { total = maximum; };
-    hooks.progressStep = [&] { std::fprintf(stderr, "\rblock %d/%d", ++done, total); };
-    const int result = ProgramFirmware(link, plain[1], *key, bootLoader, hooks);
+    hooks.progressMaximum = [&](int, long blocks) { total = blocks; };
+    hooks.progressStep = [&] { std::fprintf(stderr, "\rblock %ld/%ld", ++done, total); };
+    // A VQ left in its boot loader prompts with "?" until it is answered with "u".
+    const int result = ProgramFirmware(link, plain[1], *key,
+                                       bootLoader ? BootLoaderState::Prompting : BootLoaderState::NotEntered, hooks);
     if (done > 0) std::fputc('\n', stderr);
     std::printf("result %d (%s)\n", result, ResultText(result));
     if (result == kProgramOk) return kExitOk;
@@ -158,18 +182,31 @@ int Firmware(const Args& args) {
     const std::string& what = args[0];
     if (what == "program") return Program(Args(args.begin() + 1, args.end()));
     bool trace = false, json = false;
+    TransferControl control;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--trace") trace = true;
-        else if (args[i] == "--json" && what == "list") json = true;
-        else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option '" + args[i] + "'");
-        else plain.push_back(args[i]);
+        if (args[i] == "--trace") {
+            trace = true;
+        } else if (args[i] == "--json" && what == "list") {
+            json = true;
+        } else if (args[i] == "--timeout" && i + 1 < args.size()) {
+            const std::string& text = args[++i];
+            char* end = nullptr;
+            const long seconds = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || seconds < 1 || seconds > 86400)
+                return Usage("--timeout wants 1 to 86400 seconds");
+            control.timeLimitS = seconds;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return Usage("unknown option '" + args[i] + "'");
+        } else {
+            plain.push_back(args[i]);
+        }
     }
     UpdateLogin login;
     if (what == "list" && plain.empty()) {
         if (const int failed = Login(login, trace); failed != 0) return failed;
         std::vector<std::string> versions;
-        const UpdateResult result = ListUpdates(login, versions);
+        const UpdateResult result = ListUpdates(login, versions, control);
         if (json && result.status == UpdateStatus::Ok) {
             std::printf("%s\n", JsonObject().texts("versions", versions).str().c_str());
         } else if (!json) {
@@ -179,8 +216,14 @@ int Firmware(const Args& args) {
     }
     if (what == "get" && plain.size() == 1) {
         if (const int failed = Login(login, trace); failed != 0) return failed;
+        const std::string keyFile = ResourcePath(kContainerKeyFile);
+        const std::optional<ContainerKey> key = ReadContainerKey(keyFile);
+        if (!key) {
+            std::fprintf(stderr, "vqtool firmware: no key file %s\n", keyFile.c_str());
+            return UnreadableOrBad(keyFile);
+        }
         std::string local;
-        const UpdateResult result = DownloadUpdate(login, plain[0] + kFirmwareExtension, ".", local);
+        const UpdateResult result = DownloadUpdate(login, plain[0] + kFirmwareExtension, ".", local, *key, control);
         if (result.status == UpdateStatus::Ok) std::printf("%s\n", Printable(local).c_str());
         return UpdateExit(result);
     }

@@ -1,7 +1,6 @@
 // vqtool printer NAME [ADDRESS]: the printer address the VQ holds ("#PM"), or a new one written
-// as the printer address window does ("#PMW", 12 letters or digits turned to upper case and sent
-// as they stand, up to 7 tries) and read back.
-#include <cctype>
+// as the printer address window does ("#PMW" with 12 upper-case hexadecimal digits, up to 7
+// tries) and read back. ADDRESS: 12 hexadecimal digits, or "00:1A:7D:DA:71:13".
 #include <cstdio>
 #include <string>
 
@@ -17,8 +16,8 @@ const CommandHelp kPrinterHelp = {
     "Prints the Bluetooth address of the VQ's printer; with ADDRESS, writes it first as the\n"
     "printer address window does (up to 7 tries) and reads it back.",
     "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows\n"
-    "ADDRESS           12 letters or digits, the printer's Bluetooth address without colons\n"
-    "                  (letters are sent in upper case)",
+    "ADDRESS           the printer's Bluetooth address: 12 hexadecimal digits, or the form\n"
+    "                  00:1A:7D:DA:71:13 (sent in upper case; nothing is sent for another text)",
     {{kExitOk, "read, or written and read back the same"},
      {kExitFailed, "\"#PMW\" not sent (its exchange result printed), the VQ keeps another address,\n"
                    "      or communication error 15 (\"#PM\" failed), printed"},
@@ -34,14 +33,11 @@ int Printer(const Args& args) {
     std::string address;
     bool valid = (args.size() == 1 || args.size() == 2) && !args[0].empty() && args[0][0] != '-';
     if (valid && args.size() == 2) {
-        // What the window's edit mask admits: 12 letters or digits, letters in upper case.
-        valid = args[1].size() == 12;
-        for (char c : args[1]) {
-            valid = valid && std::isalnum(static_cast<unsigned char>(c));
-            address += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        address = PrinterAddressFromText(args[1]);
+        valid = !address.empty();
     }
-    if (!valid) return BadArguments("printer", "NAME and, to set it, an ADDRESS of 12 letters or digits expected");
+    if (!valid)
+        return BadArguments("printer", "NAME and, to set it, an ADDRESS of 12 hexadecimal digits or 00:1A:7D:DA:71:13");
     DeviceLink link;
     if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     SettingsValues values;

@@ -6,6 +6,7 @@
 #include "lang/about.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const Command kCommands[] = {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: vqtool COMMAND [ARGS]\n"
+                 "usage: vqtool [--workdir DIR] COMMAND [ARGS]\n"
                  "       vqtool COMMAND --help | vqtool help COMMAND\n"
                  "       vqtool --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) {
@@ -44,7 +45,10 @@ void PrintUsage(std::FILE* out) {
             synopsis.replace(at, 1, "\n             ");
         std::fprintf(out, "  %-10s %s\n", c.help->name, synopsis.c_str());
     }
-    std::fputc('\n', out);
+    std::fprintf(out,
+                 "\nvqtool works in the current folder (vq_devices, kryteria, the sets), or in DIR with\n"
+                 "--workdir DIR (made and filled as the window does; file names are then relative to it).\n"
+                 "Languages and resources missing there come from the installed data.\n\n");
     vq::tool::PrintExitCodes(out);
 }
 
@@ -67,6 +71,16 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return kExitOk;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--workdir") == 0) {
+        if (argc < 3 || argv[2][0] == '\0') {
+            std::fprintf(stderr, "vqtool: --workdir needs a folder\n\n");
+            PrintUsage(stderr);
+            return kExitUsage;
+        }
+        if (!EnterToolWorkFolder(argv[2])) return kExitFileError;
+        argv += 2;
+        argc -= 2;
     }
     if (argc < 2) {
         PrintUsage(stderr);
