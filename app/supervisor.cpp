@@ -45,7 +45,7 @@ void ConnectionSupervisor::tick() {
 
     if (values_.connected == 1 && values_.ProgrammingResult == 1 && values_.pollingState == kPollingIdle) {
         reconnectAfterProgramming();
-    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle && !host_.linkReadByPreview()) {
         bool alive;
         {
             FlagScope running(exchangeRunning_);

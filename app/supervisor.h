@@ -28,6 +28,8 @@ public:
     virtual int connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;
+    // The live preview reads the link: a link check would take its records for stray bytes.
+    virtual bool linkReadByPreview() const { return false; }
     // The device settings dialog, waited for.
     virtual void runDeviceSettings() = 0;
     virtual void clearConnectionLabel() = 0;

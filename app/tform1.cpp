@@ -362,8 +362,7 @@ void TForm1::ApplyMainCaptions() {
     ReportButton->setText(ToQString(vq::ReportCaption(captions, "Report_Button")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    captionChartTitle();
     redrawGrid();
 }
 

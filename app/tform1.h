@@ -107,6 +107,9 @@ public:
     // The live preview, once "podgląd pulsometru" has been chosen.
     vq::LivePreview* livePreview();
     bool livePreviewOnScreen() const;
+    // Label4, the chart strip's title: the preview's caption while the preview is on, else the
+    // open set's "Opened - [name]"; in the loaded language.
+    void captionChartTitle();
 
     // Controls, named as the window's designer named them.
     QMenu* VQ = nullptr;
@@ -224,6 +227,7 @@ private:
     int connectKnownDevice() override;
     std::string deviceName() override { return link.deviceName(); }
     vq::Link& linkToCheck() override { return link; }
+    bool linkReadByPreview() const override;
     void runDeviceSettings() override;
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;

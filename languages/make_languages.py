@@ -199,6 +199,11 @@ TEXTS = [
      "VQ nie przyjęło nowego adresu drukarki: zawiera %1."),
     # Programming.
     ("Form13_VQ_Programming_Caption", "VQ Programming", "Programowanie VQ"),
+    # About box.
+    ("Form2_Caption", "About VQ-SERVICE", "o VQ-SERVICE"),
+    ("Form2_Notice_Caption", "(c) 2022 the VQ-SERVICE developers", "(c) 2022 twórcy VQ-SERVICE"),
+    ("Form2_Program_Directory_Caption", "Program directory:", "Katalog programu:"),
+    ("Form2_Version_Caption", "version", "wersja"),
     # Save as.
     ("Form14_Error_Caption", "Error", "Błąd"),
     ("Form14_File_Exist_Caption", "The file already exists. Replace it?", "Plik już istnieje. Zastąpić go?"),

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -328,6 +329,49 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     EXPECT_EQ(f.device.storedCount, 0);
     EXPECT_FALSE(f.skasuj1->isEnabled());
     EXPECT_FALSE(f.pobierz1->isEnabled());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+CaptionTable LanguageTable(const char* name) {
+    CaptionTable table;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", table);
+    return table;
+}
+
+TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("set20.meas"), GoodRecords(2));
+    w.open("set20.meas");
+    const CaptionTable polish = LanguageTable("polski");
+    auto pickLanguage = [&](const char* name) {
+        w.dir.write("lang_choosed", std::string(name) + "\r\n");
+        ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
+        f.ApplyMainCaptions();
+    };
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_Opened_Caption")) + " - [set20.meas]");
+    pickLanguage("polski");
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_Opened_Caption")) + " - [set20.meas]");
+    EXPECT_TRUE(f.Label4->isVisible());
+
+    // The preview's caption only while the preview is on, in the language picked meanwhile.
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    f.link.adopt(fds[0], "VQ-TEST");
+    f.device.connected = 1;
+    f.Monitor1Click();
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
+    pickLanguage("english");
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
+    f.Button1->click();
+    EXPECT_FALSE(f.Label4->isVisible());
+    ::close(fds[1]);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     TForm9 criteria(f.wv, f.set, f.captions, f.prompts(), [] {}, &f);
     criteria.setObjectName(QStringLiteral("criteria"));
     ExpectNamedControls(criteria);
-    TForm2 about(w.dir.scratch.path(), &f);
+    TForm2 about(f.captions, w.dir.scratch.path(), &f);
     about.setObjectName(QStringLiteral("about"));
     ExpectNamedControls(about);
 }

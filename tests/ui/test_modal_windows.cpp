@@ -35,7 +35,7 @@ TEST(ModalWindows, NoMinimiseOrMaximiseAndEnterPressesTheDefault) {
          [](QDialog& d) { return static_cast<TForm14&>(d).Button2; }},
         {"criteria", [&] { return std::make_unique<TForm9>(f.wv, f.set, f.captions, f.prompts(), [] {}, &f); },
          [](QDialog& d) { return static_cast<TForm9&>(d).Button1; }},
-        {"about", [&] { return std::make_unique<TForm2>(w.dir.scratch.path(), &f); },
+        {"about", [&] { return std::make_unique<TForm2>(f.captions, w.dir.scratch.path(), &f); },
          [](QDialog& d) { return static_cast<TForm2&>(d).Button1; }},
     };
     for (const Case& c : cases) {
