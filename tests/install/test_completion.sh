@@ -36,4 +36,6 @@ expect "VQ BENCH" vqtool info "VQ B"
 expect "VQ-1234 VQ-DEMO" vqtool download VQ-
 expect "polski" vqtool show a.meas --language p
 expect "printer" vqtool help pri
+expect "pair" vqtool devices pa
+expect "VQ-1234 VQ-DEMO" vqtool devices remove VQ-
 echo PASS
