@@ -1,6 +1,8 @@
 // The exchange patterns several windows share: query, write and the link check.
 #include "link/protocol.h"
 
+#include <chrono>
+
 namespace vq {
 
 namespace {
@@ -53,7 +55,12 @@ int WriteDevice(Link& link, std::string_view command) {
 bool LinkCheck::CheckLink(Link& link) {
     static const uint8_t kQuestion = '?';
     static const uint8_t kAnswer = '!';
+    // Whatever waits on the link now was sent before this "?" and cannot be its answer.
+    link.discardInput();
     link.exchange(&kQuestion, 1, nullptr, 0, nullptr, 0, 0);
+    // A device trickling stray bytes keeps the check no longer than a silent one.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckMaxTimeouts * kCheckReadWaitMs);
 
     uint8_t byte = 0;
     int timeouts = 0;
@@ -67,7 +74,7 @@ bool LinkCheck::CheckLink(Link& link) {
         }
         if (r == kExchangeWrongPrefix) {
             // A stray byte is skipped; a flood of them counts as a failed check.
-            if (++strays >= kCheckLinkMaxStrayBytes) break;
+            if (++strays >= kCheckLinkMaxStrayBytes || Clock::now() >= deadline) break;
             continue;
         }
         break;

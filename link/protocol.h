@@ -9,7 +9,9 @@ namespace vq {
 
 inline constexpr int kQueryFailed = 999;
 inline constexpr int kWriteDeviceMaxTries = 7;
-inline constexpr int kCheckLinkMaxStrayBytes = 16;
+// A VQ still in its live mode streams 11-byte samples, up to one every 10 ms: the check skips
+// what arrives while its "!" is on the way (16 samples' worth), but no endless flood.
+inline constexpr int kCheckLinkMaxStrayBytes = 16 * 11;
 
 // Sends `command` and waits for an n-byte reply beginning with "#" in the link's reply buffer.
 // Input already waiting (a late reply) is dropped before each send. 0 on success, 999 after four
@@ -21,7 +23,9 @@ int QueryDevice(Link& link, std::string_view command, std::size_t n);
 // reached, which the caller treats as a failed write).
 int WriteDevice(Link& link, std::string_view command);
 
-// "?" and "!", tolerating two failed checks in a row.
+// "?" and "!", tolerating two failed checks in a row. Input already waiting (live samples of a
+// VQ left streaming, a late "!") is dropped first; the reading ends after 16 read waits without
+// a byte, kCheckLinkMaxStrayBytes stray bytes, or as long in all as 16 read waits.
 class LinkCheck {
 public:
     bool CheckLink(Link& link);

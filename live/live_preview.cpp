@@ -34,12 +34,19 @@ void LivePreview::start() {
     host_.setDrawerInterval(kLiveIdleIntervalMs);
     static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
     link_.exchange(kStart, sizeof kStart, nullptr, 0, nullptr, 0, 0);
+    liveMode_ = true;
     canvas_.show();
 }
 
 void LivePreview::end() {
     state_ = State::Off;
     resultStored_ = false;
+    if (!liveMode_) return;
+    liveMode_ = false;
+    // The VQ leaves its live mode on any other command: a query that changes nothing ends it,
+    // and its reply, like any sample still on the way, is dropped before the next exchange.
+    link_.exchange(reinterpret_cast<const uint8_t*>(kLiveStopCommand.data()), kLiveStopCommand.size(), nullptr, 0,
+                   nullptr, 0, 0);
 }
 
 bool LivePreview::makeRoom() {
@@ -173,6 +180,7 @@ void LivePreview::takeResult() {
 }
 
 void LivePreview::linkClosed() {
+    liveMode_ = false;
     host_.stopReader();
     host_.stopDrawer();
     host_.setMeasuring(false);

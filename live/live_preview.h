@@ -24,6 +24,9 @@ inline constexpr int kLiveResultReads = 5;
 inline constexpr int kLiveMeasuringIntervalMs = 10;
 inline constexpr int kLiveIdleIntervalMs = 100;
 
+// Sent by "Wyjście" so that the VQ stops streaming: the version query, which changes nothing.
+inline constexpr std::string_view kLiveStopCommand = "#PV\r";
+
 inline constexpr std::u16string_view kLiveReadError1 = u"Błąd odczytu 1";
 inline constexpr std::u16string_view kLiveReadError2 = u"Błąd odczytu 2";
 inline constexpr std::u16string_view kLiveReadError3 = u"Błąd odczytu 3";
@@ -67,7 +70,8 @@ public:
     // One tick of the reader (Timer2) and of the drawer (Timer4).
     void readerTick();
     void drawerTick();
-    // "Wyjście": the preview is off; nothing is sent and the polling state stays as it is.
+    // "Wyjście": the preview is off and the VQ is told to stop streaming (kLiveStopCommand);
+    // the polling state stays as it is.
     void end();
 
     int writePosition() const { return static_cast<int>(write_); }
@@ -102,6 +106,7 @@ private:
     std::size_t write_ = 0;
     std::size_t read_ = 0;
     bool resultStored_ = false;  // the result record waits at the write position
+    bool liveMode_ = false;      // "#ME\r" went out and the VQ may still be streaming
     bool firstRecord_ = false;
     int lastFlags_ = 0;
     long samplesDrawn_ = 0;

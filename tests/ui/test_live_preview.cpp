@@ -209,6 +209,9 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     EXPECT_TRUE(f.Stateout1->menuAction()->isEnabled());
     EXPECT_EQ(f.Button1->x(), exitPlace.x());
     EXPECT_EQ(f.set.count, 0);
+    char stop[4] = {};
+    ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
+    EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
 
     // No link check while the state stays measuring: nothing more goes to the VQ.
     f.Timer1Timer();
