@@ -12,6 +12,7 @@
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "print/page_composition.h"
+#include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
 #include "print/qt/record_chart_image.h"
 #include "tools/commands.h"
@@ -26,7 +27,8 @@ const char kPdfUsage[] =
     "                  [--language NAME] [--languages DIR]\n"
     "\n"
     "Writes the pages that printing the set file SET with these options gives, as the PDF file\n"
-    "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced).\n"
+    "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced when the\n"
+    "new one is complete).\n"
     "\n"
     "  --charts          each result's pulsation chart, drawn as the results table's chart strip\n"
     "  --results         each result's two table lines\n"
@@ -39,9 +41,9 @@ const char kPdfUsage[] =
     "Results are rated against the working values in \"kryteria\" of the current folder; without\n"
     "that file the defaults 50 / 65 / 60 are used and no file is written.\n"
     "\n"
-    "Exit status: 0 written, 1 the set or language cannot be read or the PDF cannot be written,\n"
-    "2 bad arguments (OUT.pdf naming SET itself among them) or nothing chosen (neither --charts\n"
-    "nor --results).\n";
+    "Exit status: 0 written, 1 the set or language cannot be read, 2 bad arguments (OUT.pdf\n"
+    "naming SET itself among them) or nothing chosen (neither --charts nor --results), 74 the PDF\n"
+    "cannot be written (then no file is left at OUT.pdf, and an old one stays as it was).\n";
 
 struct Options {
     std::string setPath;
@@ -142,27 +144,29 @@ int Pdf(const Args& args) {
     const PageContent content{*set, options.print, options.rate, wv, captions,
                               [&charts](int i) { return charts.draw(i); }};
 
-    QPdfWriter writer(QString::fromStdString(options.outPath));
-    writer.setResolution(kPrintDpi);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    UseWholeSheet(writer);
-
     int pages = 0;
-    switch (PrintDocument(writer, content, &pages)) {
-    case PrintResult::Printed:
+    PrintResult printed = PrintResult::CannotBegin;
+    PrintCheck refusal = PrintCheck::Print;
+    const PdfFileResult written = WritePdfFile(options.outPath, [&](QPdfWriter& writer) {
+        writer.setResolution(kPrintDpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        UseWholeSheet(writer);
+        refusal = CheckPrint(writer.width(), writer.height(), content);
+        printed = PrintDocument(writer, content, &pages);
+        return printed == PrintResult::Printed;
+    });
+    if (written == PdfFileResult::Written) {
         std::printf("%s: %d pages\n", options.outPath.c_str(), pages);
         return 0;
-    case PrintResult::PageTooSmall:
-    case PrintResult::NothingChosen: {
-        const std::u16string text = LookupCaption(
-            captions, std::string_view(PrintCheckMessageKey(CheckPrint(writer.width(), writer.height(), content))));
+    }
+    if (printed == PrintResult::PageTooSmall || printed == PrintResult::NothingChosen) {
+        const std::u16string text = LookupCaption(captions, std::string_view(PrintCheckMessageKey(refusal)));
         std::fprintf(stderr, "vqtool pdf: %s\n", ToUtf8(text).c_str());
         return 2;
     }
-    case PrintResult::CannotBegin: break;
-    }
+    // A full disk, a device or FIFO at the name, a folder that takes no files: no file is left.
     std::fprintf(stderr, "vqtool pdf: cannot write '%s'\n", options.outPath.c_str());
-    return 1;
+    return 74;
 }
 
 }  // namespace vq::tool

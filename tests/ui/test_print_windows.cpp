@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -184,6 +187,36 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_NE(text.find("V[kPa]"), std::string::npos) << text;
     EXPECT_NE(text.find("Wrong"), std::string::npos) << text;
     EXPECT_NE(Shell("pdfinfo '" + fx.dir.file("report.pdf") + "'").find("Pages:           1"), std::string::npos);
+}
+
+TEST(Form6, APdfCutShortByAFullDiskIsReportedAndLeavesNoFile) {
+    PrintFixture fx(3);
+    fx.captions = Language("english");
+    fx.pdfPrinter();
+    fx.state.options = {false, true, true};
+    TForm6 form(fx.sources(true));
+    form.show();
+    test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
+    {
+        // Writes past 12 KiB fail as on a full disk (EFBIG instead of the signal).
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 12288;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        form.Button1Click();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    ASSERT_EQ(fx.prompts.shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old")) << "the earlier file stays";
+    for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
 }
 
 TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
