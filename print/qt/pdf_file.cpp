@@ -6,7 +6,7 @@
 #include <QIODevice>
 #include <QPdfWriter>
 
-#include "measure/replace_file.h"
+#include "base/replace_file.h"
 
 namespace vq {
 namespace {

@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "app/live_canvas.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
