@@ -21,7 +21,7 @@ constexpr int kCheckToleratedFailures = 2;
 
 }  // namespace
 
-int QueryDevice(Link& link, std::string_view command, std::size_t n) {
+int QueryDevice(Link& link, std::string_view command, std::size_t n, ReplyRule rule) {
     static const uint8_t kHash = '#';
     if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
     for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
@@ -33,7 +33,7 @@ int QueryDevice(Link& link, std::string_view command, std::size_t n) {
         for (int failedReads = 0; failedReads < kQueryFailedReads;) {
             link.pause(kQueryPauseMs);
             int r = link.exchange(nullptr, 0, link.replyBuffer(), n, &kHash, 1, kQueryWaitMs);
-            if (r == static_cast<int>(n)) return 0;
+            if (r == static_cast<int>(n) && (rule == nullptr || rule(link.replyBuffer(), n))) return 0;
             // A short positive result cannot come from a full read; it counts as failed so
             // that the loop stays bounded whatever the link answers.
             ++failedReads;

@@ -82,7 +82,7 @@ int Info(const Args& args) {
     std::printf("version:             %s\n", version.c_str());
 
     int count = 0;
-    if (QueryDevice(link, "#MQ\r", 5) != 0) return failed("#MQ");
+    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return failed("#MQ");
     if (!ParseCountReply(reply, 5, count)) return failed("#MQ (no number)");
     std::printf("stored measurements: %d (62 max.)\n", count);
 
@@ -107,7 +107,7 @@ int Info(const Args& args) {
     std::printf("clock:               20%02X-%02X-%02X %02X:%02X:%02X\n", f[6], f[5], f[3], f[2], f[1], f[0]);
 
     std::string address;
-    if (QueryDevice(link, "#PM\r", 15) != 0) return failed("#PM");
+    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return failed("#PM");
     if (!ParsePrinterReply(reply, 15, address)) return failed("#PM (fields do not convert)");
     std::printf("printer address:     %s\n", address.c_str());
     return 0;
