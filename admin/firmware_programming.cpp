@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 
@@ -20,15 +21,6 @@ constexpr int kBlockWaitMs = 2000;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
-// The file's size as stored, or -1 when it does not open.
-long FileSize(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return -1;
-    struct stat info {};
-    long size = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : -1;
-    std::fclose(file);
-    return size;
-}
 
 int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLoaderActive,
                  const ProgrammingHooks& hooks) {
@@ -65,11 +57,20 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
 
 }  // namespace
 
+int CheckFirmwareFile(const std::string& fileName, long& size) {
+    std::FILE* file = OpenRegularFile(fileName);
+    if (!file) return kProgramBadFile;
+    struct stat info {};
+    size = ::fstat(::fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+    std::fclose(file);
+    if (size < 0) return kProgramBadFile;
+    return size > kFirmwareFileLimit ? kProgramTooLarge : kProgramOk;
+}
+
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
                     const ProgrammingHooks& hooks) {
-    const long fileSize = FileSize(fileName);
-    if (fileSize < 0) return kProgramBadFile;
-    if (fileSize > kFirmwareFileLimit) return kProgramTooLarge;
+    long fileSize = 0;
+    if (const int checked = CheckFirmwareFile(fileName, fileSize); checked != kProgramOk) return checked;
     std::string text;
     // A container that does not verify, or whose text is not upper-case hex digits, never
     // reaches the VQ.

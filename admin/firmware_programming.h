@@ -43,6 +43,11 @@ struct ProgrammingHooks {
 inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
+// The checks of a firmware file that need no key, made before the link is opened: 0 and its
+// size for a regular file of at most kFirmwareFileLimit bytes; -99 when it does not open or is
+// no regular file (a FIFO, a device or a folder is never waited on), -98 when it is larger.
+int CheckFirmwareFile(const std::string& fileName, long& size);
+
 // Checks and decrypts `fileName` before anything is sent, then, unless `bootLoaderActive`,
 // switches the VQ into its boot loader, and sends the firmware block by block.
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,

@@ -100,6 +100,13 @@ int Program(const Args& args) {
         std::fprintf(stderr, "vqtool firmware: '%s' is not a key file of 32 hexadecimal digits\n", keyFile.c_str());
         return 10;
     }
+    // The file first: one that cannot be programmed never opens the link, and a FIFO never
+    // holds the command.
+    long size = 0;
+    if (const int checked = CheckFirmwareFile(plain[1], size); checked != kProgramOk) {
+        std::printf("result %d (%s)\n", checked, ResultText(checked));
+        return -checked;
+    }
     DeviceLink link;
     if (!OpenNamedDevice(plain[0], link)) return 69;
     int total = 0, done = 0;

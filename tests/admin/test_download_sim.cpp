@@ -466,6 +466,33 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
+TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
+    ScratchDir dir;
+    test::MakeFifo(dir.file("fifo.efeed"));
+    test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
+    const std::string key = " --key '" + std::string(VQ_TEST_DATA) + "/container_fixture.key'";
+    const struct {
+        const char* file;
+        int exitCode;
+    } cases[] = {{"fifo.efeed", 99}, {"missing.efeed", 99}, {"big.efeed", 98}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A VQ that answers: nothing reaches it, and a FIFO does not hold the command.
+        TcpSim sim(1);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        ToolRun run;
+        EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
+            run = RunVqtool(dir.path(), std::string("firmware program 'VQ TCP' ") + c.file + key);
+        }));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_EQ(sim.device().exchanges(), 0);
+        // A VQ that cannot be reached is not even tried.
+        std::ofstream(dir.file("vq_devices")) << "VQ GONE = tcp:127.0.0.1:1\n";
+        run = RunVqtool(dir.path(), std::string("firmware program 'VQ GONE' ") + c.file + key);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    }
+}
+
 // The administration commands, each against its own simulated VQ (one connection a run).
 TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
     auto run = [](const std::function<void(sim::VqDevice&)>& prepare, const std::string& args,
