@@ -24,10 +24,12 @@
 #include <thread>
 
 #include "app/qt_translations.h"
+#include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1_preview.h"
 
+using vq::PlainLabel;
 using vq::ToQString;
 
 namespace {
@@ -107,7 +109,7 @@ void TForm1::FormCreate() {
     createShortcuts();
     createAdministration();
 
-    Label1 = new QLabel(QStringLiteral("Label1"), client);
+    Label1 = PlainLabel(client, QStringLiteral("Label1"));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(TahomaPixels(21));
 
@@ -260,7 +262,7 @@ void TForm1::createPanel() {
     strip->setFixedSize(imagePos.x() + vq::kChartWidth, imagePos.y() + vq::kChartHeight);
     ScrollBox1->setWidget(strip);
 
-    Label4 = new QLabel(Panel1);
+    Label4 = PlainLabel(Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->move(ScrollBox1->x(), ScrollBox1->y() - 25);
     Label4->hide();
@@ -292,7 +294,7 @@ void TForm1::createPanel() {
     makeBox(CheckBox4, "CheckBox4", QStringLiteral("Oceń"), &TForm1::CheckBox4Click);
     CheckBox3->move(ScrollBox1->x(), 0);
 
-    Label6 = new QLabel(Panel1);
+    Label6 = PlainLabel(Panel1);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setFont(StringGrid1->font());
     Label6->hide();
@@ -310,10 +312,10 @@ void TForm1::createPanel() {
     makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, &TForm1::Button5Click);
     makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
 
-    Label2 = new QLabel(Panel1);
+    Label2 = PlainLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
-    Label7 = new QLabel(Panel1);
+    Label7 = PlainLabel(Panel1);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setFont(TahomaPixels(19));
     QPalette grey = Label7->palette();
