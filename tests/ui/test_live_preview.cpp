@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +24,7 @@
 #include "app/results_grid.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
+#include "print/ui/tform6.h"
 #include "sim/replies.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -217,6 +220,47 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     f.Timer1Timer();
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1);
+}
+
+TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    // One whole measurement through the reader and the drawer, ending with result `number`.
+    auto measure = [&](uint16_t number) {
+        p.sample(0x01, 800, 400);
+        p.sample(0x01, 808, 400);
+        MeasurementRecord r = test::GoldenRecord();
+        r.number = number;
+        p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(r));
+        f.Timer2Timer();
+        f.Timer4Timer();
+    };
+    measure(1011);
+    ASSERT_EQ(f.set.count, 1);
+    ASSERT_EQ(f.set.records[0].number, 1011);
+
+    f.print.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.print.printer->setOutputFormat(QPrinter::PdfFormat);
+    f.print.options.results = true;
+    const std::string pdf = p.w.dir.file("live.pdf");
+    p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+    bool printed = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        // The next measurement ends behind the open window and replaces the shown set.
+        measure(1014);
+        EXPECT_EQ(f.set.records[0].number, 1014);
+        window->Button1Click();
+        printed = true;
+        if (window->isVisible()) window->reject();
+    });
+    f.Button5Click();
+    ASSERT_TRUE(printed);
+    const std::string text = test::RunCommand("pdftotext -layout '" + pdf + "' -").out;
+    EXPECT_NE(text.find("1011"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1014"), std::string::npos) << text;
 }
 
 TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
