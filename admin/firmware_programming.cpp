@@ -22,6 +22,9 @@ constexpr int kBlockWaitMs = 2000;
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
 
+
+}  // namespace
+
 int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLoaderActive,
                  const ProgrammingHooks& hooks) {
     static const uint8_t kQuestion = '?';
@@ -54,8 +57,6 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
     if (SendByte(link, 0x00, kBlockWaitMs) < 0) return kProgramEndSend;
     return kProgramOk;
 }
-
-}  // namespace
 
 int CheckFirmwareFile(const std::string& fileName, long& size) {
     std::FILE* file = OpenRegularFile(fileName);

@@ -48,6 +48,12 @@ inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(file
 // no regular file (a FIFO, a device or a folder is never waited on), -98 when it is larger.
 int CheckFirmwareFile(const std::string& fileName, long& size);
 
+// The sending of a checked and decrypted firmware: `work` holds its hex text (at least
+// fileSize characters, "F" past the text); unless `bootLoaderActive`, "#PG\r" and the boot
+// loader's handshake first, then "w", the blocks and the end marker.
+int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLoaderActive,
+                 const ProgrammingHooks& hooks);
+
 // Checks and decrypts `fileName` before anything is sent, then, unless `bootLoaderActive`,
 // switches the VQ into its boot loader, and sends the firmware block by block.
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,

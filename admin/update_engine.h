@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/container.h"
@@ -62,6 +63,9 @@ UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& ver
 // transfer is complete.
 UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteName, const std::string& dir,
                             std::string& localName);
+
+// The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
+std::vector<std::string> FirmwareNamesOfListing(std::string_view listing);
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
