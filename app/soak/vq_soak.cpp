@@ -3,8 +3,8 @@
 // minutes a round: the memory count written back and the memory downloaded into a new set file,
 // then emptied through the window's delete command (its question answered "yes"); the settings
 // dialog opened, read, the clock set from the PC, the update server listed from it, and closed;
-// a live measurement watched to its result, printed to a PDF from the print options window, and
-// left with "Wyjście". Every window that opens is answered by a watcher, as a user would, so the
+// a live measurement watched to its result, shown in the print preview and printed to a PDF from
+// the print options window, and left with "Wyjście". Every window that opens is answered by a watcher, as a user would, so the
 // run never waits on one. It prints the process's memory and open file descriptors after
 // connecting, after the first round and at the end. For scripts/soak; it checks nothing a test
 // would.
@@ -34,6 +34,7 @@
 #include "admin/ui/tform3.h"
 #include "admin/ui/tform4.h"
 #include "print/ui/tform6.h"
+#include "print/ui/tform8.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
@@ -61,7 +62,7 @@ public:
 
 // Answers the modal windows as a user would, one step a tick: the settings dialog once read
 // (the clock set from the PC and the update server listed first when `fullSettings`), the update
-// dialog once listed, the print options window by printing. Each click is posted to the window's
+// dialog once listed, the print options window by its preview (closed) and then by printing. Each click is posted to the window's
 // own event loop: a timer's tick that waited inside a window opened by the click would keep the
 // timer from ticking again.
 class WindowWatcher {
@@ -71,7 +72,7 @@ public:
         timer_.start(200);
     }
     bool fullSettings = false;
-    int settingsClosed = 0, clockSet = 0, listings = 0, prints = 0, failures = 0;
+    int settingsClosed = 0, clockSet = 0, listings = 0, previews = 0, prints = 0, failures = 0;
 
 private:
     void tick() {
@@ -105,13 +106,23 @@ private:
                 ++settingsClosed;
                 settings->reject();
             }
+        } else if (auto* preview = qobject_cast<vq::TForm8*>(modal)) {
+            ++previews;
+            preview->reject();
         } else if (auto* options = qobject_cast<vq::TForm6*>(modal)) {
             if (printing_) return;
+            if (!previewed_) {
+                // The preview first, closed above; then the print.
+                previewed_ = true;
+                QTimer::singleShot(0, options, &vq::TForm6::Button4Click);
+                return;
+            }
             printing_ = true;
             QTimer::singleShot(0, options, [this, options] {
                 options->Button1Click();  // prints into the PDF and closes
                 ++prints;
                 printing_ = false;
+                previewed_ = false;
                 if (options->isVisible()) options->reject();
             });
         }
@@ -122,6 +133,7 @@ private:
     int step_ = 0;
     int messagesAtUpdate_ = 0;
     bool printing_ = false;
+    bool previewed_ = false;
 };
 
 using vq::screenshot::WaitUntil;
@@ -239,12 +251,13 @@ int main(int argc, char** argv) {
                                    watcher.listings > listedBefore;
 
         // A live measurement to its result, printed, and left.
-        const int printsBefore = watcher.prints;
+        const int printsBefore = watcher.prints, previewsBefore = watcher.previews;
         form->Monitor1Click();
         const bool measured = WaitUntil([&] { return form->set.count == 1 && form->set.records[0].number > 1000; }, 30000);
         if (measured) form->Button5Click();
         QFile pdf(prompts.pdfPath);
-        const bool printed = measured && watcher.prints > printsBefore && pdf.exists() && pdf.size() > 0;
+        const bool printed = measured && watcher.previews > previewsBefore && watcher.prints > printsBefore &&
+                             pdf.exists() && pdf.size() > 0;
         pdf.remove();
         form->Button1Click();  // "Wyjście"
 
@@ -260,10 +273,10 @@ int main(int argc, char** argv) {
     const bool connected = form->link.isOpen();
     Report("end", rounds);
     if (std::getenv("VQ_SOAK_LIST_FDS")) ListDescriptors();
-    std::printf("soak: %d rounds, %d whole downloads, %d clock settings, %d listings, %d PDFs, %d failed rounds, "
-                "%d failed windows, %d message boxes, link %s after %.1f min\n",
-                rounds, downloads, watcher.clockSet, watcher.listings, watcher.prints, failures, watcher.failures,
-                prompts.messages, connected ? "still open" : "LOST", static_cast<double>(clock.elapsed()) / 60000.0);
+    std::printf("soak: %d rounds, %d whole downloads, %d clock settings, %d listings, %d previews, %d PDFs, "
+                "%d failed rounds, %d failed windows, %d message boxes, link %s after %.1f min\n",
+                rounds, downloads, watcher.clockSet, watcher.listings, watcher.previews, watcher.prints, failures,
+                watcher.failures, prompts.messages, connected ? "still open" : "LOST", static_cast<double>(clock.elapsed()) / 60000.0);
     form->close();
     return connected && failures == 0 && watcher.failures == 0 ? 0 : 1;
 }
