@@ -308,12 +308,15 @@ TEST_F(SettingsSim, CorruptRepliesAndAVanishedVqGiveTheStepsCode) {
 TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
     // With the real pauses: a reply 1.5 s late is read by the query's second attempt, and the
     // reply to that attempt comes while the next query waits for its own.
-    {
-        SCOPED_TRACE("a late version reply before the count");
+    auto replyLate = [this](const char* command) {
         sim::Faults late;
-        late.onlyCommand = "#PV";
+        late.onlyCommand = command;
         late.delayMs = 1500;
         sim.device().setFaults(late);
+    };
+    {
+        SCOPED_TRACE("a late version reply before the count");
+        replyLate("#PV");
         ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
         EXPECT_EQ(values.version, "4.73");
         EXPECT_EQ(values.storedCount, 62);
@@ -328,10 +331,7 @@ TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
     }
     {
         SCOPED_TRACE("a late clock reply before the printer address");
-        sim::Faults late;
-        late.onlyCommand = "#TO";
-        late.delayMs = 1500;
-        sim.device().setFaults(late);
+        replyLate("#TO");
         ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
         EXPECT_EQ(ReadPrinterAddress(link, values), 0);
         EXPECT_EQ(values.printerAddress, "00126F4A1B2C");

@@ -17,9 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -199,16 +196,8 @@ TEST(Form6, APdfCutShortByAFullDiskIsReportedAndLeavesNoFile) {
     test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
     {
-        // Writes past 12 KiB fail as on a full disk (EFBIG instead of the signal).
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit full = old;
-        full.rlim_cur = 12288;
-        ::setrlimit(RLIMIT_FSIZE, &full);
+        const test::FullDiskAfter full(12288);
         form.Button1Click();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));

@@ -2,9 +2,6 @@
 // touching what the user has there.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <map>
 
@@ -107,16 +104,8 @@ TEST(WorkFolder, AFillCutShortByAFullDiskIsMendedByTheNextStart) {
     const std::string folder = home.file("VQ-SERVICE");
     std::string error;
     {
-        // Writes past 4 KiB fail as on a full disk (EFBIG instead of the signal).
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit full = old;
-        full.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &full);
+        const test::FullDiskAfter full(4096);
         FillWorkFolder(folder, installed.data(), "english", error);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     // No file under its final name is cut short, and no temporary is left.
     EXPECT_FALSE(fs::exists(folder + "/languages/english.lang"));
