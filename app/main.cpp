@@ -11,7 +11,7 @@
 #include "app/command_line.h"
 #include "ui_common/prompts.h"
 #include "app/tform1.h"
-#include "app/work_folder.h"
+#include "lang/work_folder.h"
 
 namespace {
 

@@ -37,7 +37,11 @@ void ConnectionSupervisor::reset() {
 void ConnectionSupervisor::tick() {
     if (exchangeRunning_ || sequenceRunning()) return;
 
-    if (!firstTickDone_) connectFirstTime();
+    if (!firstTickDone_) {
+        // Set before the attempt: a tick during the boxes of the step must not connect again.
+        firstTickDone_ = true;
+        connectStep();
+    }
 
     if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
         bool alive;
@@ -47,7 +51,20 @@ void ConnectionSupervisor::tick() {
         }
         if (!alive) linkLost();
     }
+    showSteadyState();
+}
 
+void ConnectionSupervisor::connectAgain() {
+    if (values_.connected == 1 || exchangeRunning_ || sequenceRunning()) return;
+    firstTickDone_ = true;
+    values_.pollingState = kPollingIdle;
+    linkCheck_.reset();
+    connectStep();
+    if (values_.connected == 1) host_.startSupervisor();
+    showSteadyState();
+}
+
+void ConnectionSupervisor::showSteadyState() {
     if (values_.connected == 1) {
         host_.enableMenus(true);
     } else {
@@ -59,9 +76,7 @@ void ConnectionSupervisor::tick() {
     host_.enableStoredCountItems(values_.storedCount != 0);
 }
 
-void ConnectionSupervisor::connectFirstTime() {
-    // Set before the attempt: a tick during the boxes below must not connect again.
-    firstTickDone_ = true;
+void ConnectionSupervisor::connectStep() {
     int result;
     {
         FlagScope running(exchangeRunning_);

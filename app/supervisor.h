@@ -36,6 +36,8 @@ public:
     virtual void enableMenus(bool withVq) = 0;
     virtual void enableStoredCountItems(bool enabled) = 0;
     virtual void stopSupervisor() = 0;
+    // The supervisor timer again, after a connection made in local work.
+    virtual void startSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
 };
 
@@ -50,13 +52,19 @@ public:
     // returns at once; one that arrives while a message box of another tick is open runs.
     void tick();
 
+    // "Connect" in local work: the connection step of the first tick once more (the attempts, the
+    // settings dialog, the title), then supervision as after a start. Nothing while connected.
+    void connectAgain();
+
     bool firstTickDone() const { return firstTickDone_; }
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
 
 private:
-    void connectFirstTime();
+    // The attempts over the known VQs, then the settings dialog and the title, or the message.
+    void connectStep();
+    void showSteadyState();
     void linkLost();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 

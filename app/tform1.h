@@ -104,6 +104,8 @@ public:
     QAction* ustawienia2 = nullptr;
     QAction* wyczPT1 = nullptr;
     QAction* Monitor1 = nullptr;
+    QAction* Devices1 = nullptr;  // the devices window, also in local work
+    QAction* Connect1 = nullptr;  // the connection step again, in local work
     QMenu* PC = nullptr;
     QMenu* wyniki1 = nullptr;
     QAction* wczytaj1 = nullptr;
@@ -139,6 +141,7 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
+    QPushButton* ReportButton = nullptr;  // "Test Report...", beside print
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
@@ -159,6 +162,8 @@ public slots:
     void ustawienia2Click();
     void kryteria1Click();
     void Monitor1Click();
+    void Devices1Click();
+    void Connect1Click();
     void Timer2Timer();
     void Timer4Timer();
     void Jzyk2Click();
@@ -168,6 +173,7 @@ public slots:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void ReportButtonClick();
     void StringGrid1SelectCell(int col, int row);
     void StringGrid1FixedCellClick(int col, int row);
     void StringGrid1MouseUp(int top, int bottom);
@@ -205,7 +211,15 @@ private:
     void enableMenus(bool withVq) override;
     void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
+    void startSupervisor() override;
     void hidePreviewHint() override;
+
+    // The devices window and Connect (tform1_devices.cpp).
+    void createDeviceItems();
+    void captionDeviceItems();
+    // After a first connection step that found the list empty: offer the devices window.
+    void offerDevicesWindow();
+    bool knownListEmpty_ = false;
 
     // LanguageHost
     void languageApplied() override;

@@ -22,10 +22,15 @@ void TForm1::Timer3Timer() {
     Timer3->stop();
 }
 
-void TForm1::Timer1Timer() { supervisor_.tick(); }
+void TForm1::Timer1Timer() {
+    const bool first = !supervisor_.firstTickDone();
+    supervisor_.tick();
+    if (first && supervisor_.firstTickDone()) offerDevicesWindow();
+}
 
 int TForm1::connectKnownDevice() {
     const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    knownListEmpty_ = known.devices.empty();
     for (const std::string& line : known.logLines) link.log("%s", line.c_str());
     return vq::ConnectFirstKnown(link, known.devices);
 }
@@ -39,7 +44,13 @@ void TForm1::clearConnectionLabel() { Label1->clear(); }
 void TForm1::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
 
 void TForm1::enableMenus(bool withVq) {
-    VQ->menuAction()->setEnabled(withVq);
+    // The VQ menu stays open in local work for its devices window and Connect; what needs the VQ
+    // is closed then.
+    VQ->menuAction()->setEnabled(true);
+    for (QAction* item : {Stateout1->menuAction(), ustawienia2, wyczPT1}) item->setEnabled(withVq);
+    Monitor1->setEnabled(false);
+    Connect1->setEnabled(!withVq);
+    Devices1->setEnabled(true);
     if (withVq) {
         pobierz1->setEnabled(true);
         skasuj1->setEnabled(true);
@@ -58,6 +69,8 @@ void TForm1::enableStoredCountItems(bool enabled) {
 }
 
 void TForm1::stopSupervisor() { Timer1->stop(); }
+
+void TForm1::startSupervisor() { Timer1->start(); }
 
 void TForm1::hidePreviewHint() { Label7->hide(); }
 

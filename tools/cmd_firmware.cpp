@@ -19,6 +19,7 @@
 #include "admin/update_engine.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/tool_options.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
@@ -74,7 +75,7 @@ int UpdateExit(const UpdateResult& result) {
 bool Login(UpdateLogin& login, bool trace) {
     ServerSettings settings;
     StderrMessages messages("vqtool firmware: ");
-    if (LoadServerSettings(settings, messages) != LoadSettingsResult::Loaded) {
+    if (LoadServerSettings(settings, messages, ResourceFolder()) != LoadSettingsResult::Loaded) {
         std::fprintf(stderr, "vqtool firmware: no usable update-server settings in resources/\n");
         return false;
     }
@@ -87,7 +88,7 @@ bool Login(UpdateLogin& login, bool trace) {
 int Program(const Args& args) {
     std::vector<std::string> plain;
     bool bootLoader = false;
-    std::string keyFile = kContainerKeyFile;
+    std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--boot-loader") bootLoader = true;
         else if (args[i] == "--key" && i + 1 < args.size()) keyFile = args[++i];

@@ -3,17 +3,40 @@
 
 #include <string>
 
+#include <QFont>
+
 #include "lang/caption_table.h"
+#include "measure/record.h"
 #include "measure/set_file.h"
 
 namespace vq::tool {
 
-// Loads NAME.lang from `languagesDir` when given, else from ./languages, else from the folder
-// languages beside vqtool. False, with a message naming `command` and the places tried.
+// Loads NAME.lang from `languagesDir` when given, else from ./languages, else from the installed
+// data (share/vq-service/languages), else from the folder languages beside vqtool. False, with a message naming `command` and the places tried.
 bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
                       const char* command);
 
+// Where resources/ (the settings container and its key) is: the current folder when it has
+// them, else the installed data.
+std::string ResourceFolder();
+// `relative` (such as "resources/container.key") inside ResourceFolder().
+std::string ResourcePath(const std::string& relative);
+
+// --workdir DIR: enters DIR, made and filled from the installed data as the window does when it
+// does not hold the working files yet. False, with a message, when that fails.
+bool EnterToolWorkFolder(const std::string& requested);
+
 // Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
+
+// The working values of "kryteria" in the current folder when there is one; the defaults
+// otherwise, without writing the file.
+WorkingValues WorkingValuesOfFolder();
+
+// The GUI layer that fonts and images need, without a screen (made once, kept to the end).
+void StartOffscreenGui();
+
+// The chart label's font, as the main window's chart strip has it.
+QFont ChartLabelFont();
 
 }  // namespace vq::tool

@@ -1,7 +1,7 @@
 // vq-windows: pictures of every window of the program in the current folder's language, for
 // checking by eye that the texts fit. It opens the main window as vq-service does (local work, or
 // with the VQ of the folder's vq_devices), opens a set, and saves the main window, its menus, the
-// export, criteria and save-as windows, a few message boxes and a file dialog. It checks nothing.
+// export, criteria, save-as and devices windows, a few message boxes and a file dialog. It checks nothing.
 //
 //   vq-windows OUTPUT-FOLDER SET.meas
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 
@@ -24,9 +25,12 @@
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
+#include "link/bluez_adapter.h"
+#include "link/ui/devices_window.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
+#include "print/ui/tform16.h"
 
 using vq::screenshot::Settle;
 using vq::screenshot::WaitUntil;
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Settle(300);
-    const bool connected = form->VQ->menuAction()->isEnabled();
+    const bool connected = form->device.connected == 1;
     SaveScreen(connected ? "main_connected_start" : "main_local_start");
 
     form->CheckBox4->setChecked(true);
@@ -117,6 +121,27 @@ int main(int argc, char** argv) {
         vq::TForm14 window(form->set, form->captions, prompts, form.get());
         window.show();
         Save(&window, "tform14");
+    }
+    {
+        // The devices window on the folder's vq_devices and the system's BlueZ, as it is here.
+        vq::BluezAdapter bluez;
+        vq::DevicesWindow window("vq_devices", form->captions, prompts, bluez, form.get());
+        window.show();
+        Save(&window, "devices");
+    }
+    {
+        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".",
+                            vq::InstrumentText(form->captions, "VQ-DEMO", "4.80"), form->font()},
+                           form.get());
+        window.show();
+        Save(&window, "tform16");
+        window.OnlyMarkedBox->setChecked(false);
+        window.ChartsBox->setChecked(true);
+        window.NextClick();
+        Save(&window, "tform16_page2");
+        while (window.NextButton->isEnabled()) window.NextClick();
+        Save(&window, "tform16_charts");
+        window.reject();
     }
     auto text = [&](const char* key) { return vq::LookupCaption(form->captions, key); };
     SaveMessage(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),

@@ -344,6 +344,21 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_TRUE(ReadBytes(dir.file("VQ TCP (  1).meas")) == MemoryBytes(sim.device(), 3));
 }
 
+TEST(VqtoolDevice, AnEndpointOnTheCommandLineNeedsNoList) {
+    TcpSim sim(2);
+    ScratchDir dir;  // no vq_devices at all
+    ToolRun download = RunVqtool(dir.path(), "download " + sim.endpoint());
+    EXPECT_EQ(download.exitCode, 0) << download.out;
+    EXPECT_TRUE(ReadBytes(dir.file(sim.endpoint().substr(4) + " (  1).meas")) ==
+                MemoryBytes(sim.device(), 2));
+    // A plain name with an empty list says how to make the list.
+    ToolRun unknown = RunVqtool(dir.path(), "info 'VQ 0042'");
+    EXPECT_EQ(unknown.exitCode, 69);
+    EXPECT_NE(unknown.out.find("no VQ is known yet"), std::string::npos) << unknown.out;
+    EXPECT_NE(unknown.out.find("vqtool devices scan, then vqtool devices pair ADDRESS"), std::string::npos)
+        << unknown.out;
+}
+
 TEST(VqtoolDevice, InfoPrintsOnlyPrintableAsciiOfTheReplyAndEscapesTheRest) {
     // An escape, a C1 control (CSI) and a byte that is no UTF-8 never reach the terminal raw.
     const struct {

@@ -72,7 +72,8 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     EXPECT_TRUE(w.prompts.shown.empty());
     ASSERT_EQ(w.prompts.openFilters.size(), 1u);
     EXPECT_EQ(w.prompts.openFilters[0], Q("Form1_Measurements_Caption") + " (*.meas)");
-    EXPECT_EQ(w.prompts.openFolders[0], QCoreApplication::applicationDirPath());
+    // The working folder, where the sets are, not the folder of the program.
+    EXPECT_EQ(w.prompts.openFolders[0], QString::fromStdString(w.dir.scratch.path()));
     EXPECT_EQ(f.set.count, 3);
     EXPECT_EQ(f.StringGrid1->rowCount(), 5);
     EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  3"));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/work_folder.h"
+#include "lang/work_folder.h"
 #include "tests/support/test_support.h"
 
 namespace vq {

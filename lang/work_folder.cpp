@@ -1,5 +1,5 @@
 // Choosing, making and filling the working folder.
-#include "app/work_folder.h"
+#include "lang/work_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -16,8 +16,6 @@
 #include "base/replace_file.h"
 #include "lang/caption_table.h"
 #include "lang/language_choice.h"
-#include "link/known_devices.h"
-#include "measure/record.h"
 
 namespace vq {
 namespace {
@@ -34,12 +32,12 @@ bool isFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// Files the user makes or changes in the working folder; the fill never replaces them.
+// Files the user makes or changes in the working folder (the working values, the language
+// choice, the known VQs, the sets); the fill never replaces them.
 bool UsersOwnFile(const fs::path& relative) {
     if (relative.has_parent_path()) return false;
     const std::string name = relative.string();
-    return name == kCriteriaFile || name == kLanguageChoiceFile || name == kKnownDevicesFile ||
-           relative.extension() == ".meas";
+    return name == "kryteria" || name == kLanguageChoiceFile || name == "vq_devices" || relative.extension() == ".meas";
 }
 
 // True when `copy` is shorter than `installed` and holds its first bytes: a copy cut short.
