@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -118,6 +119,10 @@ TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
     EXPECT_EQ(d->versionText(), "<hr>");
     // Drawn as its four characters, not as a rule.
     EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        d->Panel1->show();
+        d->grab().save(QString(grabs) + "/tform3_markup_version.png");
+    }
     // Every label of the dialog and of the main window shows plain text, whatever it is given.
     for (QWidget* window : std::initializer_list<QWidget*>{d.get(), &form()})
         for (QLabel* label : window->findChildren<QLabel*>())
