@@ -3,11 +3,16 @@
 #include "admin/update_engine.h"
 
 #include <curl/curl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -52,20 +57,33 @@ std::string DirectoryUrl(CURL* curl, const UpdateLogin& login) {
     return url;
 }
 
-// One FTP session: the easy handle and what the server's replies told.
+using SteadyClock = std::chrono::steady_clock;
+
+// One FTP session: the easy handle, what the server's replies told, and its time limit.
 struct Session {
     const UpdateLogin& login;
+    const TransferControl& control;
+    SteadyClock::time_point deadline;
     CURL* curl = nullptr;
     bool loggedIn = false;  // a 230 came
     bool tls = false;       // a 234 (AUTH TLS accepted) came
+    bool cancelled = false; // the stop token ended the transfer
+    bool listingOverCap = false;
     std::string listing;
     std::FILE* file = nullptr;
     long written = 0;
     bool overCap = false;
+    bool reportProgress = false;  // the download's bytes go to control.progress
 
-    explicit Session(const UpdateLogin& l) : login(l) {}
+    Session(const UpdateLogin& l, const TransferControl& c)
+        : login(l), control(c), deadline(SteadyClock::now() + std::chrono::seconds(std::max(1L, c.timeLimitS))) {}
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
+    }
+    // What is left of the time limit, at least 1 ms (0 would mean no limit to libcurl).
+    long remainingMs() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        return std::max<long>(1, static_cast<long>(left));
     }
 };
 
@@ -98,9 +116,53 @@ size_t Reply(char* data, size_t size, size_t count, void* user) {
 size_t CollectListing(char* data, size_t size, size_t count, void* user) {
     auto* s = static_cast<Session*>(user);
     const size_t n = size * count;
-    if (s->listing.size() + n > static_cast<size_t>(kUpdateFileCap)) return 0;
+    if (s->listing.size() + n > static_cast<size_t>(kUpdateFileCap)) {
+        s->listingOverCap = true;
+        return 0;
+    }
     s->listing.append(data, n);
     return n;
+}
+
+// Called by libcurl about once a second and whenever bytes come: a requested stop aborts.
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* s = static_cast<Session*>(user);
+    if (s->control.stop.stop_requested()) {
+        s->cancelled = true;
+        return 1;
+    }
+    if (s->reportProgress && s->control.progress)
+        s->control.progress(static_cast<long>(now), total > 0 ? static_cast<long>(total) : -1L);
+    return 0;
+}
+
+// Runs the transfer set up on the session's handle within what is left of its time limit.
+CURLcode Perform(Session& s) {
+    curl_easy_setopt(s.curl, CURLOPT_TIMEOUT_MS, s.remainingMs());
+    if (s.control.stop.stop_requested()) {
+        s.cancelled = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
+    return curl_easy_perform(s.curl);
+}
+
+bool CertificateFailure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// The status of a listing or a transfer that ended with `code` (not CURLE_OK).
+UpdateResult Failure(const Session& s, CURLcode code) {
+    UpdateResult result;
+    result.code = static_cast<int>(code);
+    result.tlsUsed = s.tls;
+    if (s.cancelled) result.status = UpdateStatus::Cancelled;
+    else if (CertificateFailure(code)) result.status = UpdateStatus::CertificateRefused;
+    else if (!s.loggedIn) result.status = UpdateStatus::InternetWrong;
+    else if (code == CURLE_REMOTE_ACCESS_DENIED) result.status = UpdateStatus::NoDirectory;
+    else if (s.listingOverCap) result.status = UpdateStatus::ListingTooLarge;
+    else result.status = UpdateStatus::DownloadFailed;
+    return result;
 }
 
 size_t WriteFile(char* data, size_t size, size_t count, void* user) {
@@ -135,6 +197,9 @@ bool Open(Session& s) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kUpdateLowSpeedTimeS);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Reply);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
     if (s.login.trace) {
         curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, Debug);
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s);
@@ -159,14 +224,15 @@ UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
     curl_easy_setopt(s.curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(s.curl, CURLOPT_WRITEFUNCTION, CollectListing);
     curl_easy_setopt(s.curl, CURLOPT_WRITEDATA, &s);
-    const CURLcode code = curl_easy_perform(s.curl);
+    const CURLcode code = Perform(s);
     result.tlsUsed = s.tls;
-    if (code != CURLE_OK) {
-        if (!s.loggedIn) result.status = UpdateStatus::InternetWrong;
-        else if (code == CURLE_REMOTE_ACCESS_DENIED) result.status = UpdateStatus::NoDirectory;
-        else result.status = UpdateStatus::NoNewVersion;
+    // A failure after the login is reported as what it is, never as an empty listing; only a
+    // server that says the directory has no such files counts as no new version.
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND && s.loggedIn && !s.cancelled) {
+        result.status = UpdateStatus::NoNewVersion;
         return result;
     }
+    if (code != CURLE_OK) return Failure(s, code);
     names = FirmwareNamesOfListing(s.listing);
     if (names.empty()) result.status = UpdateStatus::NoNewVersion;
     return result;
@@ -208,19 +274,60 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
-UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions) {
+UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions,
+                         const TransferControl& control) {
     versions.clear();
-    Session session(login);
+    Session session(login, control);
     std::vector<std::string> names;
     UpdateResult result = ListNames(session, names);
     for (const std::string& name : names) versions.push_back(name.substr(0, name.rfind('.')));
+    SortNewestFirst(versions);
     return result;
 }
 
+namespace {
+
+// The user's file-creation mask, read without changing it (other threads may create files).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+// ".NAME.XXXXXX" for a firmware file NAME: the temporary of a download.
+bool IsDownloadTemporary(const std::string& name) {
+    const std::string ext = std::string(kFirmwareExtension) + ".";
+    if (name.size() < 1 + ext.size() + 6 || name[0] != '.') return false;
+    const std::size_t suffix = name.size() - 6;
+    if (name.compare(suffix - ext.size(), ext.size(), ext) != 0) return false;
+    return std::all_of(name.begin() + static_cast<long>(suffix), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the temporaries a killed download left in `folder`.
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (!IsDownloadTemporary(name)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteName, const std::string& dir,
-                            std::string& localName) {
+                            std::string& localName, const ContainerKey& key, const TransferControl& control) {
     localName.clear();
-    Session s(login);
+    Session s(login, control);
     std::vector<std::string> names;
     UpdateResult result = ListNames(s, names);
     if (result.status != UpdateStatus::Ok) return result;
@@ -238,9 +345,11 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
     }
 
     const std::string folder = dir.empty() ? std::string(".") : dir;
+    RemoveStaleTemporaries(folder);
     const std::string target = folder + "/" + localName;
     std::string temp = folder + "/." + localName + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
+    if (fd >= 0) ::fchmod(fd, 0666 & ~CurrentUmask());
     if (fd < 0 || (s.file = ::fdopen(fd, "wb")) == nullptr) {
         if (fd >= 0) {
             ::close(fd);
@@ -258,34 +367,79 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
     curl_easy_setopt(s.curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kUpdateFileCap));
     curl_easy_setopt(s.curl, CURLOPT_WRITEFUNCTION, WriteFile);
     curl_easy_setopt(s.curl, CURLOPT_WRITEDATA, &s);
-    CURLcode code = curl_easy_perform(s.curl);
+    s.reportProgress = true;
+    CURLcode code = Perform(s);
     if (code == CURLE_WRITE_ERROR && s.overCap) code = CURLE_FILESIZE_EXCEEDED;
     const bool closed = std::fclose(s.file) == 0;
     s.file = nullptr;
     if (code == CURLE_OK && !closed) code = CURLE_WRITE_ERROR;
-    if (code == CURLE_OK && std::rename(temp.c_str(), target.c_str()) != 0) code = CURLE_WRITE_ERROR;
     if (code != CURLE_OK) {
         ::unlink(temp.c_str());
+        return Failure(s, code);
+    }
+    // A server that announced no size may end a file early and call it complete: only a whole
+    // container of this installation takes the final name.
+    uint64_t textLength = 0;
+    if (VerifyContainerFile(temp, key, textLength) != kContainerOk) {
+        ::unlink(temp.c_str());
+        result.status = UpdateStatus::Damaged;
+        return result;
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
         result.status = UpdateStatus::DownloadFailed;
-        result.code = static_cast<int>(code);
+        result.code = CURLE_WRITE_ERROR;
     }
     return result;
 }
 
+int CompareVersions(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const std::size_t endA = std::min(a.find('.', i), a.size()), endB = std::min(b.find('.', j), b.size());
+        const std::string partA = i < a.size() ? a.substr(i, endA - i) : std::string();
+        const std::string partB = j < b.size() ? b.substr(j, endB - j) : std::string();
+        auto numeric = [](const std::string& p) {
+            return !p.empty() && p.size() <= 9 && std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); });
+        };
+        int order;
+        if (numeric(partA) && numeric(partB)) order = std::stoi(partA) - std::stoi(partB);
+        else if (partA.empty() != partB.empty()) order = partA.empty() ? -1 : 1;  // "4.8" < "4.8.1"
+        else order = partA.compare(partB);
+        if (order != 0) return order < 0 ? -1 : 1;
+        i = endA + 1;
+        j = endB + 1;
+    }
+    return 0;
+}
+
+void SortNewestFirst(std::vector<std::string>& versions) {
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const std::string& a, const std::string& b) { return CompareVersions(a, b) > 0; });
+}
+
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result) {
+    const std::u16string code = ToU16(std::to_string(result.code) + ".");
     switch (result.status) {
         case UpdateStatus::Ok:
+        case UpdateStatus::Cancelled:
             return {};
         case UpdateStatus::InternetWrong:
             return LookupCaption(captions, "Form10_Internet_Wrong_Caption");
+        case UpdateStatus::CertificateRefused:
+            return LookupCaption(captions, "Form10_Certificate_Refused_Caption") + code;
         case UpdateStatus::NoDirectory:
             return LookupCaption(captions, "Form10_No_Directory_Caption");
         case UpdateStatus::NoNewVersion:
             return LookupCaption(captions, "Form4_No_New_Version_Caption");
+        case UpdateStatus::ListingTooLarge:
+            return LookupCaption(captions, "Form10_Listing_Too_Large_Caption");
+        case UpdateStatus::Damaged:
+            return LookupCaption(captions, "Form4_Damaged_Download_Caption");
         case UpdateStatus::DownloadFailed:
             break;
     }
-    return LookupCaption(captions, "Form10_No_Download_Caption") + ToU16(std::to_string(result.code) + ".");
+    return LookupCaption(captions, "Form10_No_Download_Caption") + code;
 }
 
 }  // namespace vq

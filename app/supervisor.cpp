@@ -43,7 +43,9 @@ void ConnectionSupervisor::tick() {
         connectStep();
     }
 
-    if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+    if (values_.connected == 1 && values_.ProgrammingResult == 1 && values_.pollingState == kPollingIdle) {
+        reconnectAfterProgramming();
+    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle && !host_.linkReadByPreview()) {
         bool alive;
         {
             FlagScope running(exchangeRunning_);
@@ -99,12 +101,41 @@ void ConnectionSupervisor::connectStep() {
     host_.clearConnectionLabel();
 }
 
+// A programming finished: the VQ restarts with its new firmware. Once it is back, the versions
+// before and after are shown; the same version means the new firmware did not take. A VQ that
+// does not come back is lost, with the programming reported first.
+void ConnectionSupervisor::reconnectAfterProgramming() {
+    const std::string before = values_.version;
+    std::string after;
+    int result;
+    {
+        FlagScope running(exchangeRunning_);
+        result = host_.reconnectAfterRestart(after);
+    }
+    if (result != 0) {
+        linkLost();
+        return;
+    }
+    values_.ProgrammingResult = 0;
+    values_.version = after;
+    linkCheck_.reset();
+    if (after == before) {
+        messages_.show(WithArguments(text("Form1_Programmed_Old_Version_Caption"), {after}), text("Form1_Info_Caption"),
+                       MessageIcon::Error);
+    } else {
+        // A VQ programmed from its boot loader had no version read before.
+        messages_.show(WithArguments(text("Form1_Programmed_Versions_Caption"), {before.empty() ? "?" : before, after}),
+                       text("Form1_Info_Caption"),
+                       MessageIcon::Information);
+    }
+}
+
 void ConnectionSupervisor::linkLost() {
     // Cleared before any box opens: a tick meanwhile takes the local-work path.
     values_.connected = 0;
     if (values_.ProgrammingResult == 1) {
         values_.ProgrammingResult = 0;
-        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Error);
+        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Information);
     } else if (values_.ProgrammingResult == -1) {
         values_.ProgrammingResult = 0;
         messages_.show(text("Form1_Programming_Error_Caption"), text("Form1_Info_Caption"), MessageIcon::Error);

@@ -28,6 +28,8 @@ public:
     virtual int connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;
+    // The live preview reads the link: a link check would take its records for stray bytes.
+    virtual bool linkReadByPreview() const { return false; }
     // The device settings dialog, waited for.
     virtual void runDeviceSettings() = 0;
     virtual void clearConnectionLabel() = 0;
@@ -39,6 +41,12 @@ public:
     // The supervisor timer again, after a connection made in local work.
     virtual void startSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
+    // After a programming: the link opened again once the VQ has restarted, and its version read
+    // (admin/reconnect.h); 0 and the version, else the VQ did not come back.
+    virtual int reconnectAfterRestart(std::string& version) {
+        (void)version;
+        return kOpenNotFound;
+    }
 };
 
 // While a window runs a long exchange sequence (SequenceGate), ticks do nothing.
@@ -66,6 +74,7 @@ private:
     void connectStep();
     void showSteadyState();
     void linkLost();
+    void reconnectAfterProgramming();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 
     SupervisorHost& host_;

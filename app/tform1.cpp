@@ -373,8 +373,7 @@ void TForm1::ApplyMainCaptions() {
     ReportButton->setText(ToQString(vq::ReportCaption(captions, "Report_Button")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    captionChartTitle();
     // The menu bar places its corner (language and help) only when it is resized: a caption of
     // another length needs that placing again, or it is cut short.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {

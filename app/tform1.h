@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/reconnect.h"
 #include "app/bitmaps.h"
 #include "app/device_values.h"
 #include "app/grid_rules.h"
@@ -74,6 +75,8 @@ public:
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
+    // How long the VQ may take to come back after a programming.
+    int restartWaitMs = vq::kRestartWaitMs;
 
     void ApplyMainCaptions();
     void DrawRecordChart(int index);
@@ -95,6 +98,9 @@ public:
     // The live preview, once "podgląd pulsometru" has been chosen.
     vq::LivePreview* livePreview();
     bool livePreviewOnScreen() const;
+    // Label4, the chart strip's title: the preview's caption while the preview is on, else the
+    // open set's "Opened - [name]"; in the loaded language.
+    void captionChartTitle();
 
     // Controls, named as the window's designer named them.
     QMenu* VQ = nullptr;
@@ -205,6 +211,7 @@ private:
     int connectKnownDevice() override;
     std::string deviceName() override { return link.deviceName(); }
     vq::Link& linkToCheck() override { return link; }
+    bool linkReadByPreview() const override;
     void runDeviceSettings() override;
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;
@@ -213,6 +220,7 @@ private:
     void stopSupervisor() override;
     void startSupervisor() override;
     void hidePreviewHint() override;
+    int reconnectAfterRestart(std::string& version) override;
 
     // The devices window and Connect (tform1_devices.cpp).
     void createDeviceItems();

@@ -36,6 +36,15 @@ QString FileNamePart(const QString& path) {
 
 }  // namespace
 
+void TForm1::captionChartTitle() {
+    if (livePreviewOnScreen())
+        Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+    else if (!set.sourcePath.empty())
+        Label4->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") +
+                        FileNamePart(QString::fromStdString(set.sourcePath)) + QStringLiteral("]"));
+    Label4->adjustSize();
+}
+
 void TForm1::OpenSetFile() {
     StringGrid1->setEnabled(true);
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->show();
@@ -75,9 +84,7 @@ void TForm1::OpenSetFile() {
     set = std::move(*read);
     set.sourcePath = path.toStdString();
 
-    Label4->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") + FileNamePart(path) +
-                    QStringLiteral("]"));
-    Label4->adjustSize();
+    captionChartTitle();
     Label4->show();
 
     vq::SetAllMarks(set, false);

@@ -6,6 +6,6 @@ void TForm1::Button5Click() {
     // The windows print the set as it is now: the live preview may replace the shown one while
     // they are open.
     const vq::MeasurementSet shown = vq::CopySet(set);
-    vq::TForm6 window(vq::PrintSources{shown, wv, ratingSwitch(), captions, prompts_, print, font(), chartImage.size()}, this);
+    vq::TForm6 window(vq::PrintSources{shown, wv, ratingSwitch(), captions, prompts_, print, font(), chartImage}, this);
     showModalAtOffset(window);
 }

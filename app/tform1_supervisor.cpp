@@ -4,6 +4,10 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "admin/reconnect.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "link/known_devices.h"
 
@@ -33,6 +37,20 @@ int TForm1::connectKnownDevice() {
     knownListEmpty_ = known.devices.empty();
     for (const std::string& line : known.logLines) link.log("%s", line.c_str());
     return vq::ConnectFirstKnown(link, known.devices);
+}
+
+int TForm1::reconnectAfterRestart(std::string& version) {
+    const std::string name = link.deviceName();
+    const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    const auto entry = std::find_if(known.devices.begin(), known.devices.end(),
+                                    [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
+    if (entry == known.devices.end()) return vq::kOpenNotFound;
+    const vq::KnownDevice device = *entry;
+    Label1->setText(ToQString(text("Form1_Connection_Caption")));
+    int result = vq::kOpenNotFound;
+    vq::RunLinkSequence(supervisor_, [&] { result = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
+    Label1->clear();
+    return result;
 }
 
 void TForm1::runDeviceSettings() {

@@ -22,13 +22,13 @@ const Command kCommands[] = {
     {"info", "info NAME                     read the VQ's version, count, clock, ...", vq::tool::Info},
     {"download", "download NAME                 copy the VQ's results into the next set file", vq::tool::Download},
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
-    {"firmware", "firmware list | get VERSION | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
+    {"firmware", "firmware list | get VERSION [--timeout S] | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
     {"pdf", "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME]   print to a PDF", vq::tool::Pdf},
     {"report", "report SET OUT.pdf [--charts] [--only I,J,...] [--info FILE]   the test report as a PDF/A file", vq::tool::Report},
     {"settings", "settings NAME                 version, clock, count, auto-off, printer address", vq::tool::Settings},
     {"clock", "clock NAME --set-from-pc      set the VQ's clock from the PC's and read it back", vq::tool::Clock},
     {"auto-off", "auto-off NAME MINUTES         set the automatic switch-off time (1..9 minutes)", vq::tool::AutoOff},
-    {"printer", "printer NAME [ADDRESS]        show or set the printer's address (12 hex digits)", vq::tool::Printer},
+    {"printer", "printer NAME [ADDRESS]        show or set the printer's address (12 hex digits, or 00:1A:7D:DA:71:13)", vq::tool::Printer},
 };
 
 void PrintUsage(std::FILE* out) {

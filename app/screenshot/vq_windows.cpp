@@ -6,6 +6,7 @@
 //   vq-windows OUTPUT-FOLDER SET.meas
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "app/tform1.h"
 #include "link/bluez_adapter.h"
 #include "link/ui/devices_window.h"
+#include "lang/ui/tform2.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
@@ -115,6 +117,11 @@ int main(int argc, char** argv) {
         vq::TForm9 window(form->wv, form->set, form->captions, prompts, {}, form.get());
         window.show();
         Save(&window, "tform9");
+    }
+    {
+        vq::TForm2 window(form->captions, QDir::currentPath().toStdString(), form.get());
+        window.show();
+        Save(&window, "tform2");
     }
     {
         form->set.marked[0] = 1;

@@ -42,7 +42,7 @@ void CheckValues(const vq::SettingsValues& v) {
 void Programming(const uint8_t* data, std::size_t size) {
     static const std::string folder = vq::fuzz::ScratchFolder("fuzz_device_sequences");
     if (size < 3) return;
-    const bool bootLoader = data[0] & 1;
+    const auto state = static_cast<vq::BootLoaderState>(data[0] % 3);
     const std::size_t fileBytes = std::min<std::size_t>(size - 2, data[1] * 8u);
     const std::string path = folder + "/firmware.efeed";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -56,13 +56,13 @@ void Programming(const uint8_t* data, std::size_t size) {
     // The sending, of a firmware as long as the file says, hex text from the rest of the input.
     const uint8_t* rest = data + 2 + fileBytes;
     const std::size_t restSize = size - 2 - fileBytes;
-    const long firmwareSize = static_cast<long>((data[0] >> 1) % 64) * 1024;
+    const long firmwareSize = static_cast<long>((data[0] / 3) % 64) * 1024;
     std::string work(static_cast<std::size_t>(vq::kFirmwareFileLimit) + 256, vq::kFirmwareFill);
     vq::fuzz::FuzzLink link(rest, restSize);
     int steps = 0;
     vq::ProgrammingHooks hooks;
     hooks.progressStep = [&] { ++steps; };
-    const int result = vq::SendFirmware(link, work, std::min(firmwareSize, vq::kFirmwareFileLimit), bootLoader, hooks);
+    const int result = vq::SendFirmware(link, work, std::min(firmwareSize, vq::kFirmwareFileLimit), state, hooks);
     Check(OneOf(result, {vq::kProgramOk, vq::kProgramNoPgReply, vq::kProgramPgNotOk, vq::kProgramNoPrompt,
                          vq::kProgramHandshakeSend, vq::kProgramNoAt, vq::kProgramMarkerSend,
                          vq::kProgramBlockFailed, vq::kProgramEndSend}));
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
     }
     case 2:
-        Check(OneOf(vq::SetClockFromPc(link, values), {0, vq::kSettingsClockWriteFailed, vq::kSettingsClockReadBackFailed}));
+        Check(OneOf(vq::SetClockFromPc(link, values), {0, vq::kSettingsClockWriteFailed, vq::kSettingsClockReadBackFailed,
+                                                        vq::kSettingsClockNotTaken}));
         break;
     case 3: {
         values.storedCount = pick % 63;

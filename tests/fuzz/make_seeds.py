@@ -122,7 +122,8 @@ def main() -> None:
     write("fuzz_device_sequences", "printer", b"\x04" + query(b"#0012:6F:4A1B2C"))
     write("fuzz_device_sequences", "link-checks", b"\x05" + (KEEP + SENT + READ + b"!") * 4)
     blocks = b"".join(SENT + READ + b"@" for _ in range(4))
-    write("fuzz_device_sequences", "programming", b"\x06" + b"\x03" + b"\x02" + b"0123456789ABCDEF"
+    # Answered boot loader (state 2), a firmware of 1 KiB (4 blocks), a file of 16 bytes.
+    write("fuzz_device_sequences", "programming", b"\x06" + b"\x05" + b"\x02" + b"0123456789ABCDEF"
           + SENT + READ + b"@" + blocks + SENT)
 
     write("fuzz_working_files", "vq-devices", b"\x00# known VQs\nVQ-1234\nVQ-BENCH = /dev/rfcomm0\nVQ-DEMO = tcp:127.0.0.1:7777\n")

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -197,13 +198,16 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_TRUE(f.skasuj1->isEnabled());
     EXPECT_EQ(f.device.connected, 1);
 
-    // The VQ restarts after a programming and is gone.
+    // The VQ restarts after a programming and does not come back.
     f.device.ProgrammingResult = 1;
+    f.restartWaitMs = 1500;
     vq.stop();
     for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information) << "good news";
+    EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Break_Connection_Caption"));
     EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Attention"));
     EXPECT_EQ(f.device.connected, 0);
@@ -325,6 +329,49 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     EXPECT_EQ(f.device.storedCount, 0);
     EXPECT_FALSE(f.skasuj1->isEnabled());
     EXPECT_FALSE(f.pobierz1->isEnabled());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+CaptionTable LanguageTable(const char* name) {
+    CaptionTable table;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", table);
+    return table;
+}
+
+TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("set20.meas"), GoodRecords(2));
+    w.open("set20.meas");
+    const CaptionTable polish = LanguageTable("polski");
+    auto pickLanguage = [&](const char* name) {
+        w.dir.write("lang_choosed", std::string(name) + "\r\n");
+        ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
+        f.ApplyMainCaptions();
+    };
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_Opened_Caption")) + " - [set20.meas]");
+    pickLanguage("polski");
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_Opened_Caption")) + " - [set20.meas]");
+    EXPECT_TRUE(f.Label4->isVisible());
+
+    // The preview's caption only while the preview is on, in the language picked meanwhile.
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    f.link.adopt(fds[0], "VQ-TEST");
+    f.device.connected = 1;
+    f.Monitor1Click();
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
+    pickLanguage("english");
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
+    f.Button1->click();
+    EXPECT_FALSE(f.Label4->isVisible());
+    ::close(fds[1]);
 }
 
 }  // namespace
