@@ -170,6 +170,21 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
     EXPECT_TRUE(form.isVisible());
 
+    // So is a PDF cut short by a full disk: the earlier file stays, no temporary is left.
+    test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
+    {
+        const test::FullDiskAfter full(12288);
+        form.Button1Click();
+    }
+    ASSERT_EQ(fx.prompts.shown.size(), 2u);
+    EXPECT_EQ(fx.prompts.shown[1].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_EQ(fx.prompts.shown[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old"));
+    for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
+
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
     form.Button1Click();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
@@ -184,28 +199,6 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_NE(text.find("V[kPa]"), std::string::npos) << text;
     EXPECT_NE(text.find("Wrong"), std::string::npos) << text;
     EXPECT_NE(Shell("pdfinfo '" + fx.dir.file("report.pdf") + "'").find("Pages:           1"), std::string::npos);
-}
-
-TEST(Form6, APdfCutShortByAFullDiskIsReportedAndLeavesNoFile) {
-    PrintFixture fx(3);
-    fx.captions = Language("english");
-    fx.pdfPrinter();
-    fx.state.options = {false, true, true};
-    TForm6 form(fx.sources(true));
-    form.show();
-    test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
-    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
-    {
-        const test::FullDiskAfter full(12288);
-        form.Button1Click();
-    }
-    ASSERT_EQ(fx.prompts.shown.size(), 1u);
-    EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
-    EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old")) << "the earlier file stays";
-    for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
-        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
 }
 
 TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
