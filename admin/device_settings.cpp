@@ -26,8 +26,8 @@ int ReadVersion(Link& link, SettingsValues& values) {
 
 int ReadCount(Link& link, SettingsValues& values) {
     int count = 0;
-    if (QueryDevice(link, "#MQ\r", 5) != 0) return kSettingsCountFailed;
-    // A reply that begins with "#" but holds no number is a failed count query.
+    // Only "#" and four digits is a count: a late version reply ("#4.73") is read past.
+    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return kSettingsCountFailed;
     if (!ParseCountReply(link.replyBuffer(), 5, count)) return kSettingsCountFailed;
     values.storedCount = count;
     return 0;
@@ -179,7 +179,7 @@ int SetClockFromPc(Link& link, SettingsValues& values) {
 }
 
 int ReadPrinterAddress(Link& link, SettingsValues& values) {
-    if (QueryDevice(link, "#PM\r", 15) != 0) return kSettingsPrinterFailed;
+    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return kSettingsPrinterFailed;
     std::string address;
     if (!ParsePrinterReply(link.replyBuffer(), 15, address)) return kSettingsPrinterFailed;
     values.printerAddress = address;

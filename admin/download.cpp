@@ -32,6 +32,8 @@ int AskCount(Link& link, const std::stop_token& stop) {
         // A late reply to an earlier request would be read as this count.
         link.discardInput();
         r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
+        // "#" and four digits only: any other reply beginning with "#" is a late one, asked past.
+        if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = kExchangeWrongPrefix;
         link.pause(kCountPauseMs);
         if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
     }

@@ -50,12 +50,23 @@ struct ProgrammingHooks {
 inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
+// The checks of a firmware file that need no key, made before the link is opened: 0 and its
+// size for a regular file of at most kFirmwareFileLimit bytes; -99 when it does not open or is
+// no regular file (a FIFO, a device or a folder is never waited on), -98 when it is larger.
+int CheckFirmwareFile(const std::string& fileName, long& size);
+
 // Where the VQ is when the programming starts.
 enum class BootLoaderState {
     NotEntered,  // it runs its firmware: "#PG\r" switches it over
     Prompting,   // it waits in its boot loader, sending "?" until it is answered with "u"
     Answered,    // it waits in its boot loader and has been answered (the settings dialog's probe)
 };
+
+// The sending of a checked and decrypted firmware: `work` holds its hex text (at least fileSize
+// characters, "F" past the text); from `state` the boot loader brought to where it takes "w",
+// then the blocks, each taken only when the VQ answers it with "@", and the end marker.
+int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
+                 const ProgrammingHooks& hooks, const std::stop_token& stop = {});
 
 // Checks and decrypts `fileName` before anything is sent, then brings the VQ's boot loader to
 // the point where it takes "w" (from `state`), and sends the firmware block by block. Every block

@@ -233,15 +233,7 @@ UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
         return result;
     }
     if (code != CURLE_OK) return Failure(s, code);
-    std::size_t start = 0;
-    while (start < s.listing.size()) {
-        std::size_t end = s.listing.find('\n', start);
-        if (end == std::string::npos) end = s.listing.size();
-        std::string name = s.listing.substr(start, end - start);
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (EndsWith(name, kFirmwareExtension)) names.push_back(name);
-        start = end + 1;
-    }
+    names = FirmwareNamesOfListing(s.listing);
     if (names.empty()) result.status = UpdateStatus::NoNewVersion;
     return result;
 }
@@ -258,6 +250,20 @@ UpdateLogin LoginFromSettings(const ServerSettings& settings, const std::string&
     struct stat info {};
     if (::stat(ca.c_str(), &info) == 0) login.caFile = ca;
     return login;
+}
+
+std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (EndsWith(name, kFirmwareExtension)) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 bool IsPlainFileName(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/container.h"
@@ -91,6 +92,9 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
 int CompareVersions(const std::string& a, const std::string& b);
 // Newest first; versions that compare equal keep the server's order.
 void SortNewestFirst(std::vector<std::string>& versions);
+
+// The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
+std::vector<std::string> FirmwareNamesOfListing(std::string_view listing);
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.

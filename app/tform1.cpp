@@ -22,12 +22,14 @@
 
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
+#include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1_preview.h"
 #include "print/report_texts.h"
 #include "ui_common/ui_wait.h"
 
+using vq::PlainLabel;
 using vq::ToQString;
 
 namespace {
@@ -118,7 +120,7 @@ void TForm1::FormCreate() {
     print.endProgram = [this](int code) { emit programEndRequested(code); };
     restoreWindowPlace();
 
-    Label1 = new QLabel(QStringLiteral("Label1"), client);
+    Label1 = PlainLabel(client, QStringLiteral("Label1"));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(TahomaPixels(21));
 
@@ -252,7 +254,7 @@ void TForm1::createPanel() {
     strip->setFixedSize(imagePos.x() + vq::kChartWidth, imagePos.y() + vq::kChartHeight);
     ScrollBox1->setWidget(strip);
 
-    Label4 = new QLabel(Panel1);
+    Label4 = PlainLabel(Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->move(ScrollBox1->x(), ScrollBox1->y() - 25);
     Label4->hide();
@@ -284,7 +286,7 @@ void TForm1::createPanel() {
     makeBox(CheckBox4, "CheckBox4", QStringLiteral("Oceń"), &TForm1::CheckBox4Click);
     CheckBox3->move(ScrollBox1->x(), 0);
 
-    Label6 = new QLabel(Panel1);
+    Label6 = PlainLabel(Panel1);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setFont(StringGrid1->font());
     Label6->hide();
@@ -306,10 +308,10 @@ void TForm1::createPanel() {
     makeButton(Button1, "Button1", QStringLiteral("Wyjście"), &TForm1::Button1Click);
     placePanelButtons();
 
-    Label2 = new QLabel(Panel1);
+    Label2 = PlainLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
-    Label7 = new QLabel(Panel1);
+    Label7 = PlainLabel(Panel1);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setFont(TahomaPixels(19));
     QPalette grey = Label7->palette();

@@ -20,6 +20,7 @@
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/plain_label.h"
 
 namespace vq {
 
@@ -37,7 +38,7 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     Panel1->hide();
 
     auto label = [this](int x, int y, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+        auto* l = PlainLabel(Panel1, QString::fromUtf8(text));
         l->move(x, y);
         l->adjustSize();
         return l;

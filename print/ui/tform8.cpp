@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "print/qt/qt_canvas.h"
 
@@ -62,7 +63,7 @@ TForm8::TForm8(PrintSources sources, QWidget* parent)
     ScrollBar1->setGeometry(170, 9, 89, 25);
     ScrollBar1->setRange(0, 0);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm8::ScrollBar1Change);
-    Label1 = new QLabel(Panel1);
+    Label1 = PlainLabel(Panel1);
     Label1->move(279, 14);
     auto makeZoom = [this](QToolButton*& button, int x, void (TForm8::*handler)()) {
         button = new QToolButton(Panel1);

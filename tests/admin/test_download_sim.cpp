@@ -544,6 +544,33 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
+TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
+    ScratchDir dir;
+    test::MakeFifo(dir.file("fifo.efeed"));
+    test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
+    const std::string key = " --key '" + std::string(VQ_TEST_DATA) + "/container_fixture.key'";
+    const struct {
+        const char* file;
+        int exitCode;
+    } cases[] = {{"fifo.efeed", 74}, {"missing.efeed", 74}, {"big.efeed", 65}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A VQ that answers: nothing reaches it, and a FIFO does not hold the command.
+        TcpSim sim(1);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        ToolRun run;
+        EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
+            run = RunVqtool(dir.path(), std::string("firmware program 'VQ TCP' ") + c.file + key + " --yes");
+        }));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_EQ(sim.device().exchanges(), 0);
+        // A VQ that cannot be reached is not even tried.
+        std::ofstream(dir.file("vq_devices")) << "VQ GONE = tcp:127.0.0.1:1\n";
+        run = RunVqtool(dir.path(), std::string("firmware program 'VQ GONE' ") + c.file + key + " --yes");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    }
+}
+
 // A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress
 // counts the blocks that are sent (1100 bytes: a file of 2256 bytes, 9 blocks).
 TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {

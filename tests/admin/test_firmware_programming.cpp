@@ -136,6 +136,7 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
         {"64257 bytes", tooLarge, kProgramTooLarge},
         {"no such file", dir.file("missing.efeed"), kProgramBadFile},
         {"a folder", dir.path(), kProgramBadFile},
+        {"a FIFO", dir.file("fifo.efeed"), kProgramBadFile},
         {"tag of another key", MakeFirmware(dir, "other.efeed", 100, key2), kProgramBadFile},
         {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), kProgramBadFile},
         {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), kProgramBadFile},
@@ -144,9 +145,14 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
         {"an odd number of digits", MakeTextContainer(dir, "odd.efeed", "0A1"), kProgramBadFile},
         {"a zero byte inside", MakeTextContainer(dir, "nul.efeed", "0A\\0" + std::string(40, 'B')), kProgramBadFile},
     };
+    test::MakeFifo(dir.file("fifo.efeed"));
     for (const Case& c : cases) {
         SimFixture f;
-        EXPECT_EQ(ProgramFirmware(f.recorder, c.file, Key(), false), c.result) << c.what;
+        int result = 0;
+        EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
+            result = ProgramFirmware(f.recorder, c.file, Key(), false);
+        })) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(f.recorder.requests.empty()) << c.what;
         EXPECT_EQ(f.sim.device().exchanges(), 0) << c.what;
     }

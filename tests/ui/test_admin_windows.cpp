@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -139,6 +141,38 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
         form().Timer1->stop();
         device().setFaults({});
     }
+}
+
+TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
+    device().setVersion("<hr>");
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->versionText(), "<hr>");
+    // Drawn as its four characters, not as a rule.
+    EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        d->Panel1->show();
+        d->grab().save(QString(grabs) + "/tform3_markup_version.png");
+    }
+    // Every label of the dialog and of the main window shows plain text, whatever it is given.
+    for (QWidget* window : std::initializer_list<QWidget*>{d.get(), &form()})
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    d->close();
+
+    // The message boxes too: a file or server name with markup in it stays as it is.
+    QtPrompts prompts;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = true;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), "<b>4.80</b>.efeed");
+            box->accept();
+        }
+    });
+    prompts.show(u"<b>4.80</b>.efeed", u"UWAGA!", MessageIcon::Error);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {

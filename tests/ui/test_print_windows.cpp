@@ -170,6 +170,21 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
     EXPECT_TRUE(form.isVisible());
 
+    // So is a PDF cut short by a full disk: the earlier file stays, no temporary is left.
+    test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
+    {
+        const test::FullDiskAfter full(12288);
+        form.Button1Click();
+    }
+    ASSERT_EQ(fx.prompts.shown.size(), 2u);
+    EXPECT_EQ(fx.prompts.shown[1].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_EQ(fx.prompts.shown[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old"));
+    for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
+
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
     form.Button1Click();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
