@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/device_values.h"
+#include "admin/device_values.h"
 #include "lang/caption_table.h"
 #include "lang/messages.h"
 #include "link/device_link.h"

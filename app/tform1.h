@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "admin/reconnect.h"
+#include "admin/ui/admin_context.h"
 #include "app/bitmaps.h"
-#include "app/device_values.h"
+#include "admin/device_values.h"
 #include "app/grid_rules.h"
 #include "ui_common/prompts.h"
 #include "app/supervisor.h"
@@ -68,6 +69,8 @@ public:
     vq::Prompts& prompts() { return prompts_; }
     StartupResult startupResult() const { return startupResult_; }
     vq::ConnectionSupervisor& supervisor() { return supervisor_; }
+    // What the administration windows use of this window (tform1_context.cpp).
+    vq::AdminContext adminContext();
 
     // The help viewer (the desktop's unless a test puts its own) and the installed data folder,
     // where the help is looked for after the working folder.

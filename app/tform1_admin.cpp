@@ -16,12 +16,12 @@ void TForm1::createAdministration() {
 }
 
 void TForm1::ustawienia2Click() {
-    vq::TForm3 window(*this, link, this);
+    vq::TForm3 window(adminContext(), link, this);
     showModalAtOffset(window);
 }
 
 void TForm1::pobierz1Click() {
-    vq::TForm5 window(*this, link, this);
+    vq::TForm5 window(adminContext(), link, this);
     window.move(x() + (width() - window.width()) / 2, 330);
     window.exec();
 }

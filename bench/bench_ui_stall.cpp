@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     fast.bandwidthBytesPerSecond = kBandwidth;
     vq::sim::InProcessSim sim(fast);
     form.link.adopt(sim.takeClientFd(), "VQ BENCH");
-    vq::TForm5 window(form, form.link);
+    vq::TForm5 window(form.adminContext(), form.link);
     double downloadSeconds = 0;
     const double downloadStallMs = LongestStallMs([&] { window.exec(); }, downloadSeconds);
     const bool downloaded = window.errorCode == 0 && fs::exists(window.fileName) &&

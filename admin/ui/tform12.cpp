@@ -13,7 +13,7 @@
 #include "admin/device_settings.h"
 #include "admin/ui/tform3.h"
 #include "ui_common/link_sequence.h"
-#include "app/tform1.h"
+
 #include "ui_common/plain_label.h"
 #include "ui_common/ui_wait.h"
 #include "ui_common/modal_window.h"
@@ -78,7 +78,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
 }
 
 void TForm12::FormCreate() {
-    Label2->setText(QString::fromStdString(settings_.mainWindow().device.printerAddress));
+    Label2->setText(QString::fromStdString(settings_.context().device.printerAddress));
     Label2->adjustSize();
 }
 
@@ -90,7 +90,7 @@ void TForm12::showEvent(QShowEvent* event) {
 }
 
 void TForm12::FormActivate() {
-    const CaptionTable& captions = settings_.mainWindow().captions;
+    const CaptionTable& captions = settings_.context().captions;
     auto caption = [&](const char* key) { return ToQString(LookupCaption(captions, key)); };
     setWindowTitle(caption("Form12_Printer_Settings_Caption"));
     Label1->setText(caption("Form12_Current_Mac_Info_Caption"));
@@ -102,21 +102,21 @@ void TForm12::FormActivate() {
 void TForm12::Button2Click() { close(); }
 
 void TForm12::Button1Click() {
-    TForm1& form1 = settings_.mainWindow();
-    const std::u16string title = LookupCaption(form1.captions, "Form1_Attention_Caption");
+    const AdminContext& context = settings_.context();
+    const std::u16string title = LookupCaption(context.captions, "Form1_Attention_Caption");
     // Anything but a whole address (12 hexadecimal digits, or the form with colons): nothing happens.
     const std::string address = PrinterAddressFromText(MaskEdit1->text().toStdString());
     if (address.empty()) return;
-    if (!form1.prompts().askYesNo(LookupCaption(form1.captions, "Form12_Set_New_Address_Qu_Caption"), title,
+    if (!context.prompts.askYesNo(LookupCaption(context.captions, "Form12_Set_New_Address_Qu_Caption"), title,
                                   MessageIcon::Question))
         return;
 
     int result = 0;
     busy_ = true;
-    RunLinkSequence(form1.supervisor(), [&] { result = WritePrinterAddress(settings_.link(), address); });
+    RunLinkSequence(context.gate, [&] { result = WritePrinterAddress(settings_.link(), address); });
     busy_ = false;
     if (result < 0) {
-        form1.prompts().show(LookupCaption(form1.captions, "Form12_Address_Not_Sent_Caption"), title, MessageIcon::Error);
+        context.prompts.show(LookupCaption(context.captions, "Form12_Address_Not_Sent_Caption"), title, MessageIcon::Error);
         return;
     }
 
@@ -130,16 +130,16 @@ void TForm12::Button1Click() {
     settings_.ReadPrinterAddress();
     const bool readBack = settings_.ErrorCode == errorBefore;
     busy_ = false;
-    Label2->setText(QString::fromStdString(form1.device.printerAddress));
+    Label2->setText(QString::fromStdString(context.device.printerAddress));
     Label2->adjustSize();
     Label2->repaint();
-    if (readBack && form1.device.printerAddress != address) {
+    if (readBack && context.device.printerAddress != address) {
         // The VQ holds another address than the one sent: said, and the window stays for another try.
         QApplication::restoreOverrideCursor();
         Button1->setEnabled(true);
         Button2->setEnabled(true);
-        form1.prompts().show(WithArguments(LookupCaption(form1.captions, "Form12_Address_Not_Taken_Caption"),
-                                           {form1.device.printerAddress}),
+        context.prompts.show(WithArguments(LookupCaption(context.captions, "Form12_Address_Not_Taken_Caption"),
+                                           {context.device.printerAddress}),
                              title, MessageIcon::Error);
         return;
     }

@@ -9,12 +9,11 @@
 #include "admin/download.h"
 #include "admin/firmware_programming.h"
 #include "ui_common/link_sequence.h"
-#include "app/tform1.h"
 
 namespace vq {
 
-TForm13::TForm13(TForm1& form1, bool bootLoaderActive, QWidget* parent)
-    : QDialog(parent), form1_(form1), bootLoaderActive_(bootLoaderActive) {
+TForm13::TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* parent)
+    : QDialog(parent), context_(context), bootLoaderActive_(bootLoaderActive) {
     setFont(QFont("Tahoma", 8));
     setFixedSize(336, 72);
     setWindowTitle(QString::fromUtf8("Programowanie VQ"));
@@ -38,7 +37,7 @@ void TForm13::showEvent(QShowEvent* event) {
 }
 
 void TForm13::FormActivate() {
-    setWindowTitle(ToQString(LookupCaption(form1_.captions, "Form13_VQ_Programming_Caption")));
+    setWindowTitle(ToQString(LookupCaption(context_.captions, "Form13_VQ_Programming_Caption")));
     errorCode_ = 0;
     Timer1->start();
 }
@@ -53,7 +52,7 @@ void TForm13::Timer1Timer() {
     ProgrammingHooks hooks;
     hooks.stopTimers = [this] {
         OnUiThread([this] {
-            form1_.Timer1->stop();
+            context_.pauseSupervisor();
             Timer1->stop();
         });
     };
@@ -70,27 +69,27 @@ void TForm13::Timer1Timer() {
         }, Qt::QueuedConnection);
     };
     hooks.handedOver = [this] { handedOver_ = true; };
-    const std::string fileName = form1_.device.FirmwareFileName;
+    const std::string fileName = context_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
     {
         FlagScope busy(busy_);
-        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
-            errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
+        RunLinkSequence(context_.gate, [&](std::stop_token stop) {
+            errorCode_ = key ? ProgramFirmware(context_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
         }, cancel_.get_token());
     }
     if (errorCode_ == kProgramCancelled) {
         // Stopped before the hand-over: the VQ runs its old firmware, nothing to report.
-        form1_.device.ProgrammingResult = 0;
+        context_.device.ProgrammingResult = 0;
         accept();
         return;
     }
-    form1_.device.ProgrammingResult = 1;
+    context_.device.ProgrammingResult = 1;
     if (errorCode_ != 0) {
-        form1_.prompts().show(CommErrorText(form1_.captions, errorCode_),
-                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        context_.prompts.show(CommErrorText(context_.captions, errorCode_),
+                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         // A VQ that never left its firmware is still there: nothing is pending for the
         // supervisor, and the settings dialog stays open.
-        form1_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;
+        context_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;
     }
     accept();
 }

@@ -7,16 +7,17 @@
 #include <atomic>
 #include <stop_token>
 
+#include "admin/ui/admin_context.h"
+
 class QProgressBar;
 class QTimer;
-class TForm1;
 
 namespace vq {
 
 class TForm13 : public QDialog {
     Q_OBJECT
 public:
-    TForm13(TForm1& form1, bool bootLoaderActive, QWidget* parent = nullptr);
+    TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* parent = nullptr);
 
     int errorCode() const { return errorCode_; }
 
@@ -36,7 +37,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TForm1& form1_;
+    AdminContext context_;
     bool bootLoaderActive_;
     int errorCode_ = 0;
     bool activated_ = false;

@@ -18,14 +18,14 @@
 #include "admin/ui/tform5.h"
 #include "admin/ui/update_dialog.h"
 #include "ui_common/link_sequence.h"
-#include "app/tform1.h"
+
 #include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 
 namespace vq {
 
-TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
-    : QDialog(parent), form1_(form1), link_(link) {
+TForm3::TForm3(const AdminContext& context, Link& link, QWidget* parent)
+    : QDialog(parent), context_(context), link_(link) {
     setObjectName(QStringLiteral("Form3"));
     MakeModalWindow(*this, nullptr);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -92,9 +92,9 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     connect(Button8, &QPushButton::clicked, this, &TForm3::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
 
-    openUpdateDialog = [this](bool bootLoaderActive) { OpenUpdateDialog(form1_, bootLoaderActive); };
+    openUpdateDialog = [this](bool bootLoaderActive) { OpenUpdateDialog(context_, bootLoaderActive); };
     openDownloadWindow = [this] {
-        TForm5 window(form1_, link_, this);
+        TForm5 window(context_, link_, this);
         window.move(755, 330);
         window.exec();
     };
@@ -117,15 +117,15 @@ void TForm3::showEvent(QShowEvent* event) {
 
 bool TForm3::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {
     cancel_ = std::stop_source();
-    SettingsValues values = form1_.device;
+    SettingsValues values = context_.device;
     {
         FlagScope busy(busy_);
-        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
+        RunLinkSequence(context_.gate, [&](std::stop_token stop) {
             LinkStopScope stopping(link_, stop);
             work(values, stop);
         }, cancel_.get_token());
     }
-    static_cast<SettingsValues&>(form1_.device) = values;
+    static_cast<SettingsValues&>(context_.device) = values;
     const bool stopped = cancel_.stop_requested();
     if (closeAsked_) {
         closeAsked_ = false;
@@ -144,9 +144,9 @@ void TForm3::FormActivate() {
     ErrorCode = 0;
     Ready = 0;
     // A result left from an earlier programming belongs to that one, not to this dialog.
-    form1_.device.ProgrammingResult = 0;
-    auto caption = [this](const char* key) { return ToQString(LookupCaption(form1_.captions, key)); };
-    setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(form1_.link.deviceName()));
+    context_.device.ProgrammingResult = 0;
+    auto caption = [this](const char* key) { return ToQString(LookupCaption(context_.captions, key)); };
+    setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
     Label6->setText(caption("Form3_VQ_Version_Caption"));
     Button8->setText(caption("Form3_Check_Update_Caption"));
     Label8->setText(caption("Form6_Printer_Caption"));
@@ -163,7 +163,7 @@ void TForm3::FormActivate() {
     Button4->setText(caption("Form15_Apply_Caption"));
     for (QLabel* l : {Label6, Label8, Label1, Label3, Label22, Label5}) l->adjustSize();
 
-    move(form1_.x() + 100, y());
+    move(context_.mainWindow->x() + 100, y());
     Panel1->hide();
     Button4->setEnabled(false);
     Button5->setEnabled(false);
@@ -173,9 +173,9 @@ void TForm3::FormActivate() {
     ReadDeviceSettings();
     if (closed_) return;
 
-    form1_.device.pollingState = kPollingIdle;
-    SavedCount = static_cast<uint32_t>(form1_.device.storedCount);
-    SavedAutoOff = static_cast<uint32_t>(form1_.device.autoOffMinutes);
+    context_.device.pollingState = kPollingIdle;
+    SavedCount = static_cast<uint32_t>(context_.device.storedCount);
+    SavedAutoOff = static_cast<uint32_t>(context_.device.autoOffMinutes);
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button8, Button9, ComboBox1})
         w->setEnabled(true);
     Button9->show();
@@ -183,10 +183,10 @@ void TForm3::FormActivate() {
 
 void TForm3::ReadDeviceSettings() {
     Ready = 0;
-    form1_.Timer1->stop();
+    context_.pauseSupervisor();
     ComboBox1->setCurrentIndex(-1);
     SettingsRead read;
-    UiThreadMessages boxes(form1_.prompts());
+    UiThreadMessages boxes(context_.prompts);
     runSequence([&](SettingsValues& values, std::stop_token stop) {
         read = vq::ReadDeviceSettings(link_, values, boxes, true, stop);
     });
@@ -204,7 +204,7 @@ void TForm3::ReadDeviceSettings() {
         }
         close();
         Ready = 1;
-        form1_.Timer1->start();
+        context_.resumeSupervisor();
         return;
     }
     showReadValues(read);
@@ -216,7 +216,7 @@ void TForm3::ReadDeviceSettings() {
 }
 
 void TForm3::showReadValues(const SettingsRead& read) {
-    const DeviceValues& device = form1_.device;
+    const DeviceValues& device = context_.device;
     if (read.versionRead) Label7->setText(QString::fromLatin1(device.version.data(), 4));
     if (read.countRead) {
         Label4->setText(QString::fromStdString(CountText(device.storedCount)));
@@ -234,7 +234,7 @@ void TForm3::showReadValues(const SettingsRead& read) {
 // another is picked.
 void TForm3::selectAutoOff() {
     while (ComboBox1->count() > 9) ComboBox1->removeItem(9);
-    const QString minutes = QString::number(form1_.device.autoOffMinutes);
+    const QString minutes = QString::number(context_.device.autoOffMinutes);
     int index = ComboBox1->findText(minutes, Qt::MatchExactly);
     if (index < 0) {
         ComboBox1->addItem(minutes);
@@ -255,18 +255,18 @@ void TForm3::Timer1Timer() {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
         Timer1->stop();
-        form1_.prompts().show(CommErrorText(form1_.captions, ErrorCode),
-                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        context_.prompts.show(CommErrorText(context_.captions, ErrorCode),
+                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         close();
         return;
     }
     Panel1->show();
     // No check while a sequence of this dialog or of a window opened from it uses the link.
-    if (Ready == 1 && !form1_.supervisor().sequenceRunning()) {
+    if (Ready == 1 && !context_.gate.sequenceRunning()) {
         bool alive = true;
         Ready = 0;
         const bool ran = runSequence([&](SettingsValues&, std::stop_token) {
-            alive = form1_.supervisor().linkCheck().CheckLink(link_);
+            alive = context_.linkCheck.CheckLink(link_);
         });
         Ready = 1;
         if (ran && !alive) ErrorCode = kSettingsLinkLost;
@@ -292,11 +292,11 @@ void TForm3::Button1Click() {
     // dialog stays, with the clock the VQ shows.
     if (result != 0 && result != kSettingsClockNotTaken) ErrorCode = result;
     if (result == kSettingsClockReadBackFailed) return;
-    Label2->setText(QString::fromStdString(ClockText(form1_.device.clock)));
+    Label2->setText(QString::fromStdString(ClockText(context_.device.clock)));
     Label2->adjustSize();
     if (result == kSettingsClockNotTaken)
-        form1_.prompts().show(LookupCaption(form1_.captions, "Form3_Clock_Not_Taken_Caption"),
-                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        context_.prompts.show(LookupCaption(context_.captions, "Form3_Clock_Not_Taken_Caption"),
+                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
     Ready = 1;
 }
 
@@ -308,7 +308,7 @@ void TForm3::Button4Click() {
         Ready = wasReady;
         return;
     }
-    form1_.device.autoOffMinutes = ComboBox1->currentText().toInt();
+    context_.device.autoOffMinutes = ComboBox1->currentText().toInt();
     int result = 0;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = WriteAutoOff(link_, values); })) {
         Ready = wasReady;
@@ -367,15 +367,15 @@ void TForm3::Button3Click() {
     cancel_ = std::stop_source();
     {
         FlagScope busy(busy_);
-        form1_.DeleteDeviceMemory(link_, cancel_.get_token());
+        context_.deleteMemory(link_, cancel_.get_token());
     }
     if (closeAsked_) {
         closeAsked_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
-    Label4->setText(QString::fromStdString(CountText(form1_.device.storedCount)));
+    Label4->setText(QString::fromStdString(CountText(context_.device.storedCount)));
     Label4->adjustSize();
-    if (form1_.device.storedCount == 0) {
+    if (context_.device.storedCount == 0) {
         Button2->setEnabled(false);
         Button3->setEnabled(false);
         Button5->setEnabled(true);
@@ -384,7 +384,7 @@ void TForm3::Button3Click() {
 
 void TForm3::Button8Click() {
     runChildWindow([this] { openUpdateDialog(BootLoaderActive == 1); });
-    if (form1_.device.ProgrammingResult != 0) close();
+    if (context_.device.ProgrammingResult != 0) close();
 }
 
 void TForm3::Button9Click() {
@@ -445,8 +445,8 @@ void TForm3::done(int result) {
 
 void TForm3::FormClose() {
     Timer1->stop();
-    form1_.device.pollingState = kPollingIdle;
-    form1_.Timer1->start();
+    context_.device.pollingState = kPollingIdle;
+    context_.resumeSupervisor();
 }
 
 }  // namespace vq

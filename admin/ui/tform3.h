@@ -10,13 +10,13 @@
 #include <stop_token>
 
 #include "admin/device_settings.h"
+#include "admin/ui/admin_context.h"
 #include "link/link.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class TForm1;
 
 namespace vq {
 
@@ -24,7 +24,7 @@ class TForm3 : public QDialog {
     Q_OBJECT
 public:
     // Talks to the VQ through `link` (the main window's link, or a test's wrapper of it).
-    TForm3(TForm1& form1, Link& link, QWidget* parent = nullptr);
+    TForm3(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
     // Fields of the dialog.
     int32_t ErrorCode = 0;
@@ -36,7 +36,7 @@ public:
     // The firmware version as shown (the update and programming windows read it).
     QString versionText() const;
     Link& link() { return link_; }
-    TForm1& mainWindow() { return form1_; }
+    AdminContext& context() { return context_; }
 
     // Opens the update dialog; OpenUpdateDialog unless a test replaces it.
     std::function<void(bool bootLoaderActive)> openUpdateDialog;
@@ -99,7 +99,7 @@ private:
     void selectAutoOff();
     void FormClose();
 
-    TForm1& form1_;
+    AdminContext context_;
     Link& link_;
     bool activated_ = false;
     bool closed_ = false;

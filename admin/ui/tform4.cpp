@@ -18,7 +18,7 @@
 #include "admin/ui/tform13.h"
 #include "admin/update_engine.h"
 #include "ui_common/link_sequence.h"
-#include "app/tform1.h"
+
 #include "ui_common/plain_label.h"
 
 namespace vq {
@@ -45,9 +45,9 @@ private:
 
 }  // namespace
 
-TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
-    : QDialog(parent), form1_(form1), bootLoaderActive_(bootLoaderActive),
-      programmingAnchor_(form1.pos() + QPoint(100, 200)) {
+TForm4::TForm4(const AdminContext& context, bool bootLoaderActive, QWidget* parent)
+    : QDialog(parent), context_(context), bootLoaderActive_(bootLoaderActive),
+      programmingAnchor_(context.mainWindow->pos() + QPoint(100, 200)) {
     setFont(QFont("Tahoma", 8));
     setFixedSize(469, 135);
     setWindowTitle(QString::fromUtf8("Sprawdź uaktualnienie"));
@@ -103,10 +103,10 @@ void TForm4::showEvent(QShowEvent* event) {
     }
 }
 
-std::u16string TForm4::text(const char* key) const { return LookupCaption(form1_.captions, std::string_view(key)); }
+std::u16string TForm4::text(const char* key) const { return LookupCaption(context_.captions, std::string_view(key)); }
 
 void TForm4::message(const std::u16string& shown) {
-    form1_.prompts().show(shown, text("Form1_Attention_Caption"), MessageIcon::None);
+    context_.prompts.show(shown, text("Form1_Attention_Caption"), MessageIcon::None);
 }
 
 std::string TForm4::shownVersion() const { return ComboBox1->currentText().trimmed().toStdString(); }
@@ -116,7 +116,7 @@ void TForm4::runTransfer(const std::function<void(std::stop_token)>& transfer) {
     busy_ = true;
     transferring_ = true;
     ComboBox1->setEnabled(false);
-    RunCancellableSequence(form1_.supervisor(), stop_, transfer);
+    RunCancellableSequence(context_.gate, stop_, transfer);
     transferring_ = false;
     busy_ = false;
     ComboBox1->setEnabled(true);
@@ -142,19 +142,19 @@ void TForm4::FormActivate() {
     // "Dostępna wersja:" ends before the list, growing to the left.
     Label2->move(std::max(0, std::min(17, ComboBox1->x() - 5 - Label2->width())), 12);
     Button1->setEnabled(false);
-    Label3->setText(QString::fromStdString(form1_.device.version));
+    Label3->setText(QString::fromStdString(context_.device.version));
     Label3->adjustSize();
     if (ListUpdates()) Button1->setEnabled(true);
 }
 
 bool TForm4::ListUpdates() {
-    const bool supervisorRan = form1_.Timer1->isActive();
+    const bool supervisorRan = context_.supervisorRunning();
     // The reachability check of the original platform has no counterpart: a server that cannot be
     // reached is reported by the connection itself.
     selectedFileName_.clear();
-    form1_.Timer1->stop();
+    context_.pauseSupervisor();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(context_.serverSettings);
     std::vector<std::string> versions;
     UpdateResult result;
     runTransfer([&](std::stop_token stop) {
@@ -163,18 +163,18 @@ bool TForm4::ListUpdates() {
         result = vq::ListUpdates(login, versions, control);
     });
     if (result.status == UpdateStatus::Cancelled) {
-        if (supervisorRan) form1_.Timer1->start();
+        if (supervisorRan) context_.resumeSupervisor();
         QDialog::reject();
         return false;
     }
     if (result.status != UpdateStatus::Ok) {
-        message(UpdateMessage(form1_.captions, result));
+        message(UpdateMessage(context_.captions, result));
     } else {
         // Newest first; the VQ's own version marked.
         ComboBox1->clear();
         for (const std::string& version : versions) {
             ComboBox1->addItem(QString::fromStdString(version));
-            if (version == form1_.device.version) {
+            if (version == context_.device.version) {
                 const int index = ComboBox1->count() - 1;
                 ComboBox1->setItemData(index, true, kOwnVersionRole);
                 ComboBox1->setItemData(index, ToQString(text("Form4_Own_Version_Caption")), Qt::ToolTipRole);
@@ -187,22 +187,22 @@ bool TForm4::ListUpdates() {
         ComboBox1->setCurrentIndex(0);
     }
 
-    if (supervisorRan) form1_.Timer1->start();
+    if (supervisorRan) context_.resumeSupervisor();
     selectedFileName_ = shownVersion() + kFirmwareExtension;
     return ComboBox1->currentIndex() >= 0;
 }
 
 bool TForm4::confirmProgramming(const std::string& version) {
     const std::u16string title = text("Form1_Attention_Caption");
-    if (!form1_.prompts().askYesNo(WithArguments(text("Form4_File_Downloaded_Program_Version_Caption"), {version}), title,
+    if (!context_.prompts.askYesNo(WithArguments(text("Form4_File_Downloaded_Program_Version_Caption"), {version}), title,
                                    MessageIcon::Question))
         return false;
     // The same or an older version: once more.
-    if (CompareVersions(version, form1_.device.version) <= 0 &&
-        !form1_.prompts().askYesNo(WithArguments(text("Form4_Not_Newer_Qu_Caption"), {version, form1_.device.version}),
+    if (CompareVersions(version, context_.device.version) <= 0 &&
+        !context_.prompts.askYesNo(WithArguments(text("Form4_Not_Newer_Qu_Caption"), {version, context_.device.version}),
                                    title, MessageIcon::Question))
         return false;
-    form1_.prompts().show(text("Form4_Keep_Powered_Caption"), title, MessageIcon::Warning);
+    context_.prompts.show(text("Form4_Keep_Powered_Caption"), title, MessageIcon::Warning);
     return true;
 }
 
@@ -210,13 +210,13 @@ void TForm4::Button1Click() {
     if (busy_) return;
     busy_ = true;
     Button1->setEnabled(false);
-    form1_.device.ProgrammingResult = 0;
+    context_.device.ProgrammingResult = 0;
     bool install = false;
     selectedFileName_.clear();
-    const bool supervisorRan = form1_.Timer1->isActive();
-    form1_.Timer1->stop();
+    const bool supervisorRan = context_.supervisorRunning();
+    context_.pauseSupervisor();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(context_.serverSettings);
     // The version asked for is the one the field shows, typed or picked.
     const std::string version = shownVersion();
     const std::string remoteName = version + kFirmwareExtension;
@@ -243,21 +243,21 @@ void TForm4::Button1Click() {
     selectedFileName_ = localName;
     if (result.status == UpdateStatus::Ok) {
         if (confirmProgramming(version)) {
-            form1_.device.FirmwareFileName = selectedFileName_;
+            context_.device.FirmwareFileName = selectedFileName_;
             install = true;
         }
     } else if (result.status != UpdateStatus::Cancelled) {
-        message(UpdateMessage(form1_.captions, result));
+        message(UpdateMessage(context_.captions, result));
     }
 
     if (install) {
-        TForm13 programming(form1_, bootLoaderActive_, this);
+        TForm13 programming(context_, bootLoaderActive_, this);
         programming.move(programmingAnchor_ + QPoint(500, 320));
         programming.exec();
     }
     busy_ = false;
     accept();
-    if (supervisorRan) form1_.Timer1->start();
+    if (supervisorRan) context_.resumeSupervisor();
 }
 
 void TForm4::Button2Click() { reject(); }

@@ -10,19 +10,20 @@
 #include <stop_token>
 #include <string>
 
+#include "admin/ui/admin_context.h"
+
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
-class TForm1;
 
 namespace vq {
 
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent = nullptr);
+    TForm4(const AdminContext& context, bool bootLoaderActive, QWidget* parent = nullptr);
 
     // Where the programming window opens: 500 right of and 320 below this point (the settings
     // dialog's top-left corner).
@@ -67,7 +68,7 @@ private:
     // After the download: the questions before programming; true to program.
     bool confirmProgramming(const std::string& version);
 
-    TForm1& form1_;
+    AdminContext context_;
     bool bootLoaderActive_;
     QPoint programmingAnchor_;
     std::string selectedFileName_;

@@ -10,11 +10,10 @@
 
 #include "admin/download.h"
 #include "ui_common/link_sequence.h"
-#include "app/tform1.h"
 
 namespace vq {
 
-TForm5::TForm5(TForm1& form1, Link& link, QWidget* parent) : QDialog(parent), form1_(form1), link_(link) {
+TForm5::TForm5(const AdminContext& context, Link& link, QWidget* parent) : QDialog(parent), context_(context), link_(link) {
     setObjectName(QStringLiteral("Form5"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -45,8 +44,8 @@ void TForm5::showEvent(QShowEvent* event) {
 }
 
 void TForm5::FormActivate() {
-    setWindowTitle(ToQString(LookupCaption(form1_.captions, "Form5_Send_To_Pc_Caption")));
-    Button1->setText(ToQString(LookupCaption(form1_.captions, "Form8_Cancel_Caption")));
+    setWindowTitle(ToQString(LookupCaption(context_.captions, "Form5_Send_To_Pc_Caption")));
+    Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
     Tag = 0;
     errorCode = 0;
     Timer1->start();
@@ -58,13 +57,13 @@ void TForm5::FormActivate() {
             bar->setValue(done);
         }, Qt::QueuedConnection);
     };
-    const std::string device = form1_.link.deviceName();
+    const std::string device = context_.link.deviceName();
     DownloadOutcome out;
-    int storedCount = form1_.device.storedCount;
+    int storedCount = context_.device.storedCount;
     {
         FlagScope busy(busy_);
         // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
-        RunLinkSequence(form1_.supervisor(), [&](std::stop_token ending) {
+        RunLinkSequence(context_.gate, [&](std::stop_token ending) {
             std::stop_source stop;
             std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
             std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
@@ -72,7 +71,7 @@ void TForm5::FormActivate() {
         });
     }
     Button1->setEnabled(false);
-    form1_.device.storedCount = storedCount;
+    context_.device.storedCount = storedCount;
     fileName = out.fileName;
     if (out.count > 0) {
         ProgressBar1->setMaximum(out.count);
@@ -83,7 +82,7 @@ void TForm5::FormActivate() {
         errorCode = out.errorCode;
         return;
     }
-    ShowDownloadResult(out, form1_.prompts(), form1_.captions);
+    ShowDownloadResult(out, context_.prompts, context_.captions);
     Tag = 1;
     if (closeAsked_) close();
 }
@@ -92,8 +91,8 @@ void TForm5::Timer1Timer() {
     if (busy_) return;
     if (errorCode != 0) {
         Timer1->stop();
-        form1_.prompts().show(CommErrorText(form1_.captions, errorCode),
-                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        context_.prompts.show(CommErrorText(context_.captions, errorCode),
+                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         close();
         return;
     }

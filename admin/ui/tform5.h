@@ -8,19 +8,19 @@
 #include <stop_token>
 #include <string>
 
+#include "admin/ui/admin_context.h"
 #include "link/link.h"
 
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TForm1;
 
 namespace vq {
 
 class TForm5 : public QDialog {
     Q_OBJECT
 public:
-    TForm5(TForm1& form1, Link& link, QWidget* parent = nullptr);
+    TForm5(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
     int32_t errorCode = 0;  // 1 count or dump request, 2 a block, 3 the set file
     int Tag = 0;            // done: the download has finished
@@ -42,7 +42,7 @@ protected:
     void done(int result) override;
 
 private:
-    TForm1& form1_;
+    AdminContext context_;
     Link& link_;
     bool activated_ = false;
     bool busy_ = false;

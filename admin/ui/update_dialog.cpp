@@ -5,13 +5,13 @@
 #include <QApplication>
 
 #include "admin/ui/tform4.h"
-#include "app/tform1.h"
 
-void OpenUpdateDialog(TForm1& form1, bool bootLoaderActive) {
+void OpenUpdateDialog(const vq::AdminContext& context, bool bootLoaderActive) {
     QWidget* opener = QApplication::activeModalWidget();
-    vq::TForm4 dialog(form1, bootLoaderActive, opener ? opener : &form1);
+    QWidget* mainWindow = context.mainWindow;
+    vq::TForm4 dialog(context, bootLoaderActive, opener ? opener : mainWindow);
     // Without a settings dialog on screen, where it would stand.
-    dialog.setProgrammingAnchor(opener ? opener->pos() : form1.pos() + QPoint(100, 200));
-    dialog.move(form1.pos() + QPoint(400, 200));
+    dialog.setProgrammingAnchor(opener ? opener->pos() : mainWindow->pos() + QPoint(100, 200));
+    dialog.move(mainWindow->pos() + QPoint(400, 200));
     dialog.exec();
 }

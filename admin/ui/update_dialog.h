@@ -2,8 +2,8 @@
 // hand-over of a VQ found waiting in its boot loader both call it.
 #pragma once
 
-class TForm1;
+#include "admin/ui/admin_context.h"
 
-// Opens the update dialog modally over the main window and returns when it has closed;
+// Opens the update dialog modally over the open modal window, else the main window and returns when it has closed;
 // bootLoaderActive tells it that the VQ already waits in its boot loader.
-void OpenUpdateDialog(TForm1& form1, bool bootLoaderActive);
+void OpenUpdateDialog(const vq::AdminContext& context, bool bootLoaderActive);

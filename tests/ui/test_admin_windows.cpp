@@ -67,7 +67,7 @@ struct AdminFixture : ::testing::Test {
     sim::VqDevice& device() { return vq.device; }
     // A settings dialog shown and read; the update dialog replaced by a counter.
     std::unique_ptr<TForm3> openSettings() {
-        auto d = std::make_unique<TForm3>(form(), fast());
+        auto d = std::make_unique<TForm3>(form().adminContext(), fast());
         d->openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
         d->show();
         EXPECT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0 || !d->isVisible(); }));
@@ -124,7 +124,7 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
         sim::Faults late;
         late.delayMs = 400;
         device().setFaults(late);
-        TForm3 d(form(), fast());
+        TForm3 d(form().adminContext(), fast());
         d.openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
         QTimer::singleShot(1300, &d, [&] {
             if (escape) QTest::keyClick(&d, Qt::Key_Escape);
@@ -286,7 +286,7 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
 
 TEST_F(AdminFixture, AClockThatNeverConvertsIsAskedABoundedNumberOfTimes) {
     GarbledClockLink garbled(form().link);
-    TForm3 d(form(), garbled);
+    TForm3 d(form().adminContext(), garbled);
     d.show();
     ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
     EXPECT_EQ(d.ErrorCode, kSettingsClockFailed);
@@ -520,7 +520,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         device().setFaults({});
         device().setStoredCount(3);
         c.prepare();
-        TForm5 window(form(), fast());
+        TForm5 window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 45000));
         ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -534,7 +534,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         ScratchDir gone;
         WorkingDir inside(gone.path());
         std::filesystem::remove_all(gone.path());
-        TForm5 window(form(), fast());
+        TForm5 window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
         EXPECT_EQ(window.errorCode, kDownloadFileFailed);
@@ -548,7 +548,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         sim::Faults f;
         f.closeAfterBytes = device().bytesWritten() + 5 + static_cast<long long>(kMemoryBlockSize) + 2000;
         device().setFaults(f);
-        TForm5 window(form(), fast());
+        TForm5 window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
         ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -575,7 +575,7 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     w.start();
     w.form->Timer3->stop();  // no supervisor: the window alone with the link
     w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
-    TForm5 window(*w.form, w.form->link);
+    TForm5 window(w.form->adminContext(), w.form->link);
     PaintCounter painted;
     window.ProgressBar1->installEventFilter(&painted);
     std::vector<int> values;
@@ -619,7 +619,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         w.start();
         w.form->Timer3->stop();
         w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
-        TForm5 window(*w.form, w.form->link);
+        TForm5 window(w.form->adminContext(), w.form->link);
         QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int v) {
             if (v == 3) c.cancel(window);
         });
@@ -754,7 +754,7 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
         NoPrinterWriteLink failing(form().link);
         std::unique_ptr<TForm3> d;
         if (sendFails) {
-            d = std::make_unique<TForm3>(form(), failing);
+            d = std::make_unique<TForm3>(form().adminContext(), failing);
             d->openUpdateDialog = [](bool) {};
             d->show();
             ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0; }));

@@ -146,7 +146,7 @@ TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyD
                 dialog->grab().save(QString(grabs) + "/tform4_" + QString::number(items.size()) + ".png");
             dialog->Button2->click();
         });
-        OpenUpdateDialog(f, false);
+        OpenUpdateDialog(f.adminContext(), false);
         EXPECT_EQ(items, c.items) << c.what;
         EXPECT_EQ(title, Q("Form3_Check_Update_Caption")) << c.what;
         EXPECT_EQ(version, "4.73") << c.what;
@@ -197,7 +197,7 @@ TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
             selectedAfterTyping = dialog->ComboBox1->currentIndex();
             Later(dialog->Button1);
         });
-        OpenUpdateDialog(f, false);
+        OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(version);
         EXPECT_TRUE(clicked);
         EXPECT_EQ(selectedAfterTyping, -1) << "typing clears the selection";
@@ -251,7 +251,7 @@ TEST(Form4, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothi
             clicked = true;
             Later(dialog->Button1);
         });
-        OpenUpdateDialog(f, false);
+        OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(c.what);
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text.substr(0, c.shownStart.size()), c.shownStart);
@@ -292,7 +292,7 @@ TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
         sinceCancel.start();
         dialog->Button2->click();
     });
-    OpenUpdateDialog(f, false);
+    OpenUpdateDialog(f.adminContext(), false);
     ASSERT_TRUE(cancelled);
     EXPECT_LT(sinceCancel.elapsed(), 3000) << "the dialog closed soon after Cancel";
     EXPECT_EQ(barMaximum, static_cast<int>(firmware.size()));
@@ -322,7 +322,7 @@ TEST(Form4, CancelEndsAStalledListing) {
     });
     QElapsedTimer open;
     open.start();
-    OpenUpdateDialog(f, false);
+    OpenUpdateDialog(f.adminContext(), false);
     EXPECT_TRUE(cancelled);
     EXPECT_LT(open.elapsed(), 4000);
     EXPECT_TRUE(w.prompts.shown.empty());
@@ -345,7 +345,7 @@ TEST(Form4, TheSameOrAnOlderVersionAsksOnceMore) {
         clicked = true;
         Later(dialog->Button1);
     });
-    OpenUpdateDialog(f, false);
+    OpenUpdateDialog(f.adminContext(), false);
     EXPECT_FALSE(programmingSeen);
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[1].text, Filled("Form4_Not_Newer_Qu_Caption", "4.73", "4.73"));
@@ -365,7 +365,7 @@ TEST(Form4, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
         clicked = true;
         Later(dialog->Button1);
     });
-    OpenUpdateDialog(f, false);
+    OpenUpdateDialog(f.adminContext(), false);
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     const std::u16string& text = w.prompts.shown[0].text;
     const std::u16string start = English("Form10_No_Download_Caption");
@@ -424,7 +424,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
         clicked = true;
         Later(dialog->Button1);
     });
-    OpenUpdateDialog(f, false);
+    OpenUpdateDialog(f.adminContext(), false);
     EXPECT_EQ(f.device.FirmwareFileName, "4.80.efeed");
     EXPECT_EQ(f.device.ProgrammingResult, 1);
     EXPECT_EQ(vq.device.firmwareBlocks(), 251);
@@ -481,7 +481,7 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
             clicked = true;
             Later(dialog->Button1);
         });
-        OpenUpdateDialog(f, true);
+        OpenUpdateDialog(f.adminContext(), true);
     };
     f.Timer3Timer();
     f.Timer3Timer();
@@ -510,7 +510,7 @@ TEST(Form13, EscapeOrCloseBeforeTheTickProgramNothing) {
         w.start();
         TForm1& f = *w.form;
         f.device.FirmwareFileName = "missing.efeed";
-        TForm13 window(f, false, &f);
+        TForm13 window(f.adminContext(), false, &f);
         QTimer::singleShot(100, &window, [&] {
             if (escape) QTest::keyClick(&window, Qt::Key_Escape);
             else window.close();
@@ -564,7 +564,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.version = "4.73";
         f.device.FirmwareFileName = firmware;
-        TForm13 window(f, false, &f);
+        TForm13 window(f.adminContext(), false, &f);
         window.exec();
         ASSERT_EQ(window.errorCode(), 0) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
@@ -618,7 +618,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         f.Timer1Timer();
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.FirmwareFileName = c.file;
-        TForm13 window(f, false, &f);
+        TForm13 window(f.adminContext(), false, &f);
         window.exec();  // closes itself on its first tick
         EXPECT_EQ(window.errorCode(), c.error) << c.what;
         EXPECT_EQ(window.size(), QSize(336, 72));

@@ -1,0 +1,39 @@
+// What the administration windows use of the main window: its link, the device values, the
+// captions and prompts, the supervisor's gate and link check, and the few steps that stay the
+// main window's own. The main window builds it (app/tform1_context.cpp); tests build it too.
+#pragma once
+
+#include <functional>
+#include <stop_token>
+
+#include "admin/device_values.h"
+#include "container/container.h"
+#include "lang/caption_table.h"
+#include "link/device_link.h"
+#include "link/protocol.h"
+#include "link/sequence_gate.h"
+#include "ui_common/prompts.h"
+
+class QWidget;
+
+namespace vq {
+
+struct AdminContext {
+    DeviceLink& link;            // the main window's link to the VQ
+    DeviceValues& device;        // read and written directly, as the main window keeps them
+    const CaptionTable& captions;
+    const ServerSettings& serverSettings;
+    Prompts& prompts;
+    SequenceGate& gate;          // raised while a window's sequence holds the link
+    LinkCheck& linkCheck;        // the supervisor's periodic check, run by the settings dialog
+    QWidget* mainWindow;         // where the windows are placed from, and their last parent
+
+    // The supervisor timer: stopped while a window talks to the VQ, started again after.
+    std::function<void()> pauseSupervisor;
+    std::function<void()> resumeSupervisor;
+    std::function<bool()> supervisorRunning;
+    // The delete of the VQ's memory, with its question and messages, as the main window runs it.
+    std::function<int(Link& via, std::stop_token cancel)> deleteMemory;
+};
+
+}  // namespace vq
