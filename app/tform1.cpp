@@ -26,6 +26,7 @@
 #include "app/qt_translations.h"
 #include "app/record_chart.h"
 #include "app/results_grid.h"
+#include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"
 
 using vq::ToQString;
@@ -247,6 +248,7 @@ void TForm1::createPanel() {
     ScrollBox1 = new QScrollArea(Panel1);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setGeometry((kPanelWidth - kStripWidth) / 2, Panel1->y(), kStripWidth, vq::kChartHeight);
+    ScrollBox1->setHorizontalScrollBar(new StripScrollBar(Qt::Horizontal));
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->horizontalScrollBar()->setTracking(true);
