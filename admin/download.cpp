@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 #include "link/encodings.h"
 #include "measure/set_file.h"
 

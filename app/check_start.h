@@ -2,7 +2,7 @@
 // and ends, so an installation can be checked from a script.
 #pragma once
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 
 class TForm1;
 

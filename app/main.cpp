@@ -9,7 +9,7 @@
 
 #include "app/check_start.h"
 #include "app/command_line.h"
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/tform1.h"
 #include "app/work_folder.h"
 

@@ -35,7 +35,7 @@ void ConnectionSupervisor::reset() {
 }
 
 void ConnectionSupervisor::tick() {
-    if (exchangeRunning_ || sequenceRunning_) return;
+    if (exchangeRunning_ || sequenceRunning()) return;
 
     if (!firstTickDone_) connectFirstTime();
 

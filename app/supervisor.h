@@ -11,6 +11,7 @@
 #include "lang/messages.h"
 #include "link/device_link.h"
 #include "link/protocol.h"
+#include "link/sequence_gate.h"
 
 namespace vq {
 
@@ -38,7 +39,8 @@ public:
     virtual void hidePreviewHint() = 0;
 };
 
-class ConnectionSupervisor {
+// While a window runs a long exchange sequence (SequenceGate), ticks do nothing.
+class ConnectionSupervisor : public SequenceGate {
 public:
     ConnectionSupervisor(SupervisorHost& host, DeviceValues& values, const CaptionTable& captions,
                          Messages& messages)
@@ -52,9 +54,6 @@ public:
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
-    // While a window runs a long exchange sequence, ticks do nothing.
-    bool sequenceRunning() const { return sequenceRunning_; }
-    void setSequenceRunning(bool running) { sequenceRunning_ = running; }
 
 private:
     void connectFirstTime();
@@ -68,7 +67,6 @@ private:
     LinkCheck linkCheck_;
     bool firstTickDone_ = false;
     bool exchangeRunning_ = false;
-    bool sequenceRunning_ = false;
 };
 
 }  // namespace vq

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "app/qt_translations.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"

@@ -14,7 +14,7 @@
 #include "app/bitmaps.h"
 #include "app/device_values.h"
 #include "app/grid_rules.h"
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/supervisor.h"
 #include "container/container.h"
 #include "lang/caption_table.h"

@@ -6,7 +6,7 @@
 #include "admin/delete_memory.h"
 #include "admin/ui/tform3.h"
 #include "admin/ui/tform5.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 
 void TForm1::createAdministration() {

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 
 #include "app/grid_text.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1.h"
 #include "measure/ui/tform14.h"

@@ -11,7 +11,7 @@
 
 #include <iterator>
 
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/tform1.h"
 #include "live/live_preview.h"
 #include "sim/replies.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "admin/ui/tform5.h"
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/tform1.h"
 #include "sim/simulator.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 namespace vq {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "container/container.h"
 #include "lang/caption_table.h"
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 namespace vq {
 namespace {

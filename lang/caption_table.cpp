@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 namespace vq {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 #include "link/openers.h"
 
 namespace vq {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lang/regular_file.h"
-#include "measure/replace_file.h"
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 #include "measure/result_rows.h"
 
 namespace vq {

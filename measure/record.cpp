@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 namespace vq {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "lang/regular_file.h"
-#include "measure/replace_file.h"
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 
 namespace vq {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <new>
 
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 namespace vq {
 

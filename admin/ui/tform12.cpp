@@ -9,9 +9,9 @@
 
 #include "admin/device_settings.h"
 #include "admin/ui/tform3.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
-#include "measure/ui/ui_wait.h"
+#include "ui_common/ui_wait.h"
 
 namespace vq {
 

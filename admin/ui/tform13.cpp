@@ -7,7 +7,7 @@
 
 #include "admin/download.h"
 #include "admin/firmware_programming.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 
 namespace vq {

@@ -17,7 +17,7 @@
 #include "admin/ui/tform12.h"
 #include "admin/ui/tform5.h"
 #include "admin/ui/update_dialog.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 
 namespace vq {

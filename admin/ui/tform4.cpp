@@ -13,7 +13,7 @@
 
 #include "admin/ui/tform13.h"
 #include "admin/update_engine.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "admin/download.h"
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 
 namespace vq {

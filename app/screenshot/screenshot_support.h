@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 
 namespace vq::screenshot {
 

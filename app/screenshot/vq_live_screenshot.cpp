@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "live/live_preview.h"

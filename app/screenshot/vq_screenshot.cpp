@@ -28,7 +28,7 @@
 #include "admin/ui/tform12.h"
 #include "admin/ui/tform3.h"
 #include "admin/ui/tform5.h"
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "measure/ui/tform14.h"

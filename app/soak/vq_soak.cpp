@@ -21,8 +21,8 @@
 #include <string>
 
 #include "admin/download.h"
-#include "app/link_sequence.h"
-#include "app/prompts.h"
+#include "ui_common/link_sequence.h"
+#include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
 #include "link/encodings.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "lang/caption_table.h"
 
 class QButtonGroup;

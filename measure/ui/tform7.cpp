@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "measure/csv_export.h"
-#include "measure/ui/ui_wait.h"
+#include "ui_common/ui_wait.h"
 
 namespace vq {
 namespace {

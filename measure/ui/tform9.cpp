@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "measure/ui/ui_wait.h"
+#include "ui_common/ui_wait.h"
 
 namespace vq {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 #include "lang/caption_table.h"
 #include "measure/record.h"
 #include "measure/set_file.h"

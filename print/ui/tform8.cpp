@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "print/qt/qt_canvas.h"
 
 namespace vq {

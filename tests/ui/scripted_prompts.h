@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 
 namespace vq::test {
 

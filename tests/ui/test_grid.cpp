@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "tests/ui/test_main_window_fixture.h"
 

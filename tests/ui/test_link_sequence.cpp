@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 #include "app/supervisor.h"
 #include "tests/ui/scripted_prompts.h"
 

@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "app/live_canvas.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
 #include "live/live_preview.h"

@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 #include "app/qt_translations.h"
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"

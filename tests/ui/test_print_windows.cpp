@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 #include "print/ui/tform6.h"
 #include "print/ui/tform8.h"
 #include "tests/ui/test_main_window_fixture.h"

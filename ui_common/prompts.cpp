@@ -1,5 +1,5 @@
 // Qt message boxes and file dialogs behind the Prompts seam.
-#include "app/prompts.h"
+#include "ui_common/prompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "measure/ui/ui_wait.h"
+#include "ui_common/ui_wait.h"
 
 #include <QEventLoop>
 #include <QTimer>

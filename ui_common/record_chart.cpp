@@ -1,5 +1,5 @@
 // Image1, the widget that shows the chart image.
-#include "app/record_chart.h"
+#include "ui_common/record_chart.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Whole-file replacement through a temporary file beside the target.
-#include "measure/replace_file.h"
+#include "base/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

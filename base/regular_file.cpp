@@ -1,5 +1,5 @@
 // Opening files only when they are regular files, without waiting on anything else.
-#include "lang/regular_file.h"
+#include "base/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The worker thread and the waiting event loop of a long exchange sequence.
-#include "app/link_sequence.h"
+#include "ui_common/link_sequence.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,13 +9,11 @@
 #include <atomic>
 #include <thread>
 
-#include "app/supervisor.h"
-
 namespace vq {
 
-void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence) {
-    const bool wasRunning = supervisor.sequenceRunning();
-    supervisor.setSequenceRunning(true);
+void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
+    const bool wasRunning = gate.sequenceRunning();
+    gate.setSequenceRunning(true);
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -27,7 +25,7 @@ void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void(
     // and keys wait until the sequence has ended, so no handler starts a second exchange meanwhile.
     if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
-    supervisor.setSequenceRunning(wasRunning);
+    gate.setSequenceRunning(wasRunning);
 }
 
 void OnUiThread(const std::function<void()>& step) {

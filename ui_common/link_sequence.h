@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "lang/messages.h"
+#include "link/sequence_gate.h"
 
 namespace vq {
 
-class ConnectionSupervisor;
-
 // Runs `sequence` on a worker thread and returns when it has ended; until then the caller's
-// thread keeps handling events. Ticks of the supervisor that arrive meanwhile do nothing.
-void RunLinkSequence(ConnectionSupervisor& supervisor, const std::function<void()>& sequence);
+// thread keeps handling events. `gate` is raised meanwhile: the supervisor's ticks do nothing.
+void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
 
 // Runs `step` on the window thread and waits for it; on the window thread it simply runs.
 void OnUiThread(const std::function<void()>& step);
