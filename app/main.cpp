@@ -9,6 +9,7 @@
 
 #include "app/check_start.h"
 #include "app/command_line.h"
+#include "app/session_bus.h"
 #include "ui_common/prompts.h"
 #include "app/tform1.h"
 #include "app/work_folder.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         QCoreApplication info(argc, argv);
         vq::ParseCommandLine(info);  // prints and ends
     }
+    vq::DoWithoutSessionBusUnlessOneRuns();
     QApplication app(argc, argv);
     const vq::CommandLine options = vq::ParseCommandLine(app);
     vq::QtPrompts boxes;
