@@ -65,7 +65,13 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
-bool IsPlainFileName(const std::string& name);
+inline bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
 
 // The text of the message box for a failed listing or download ("Form10_No_Download_Caption"
 // followed by the code and ".").

@@ -90,7 +90,8 @@ void TForm1::FormCreate() {
                    Qt::WindowContextHelpButtonHint);
     setFont(TahomaFont());
     setWindowTitle(ToQString(vq::kProgramTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/bitmaps/1")));
+    // The format named: no probing of every image plugin for a name without a suffix.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/bitmaps/1"), "BMP")));
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
@@ -394,8 +395,10 @@ void TForm1::FormActivate() {
         QCoreApplication::exit(1);
     };
 
-    if (vq::LoadServerSettings(serverSettings, prompts_) == vq::LoadSettingsResult::MissingContainer)
-        return fail(StartupResult::MissingContainer);
+    // Only whether the settings are there: decrypting them (key stretching, milliseconds) waits
+    // until the window is on the screen.
+    if (!vq::ServerSettingsPresent(prompts_)) return fail(StartupResult::MissingContainer);
+    QTimer::singleShot(0, this, [this] { updateServerSettings(); });
     bitmaps_.load();
     const QString blanks(kSpacerBlanks, u' ');
     s1->setText(blanks);
@@ -420,6 +423,19 @@ void TForm1::FormActivate() {
     supervisor_.reset();
     startupResult_ = StartupResult::Ready;
     emit startupFinished(startupResult_);
+}
+
+const vq::ServerSettings& TForm1::updateServerSettings() {
+    if (!serverSettingsLoaded_) {
+        serverSettingsLoaded_ = true;
+        vq::LoadServerSettings(serverSettings_, prompts_);
+    }
+    return serverSettings_;
+}
+
+void TForm1::setServerSettings(const vq::ServerSettings& settings) {
+    serverSettings_ = settings;
+    serverSettingsLoaded_ = true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -3,8 +3,9 @@
 // Runs under an X server (scripts/bench starts Xvfb). Each launch forks the program in a working
 // folder of its own and waits for the X server's MapNotify of its first top-level window; the
 // event is delivered as it happens, not polled. The program and the empty window are launched
-// alternately, one warm-up launch each and then seven timed ones. The programs run without a
-// session bus, as on a desktop that has none; after each launch has ended, any process it left
+// alternately, one warm-up launch each and then seven timed ones. vq-service runs without a
+// session bus, as on a desktop that has none; the empty window is told that no bus can be
+// reached, so it spends nothing looking for one. After each launch has ended, any process it left
 // behind (found by a mark in the environment every child inherits) is counted and ended.
 // Prints min / median / max of each, ratio = median program ÷ median empty window, goal at most
 // 1.8. Exits non-zero when a window was not mapped within 20 s, never because of the ratio.
@@ -73,7 +74,9 @@ struct Launch {
     int leftBehind = 0;
 };
 
-Launch LaunchOnce(xcb_connection_t* x, const std::string& program, const fs::path& folder, int serial) {
+// `busAddress` null: the launch finds no session bus; else the address it is given.
+Launch LaunchOnce(xcb_connection_t* x, const std::string& program, const fs::path& folder, int serial,
+                  const char* busAddress) {
     const std::string mark = "VQ_BENCH_STARTUP_RUN=" + std::to_string(getpid()) + "-" + std::to_string(serial);
     Launch launch;
     const Clock::time_point start = Clock::now();
@@ -81,7 +84,9 @@ Launch LaunchOnce(xcb_connection_t* x, const std::string& program, const fs::pat
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
         putenv(const_cast<char*>(mark.c_str()));
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
+        if (busAddress) setenv("DBUS_SESSION_BUS_ADDRESS", busAddress, 1);
+        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
@@ -147,8 +152,9 @@ int main() {
     int leftBehind = 0, serial = 0;
     bool ok = true;
     for (int run = 0; run <= kRuns && ok; ++run) {
-        const Launch a = LaunchOnce(x, program, folder, ++serial);
-        const Launch b = LaunchOnce(x, empty, folder, ++serial);
+        // The empty window is told there is no bus at all, so it pays nothing for one.
+        const Launch a = LaunchOnce(x, program, folder, ++serial, nullptr);
+        const Launch b = LaunchOnce(x, empty, folder, ++serial, "disabled:");
         leftBehind += a.leftBehind + b.leftBehind;
         ok = a.ms >= 0 && b.ms >= 0;
         if (ok && run > 0) {  // the first launch of each warms the page cache

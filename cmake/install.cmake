@@ -15,6 +15,9 @@ foreach(program vq-service vqtool vq-sim)
   endif()
 endforeach()
 
+# The update engine's FTP client, loaded from lib/vq-service/ beside bin/ (ftp/).
+install(TARGETS vq_update_ftp LIBRARY DESTINATION lib/vq-service)
+
 install(FILES languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp
         DESTINATION ${VQ_DATA_DIR}/languages)
 install(FILES resources/settings.container resources/container.key DESTINATION ${VQ_DATA_DIR}/resources)

@@ -92,7 +92,7 @@ bool TForm4::ListUpdates() {
     selectedFileName_.clear();
     form1_.Timer1->stop();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
     std::vector<std::string> versions;
     UpdateResult result;
     busy_ = true;
@@ -121,7 +121,7 @@ void TForm4::Button1Click() {
     const bool supervisorRan = form1_.Timer1->isActive();
     form1_.Timer1->stop();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
     const std::string remoteName = selectedEntry() + kFirmwareExtension;
     UpdateResult result;
     std::string localName;
