@@ -18,8 +18,9 @@ chmod 700 "$tmp/runtime"
 cp -r "$source/languages" "$work/"
 cp "$source/resources/settings.container" "$source/resources/container.key" "$work/resources/"
 
-out=$(cd "$work" && env -u DBUS_SESSION_BUS_ADDRESS "$mark" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
-        QT_QPA_PLATFORM=xcb xvfb-run -a "$build/app/vq-service" --check-start 2>"$tmp/stderr") ||
+# The mark on the program alone: the X server is xvfb-run's, which ends it without waiting.
+out=$(cd "$work" && xvfb-run -a env -u DBUS_SESSION_BUS_ADDRESS "$mark" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
+        QT_QPA_PLATFORM=xcb "$build/app/vq-service" --check-start 2>"$tmp/stderr") ||
   { cat "$tmp/stderr" >&2; fail "the start ended with an error: $out"; }
 [[ "$out" == "local work: "* ]] || { cat "$tmp/stderr" >&2; fail "the start reached '$out'"; }
 sleep 0.5
