@@ -28,6 +28,7 @@
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"
+#include "print/report_texts.h"
 
 using vq::ToQString;
 
@@ -308,8 +309,11 @@ void TForm1::createPanel() {
         button->hide();
         if (handler) connect(button, &QPushButton::clicked, this, handler);
     };
-    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 580, &TForm1::Button3Click);
-    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 700, &TForm1::Button4Click);
+    // Save as and export stand one place further left than the print button's row had them, so
+    // the test report sits beside print.
+    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 460, &TForm1::Button3Click);
+    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 580, &TForm1::Button4Click);
+    makeButton(ReportButton, "ReportButton", QStringLiteral("Protokół ..."), 700, &TForm1::ReportButtonClick);
     makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, &TForm1::Button5Click);
     makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
 
@@ -365,6 +369,7 @@ void TForm1::ApplyMainCaptions() {
     Button4->setText(ToQString(text("Form1_Export_Caption")));
     Button3->setText(ToQString(text("Form1_Save_As_Caption")));
     Button5->setText(ToQString(text("Form1_Print_Caption")));
+    ReportButton->setText(ToQString(vq::ReportCaption(captions, "Report_Button")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
     Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));

@@ -142,6 +142,7 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
+    QPushButton* ReportButton = nullptr;  // "Test Report...", beside print
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
@@ -171,6 +172,7 @@ public slots:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void ReportButtonClick();
     void StringGrid1SelectCell(int col, int row);
     void StringGrid1FixedCellClick(int col, int row);
     void StringGrid1MouseUp(int top, int bottom);

@@ -89,9 +89,9 @@ void TForm1::OpenSetFile() {
     Panel1->raise();
     StringGrid1->show();
     Image1->show();
-    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->show();
+    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->show();
     // The grid first in the panel's tab order, then the check boxes and the buttons.
-    QWidget* order[] = {StringGrid1, CheckBox3, CheckBox1, CheckBox2, CheckBox4, Button3, Button4, Button5, Button1};
+    QWidget* order[] = {StringGrid1, CheckBox3, CheckBox1, CheckBox2, CheckBox4, Button3, Button4, ReportButton, Button5, Button1};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
     if (CheckBox4->isChecked()) {
         CheckBox1->setEnabled(true);
@@ -115,7 +115,7 @@ void TForm1::layoutPanelForSet() {
     const int imageTop = ScrollBox1->y() - 30;
     Panel1->resize(Panel1->width(), imageTop + vq::kChartHeight + g.height + 80);
     const int buttonTop = g.top + g.height + 5;
-    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->move(button->x(), buttonTop);
+    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->move(box->x(), buttonTop + 4);
     Label6->move(Label6->x(), buttonTop + 4 + 2);
     Label6->clear();

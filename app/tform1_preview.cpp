@@ -51,13 +51,14 @@ void LivePreviewSide::startSupervisor() { Run(form_.Timer1); }
 void LivePreviewSide::selectResultRow() { form_.StringGrid1SelectCell(1, vq::kGridFixedRows); }
 
 void LivePreviewSide::newMeasurement() {
-    for (QWidget* w : std::initializer_list<QWidget*>{form_.StringGrid1, form_.Button3, form_.Button5, form_.CheckBox4})
+    for (QWidget* w : std::initializer_list<QWidget*>{form_.StringGrid1, form_.Button3, form_.Button5, form_.ReportButton, form_.CheckBox4})
         w->hide();
 }
 
 void LivePreviewSide::showResult() {
     form_.Panel1->show();
     form_.Button5->show();
+    form_.ReportButton->show();
     form_.CheckBox4->show();
     form_.StringGrid1->setRowCount(vq::kGridFixedRows + form_.set.count);
     form_.StringGrid1->show();
@@ -79,7 +80,7 @@ void TForm1::Monitor1Click() {
                              StringGrid1->rowHeight(0) * (vq::kGridFixedRows + 1) + 5);
     const int buttonTop = gridTop + StringGrid1->height() + 10;
     if (preview_->exitButtonPlace.isNull()) preview_->exitButtonPlace = Button1->geometry();
-    for (QPushButton* button : {Button1, Button3, Button4, Button5}) button->move(button->x(), buttonTop);
+    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
     CheckBox4->move(CheckBox4->x(), buttonTop + 4);
 
     Button1->setText(ToQString(text("Form1_Exit_Caption")));
@@ -98,7 +99,7 @@ void TForm1::Monitor1Click() {
     Label4->adjustSize();
     Label4->show();
     Button1->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, CheckBox3, CheckBox1, CheckBox2, CheckBox4})
+    for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, ReportButton, CheckBox3, CheckBox1, CheckBox2, CheckBox4})
         w->hide();
 
     for (QAction* item : {Monitor1, ustawienia2, wyczPT1}) item->setEnabled(false);

@@ -1,14 +1,15 @@
 // Printing 62 results with charts and results to a PDF at 600 dpi through the page composition,
 // against a bare QPdfWriter loop that draws the same texts, lines and chart images at the same
-// places.
+// places; then the same for the test report (62 results with charts, PDF/A).
 //
 // The bare loop's drawing list is taken once from the composition itself (a canvas that only
 // records), then replayed with QPainter calls and fonts prepared beforehand, so it costs what
 // the drawing alone costs. Both draw every chart with the chart strip's drawing. Each is timed
 // five times, alternating; the median of each, the ratio composition / bare loop and the PDF
-// sizes are printed. The composed PDF is read back with poppler: its page count and every text
-// of the drawing list on its page. Goal: at most 1.3. The exit code says whether the run worked
-// and the PDF held the composition.
+// sizes are printed. The print's PDF is read back with poppler: its page count and every text of
+// the drawing list on its page. Goal: at most 1.3. The exit code says whether the run worked and
+// the PDFs held what was composed.
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@
 #include "print/qt/print_document.h"
 #include "print/qt/qt_canvas.h"
 #include "print/qt/record_chart_image.h"
+#include "print/qt/report_document.h"
+#include "print/report_composition.h"
 
 namespace {
 
@@ -134,7 +138,45 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// What a poppler tool prints about `pdf` (the path made by this program, no user input).
+struct Timing {
+    bool ok = false;
+    double composed = 0, bare = 0;  // medians, seconds
+};
+
+// A warm-up (fonts, caches), then kRepetitions runs of each, alternating; their medians.
+Timing TimeBoth(const std::function<bool(const QString&)>& composed, const std::function<bool(const QString&)>& bare,
+                const QString& composedFile, const QString& bareFile) {
+    std::vector<double> composedTimes, bareTimes;
+    bool ok = composed(composedFile) && bare(bareFile);
+    for (int k = 0; ok && k < kRepetitions; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        ok = composed(composedFile);
+        composedTimes.push_back(Seconds(start));
+        start = std::chrono::steady_clock::now();
+        ok = ok && bare(bareFile);
+        bareTimes.push_back(Seconds(start));
+    }
+    if (!ok) return {};
+    return {true, Median(composedTimes), Median(bareTimes)};
+}
+
+void PrintFigures(const Timing& t, const QString& composedFile, const QString& bareFile) {
+    std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", t.composed, t.bare,
+                t.composed / t.bare, kGoal);
+    std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
+                static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+}
+
+
+// The pages a PDF holds: its page objects.
+int PdfPages(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    return static_cast<int>(bytes.count("/Type /Page")) - static_cast<int>(bytes.count("/Type /Pages"));
+}
+
+// What a poppler tool prints (about a PDF this program wrote; no outside input in the command).
 std::string Poppler(const std::string& command) {
     std::string out;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
@@ -150,7 +192,8 @@ QString WithoutSpaces(QString text) {
     return text;
 }
 
-// The PDF read back: its page count, and every text of the drawing list on its own page.
+// The print's PDF read back: pdfinfo's page count, and every text of the drawing list found by
+// pdftotext -layout on its own page.
 bool PdfHoldsTheComposition(const std::string& pdf, const ListCanvas& list, int& textsMissing) {
     const std::string info = Poppler("pdfinfo '" + pdf + "'");
     const std::size_t at = info.find("Pages:");
@@ -158,13 +201,95 @@ bool PdfHoldsTheComposition(const std::string& pdf, const ListCanvas& list, int&
     textsMissing = 0;
     for (std::size_t p = 0; p < list.pages.size(); ++p) {
         const std::string n = std::to_string(p + 1);
-        const QString page = WithoutSpaces(QString::fromStdString(Poppler("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -")));
+        const QString page =
+            WithoutSpaces(QString::fromStdString(Poppler("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -")));
         for (const Op& op : list.pages[p])
             if (op.kind == Op::Text && !page.contains(WithoutSpaces(op.text))) ++textsMissing;
     }
     if (pages != static_cast<int>(list.pages.size()))
         std::fprintf(stderr, "bench_print: the PDF has %d pages, the composition %zu\n", pages, list.pages.size());
     return pages == static_cast<int>(list.pages.size()) && textsMissing == 0;
+}
+
+// The test report: WriteReportPdf as the window and vqtool write it (composition, drawing, PDF/A
+// metadata, the whole-file replacement) against a bare PDF/A writer replaying the composed items.
+bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, const vq::CaptionTable& captions,
+                 const std::u16string& noCaption, const QFont& chartFont, const std::string& dir) {
+    vq::ReportInfo info;
+    info.customer = u"Farm";
+    info.address = u"Road 1";
+    info.technician = u"Technician";
+    const vq::ReportContent content{set, false, true, wv, captions, info, {2026, 12, 21}};
+    const vq::ReportChartStyle style{noCaption, chartFont};
+    const vq::ReportMetrics m = vq::ReportPageMetrics(4958, 7017);
+    const std::vector<vq::ReportPage> pages = vq::ComposeReport(content, m);
+    const int expected = static_cast<int>(pages.size());
+
+    auto composed = [&](const QString& file) {
+        int count = 0;
+        return vq::WriteReportPdf(file.toStdString(), content, style, u"bench", &count) == vq::PdfAResult::Written &&
+               count == expected;
+    };
+    auto bare = [&](const QString& file) {
+        QPdfWriter writer(file);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        SetUp(writer);
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        // Fonts made once, before the pages.
+        std::vector<vq::CanvasFont> keys;
+        std::vector<QFont> fonts;
+        std::vector<qreal> ascents;
+        for (const vq::ReportPage& page : pages)
+            for (const vq::ReportText& t : page.texts) {
+                if (std::find(keys.begin(), keys.end(), t.font) != keys.end()) continue;
+                keys.push_back(t.font);
+                QFont font = vq::PageFont(t.font);
+                const QFontMetricsF metrics(font, &writer);
+                font.setLetterSpacing(QFont::AbsoluteSpacing, t.font.pitch - metrics.horizontalAdvance(QLatin1Char('0')));
+                fonts.push_back(font);
+                ascents.push_back(metrics.ascent());
+            }
+        QImage chart(vq::kChartWidth, vq::kChartHeight, QImage::Format_RGB32);
+        const QPen solid(Qt::black, 1, Qt::SolidLine), dotted(Qt::black, 1, Qt::DotLine);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (p > 0) writer.newPage();
+            painter.fillRect(QRect(0, 0, m.P, m.H), Qt::white);
+            for (const vq::ReportText& t : pages[p].texts) {
+                const std::size_t k = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), t.font) - keys.begin());
+                painter.setFont(fonts[k]);
+                painter.setPen(QColor::fromRgb(t.font.colour));
+                painter.drawText(QPointF(t.x, t.y + ascents[k]), QString::fromStdU16String(t.text));
+            }
+            for (const vq::ReportRule& r : pages[p].rules) {
+                painter.setPen(r.dotted ? dotted : solid);
+                painter.drawLine(r.x1, r.y1, r.x2, r.y2);
+            }
+            for (const vq::ReportChart& c : pages[p].charts) {
+                vq::DrawRecordChart(chart, set, c.record, noCaption, chartFont);
+                painter.drawImage(QRect(c.to.left, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top), chart);
+                painter.setPen(solid);
+                painter.drawLine(c.to.left, c.to.top, c.to.right, c.to.top);
+                painter.drawLine(c.to.left, c.to.bottom, c.to.right, c.to.bottom);
+            }
+        }
+        return painter.end();
+    };
+
+    const QString composedFile = QString::fromStdString(dir + "/report.pdf");
+    const QString bareFile = QString::fromStdString(dir + "/report-bare.pdf");
+    const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
+    const int pdfPages = t.ok ? PdfPages(composedFile) : -1;
+    if (!t.ok || pdfPages != expected || PdfPages(bareFile) != expected) {
+        std::fprintf(stderr, "bench_print: the report PDF could not be written or has %d pages, not %d\n", pdfPages,
+                     expected);
+        return false;
+    }
+    std::printf("bench_print: test report, %d results with charts, PDF/A, %d pages (checked in the file)\n", kResults,
+                pdfPages);
+    PrintFigures(t, composedFile, bareFile);
+    return true;
 }
 
 }  // namespace
@@ -274,34 +399,23 @@ int main(int argc, char** argv) {
 
     const QString composedFile = QString::fromStdString(dir + "/composed.pdf");
     const QString bareFile = QString::fromStdString(dir + "/bare.pdf");
-    std::vector<double> composedTimes, bareTimes;
-    bool ok = composed(composedFile) && bare(bareFile);  // warm-up: fonts, caches
-    for (int k = 0; ok && k < kRepetitions; ++k) {
-        auto start = std::chrono::steady_clock::now();
-        ok = composed(composedFile);
-        composedTimes.push_back(Seconds(start));
-        start = std::chrono::steady_clock::now();
-        ok = ok && bare(bareFile);
-        bareTimes.push_back(Seconds(start));
-    }
+    const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
     int textsMissing = 0;
-    const bool pdfRight = ok && PdfHoldsTheComposition(composedFile.toStdString(), list, textsMissing);
-    if (ok) {
+    const bool ok = t.ok && PdfHoldsTheComposition(composedFile.toStdString(), list, textsMissing);
+    if (t.ok) {
         std::size_t texts = 0;
         for (const auto& page : list.pages)
             for (const Op& op : page) texts += op.kind == Op::Text;
-        std::printf("  PDF read back: %zu pages, %zu of %zu texts on their pages%s\n", list.pages.size(),
-                    texts - static_cast<std::size_t>(textsMissing), texts, pdfRight ? "" : " (WRONG)");
-        const double c = Median(composedTimes), b = Median(bareTimes);
         std::printf("bench_print: %d results, charts and results, A4 at %d dpi, %zu pages\n", kResults, vq::kPrintDpi,
                     list.pages.size());
-        std::printf("  composition %.3f s, bare QPdfWriter loop %.3f s, ratio %.2f (goal <= %.1f)\n", c, b, c / b, kGoal);
-        std::printf("  PDF size: composition %lld bytes, bare loop %lld bytes\n",
-                    static_cast<long long>(QFileInfo(composedFile).size()), static_cast<long long>(QFileInfo(bareFile).size()));
+        std::printf("  PDF read back: %zu pages, %zu of %zu texts on their pages%s\n", list.pages.size(),
+                    texts - static_cast<std::size_t>(textsMissing), texts, ok ? "" : " (WRONG)");
+        PrintFigures(t, composedFile, bareFile);
     } else {
         std::fprintf(stderr, "bench_print: a PDF could not be written\n");
     }
+    const bool reportOk = ok && BenchReport(*set, wv, captions, noCaption, chartFont, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    return ok && pdfRight ? 0 : 1;
+    return ok && reportOk ? 0 : 1;
 }

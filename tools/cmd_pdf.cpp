@@ -1,5 +1,4 @@
 // vqtool pdf: the pages the print command would print, written as a PDF at 600 dpi.
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 
@@ -98,14 +97,6 @@ int parseOptions(const Args& args, Options& options) {
     return 0;
 }
 
-// The working values of "kryteria" when there is one; the defaults otherwise, without writing.
-WorkingValues WorkingValuesOfFolder() {
-    WorkingValues wv;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(kCriteriaFile, ec)) LoadCriteria(wv);
-    return wv;
-}
-
 }  // namespace
 
 int Pdf(const Args& args) {
@@ -128,17 +119,9 @@ int Pdf(const Args& args) {
     const WorkingValues wv = WorkingValuesOfFolder();
     RateSet(*set, wv);
 
-    // Fonts and images need the GUI layer, not a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vqtool";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    StartOffscreenGui();
 
-    QFont chartFont(QStringLiteral("Tahoma"));
-    chartFont.setStyleHint(QFont::SansSerif);
-    chartFont.setPointSize(8);
-    PrintCharts charts(*set, LookupCaption(captions, "Form1_No_Caption"), chartFont, QSize(kChartWidth, kChartHeight));
+    PrintCharts charts(*set, LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont(), QSize(kChartWidth, kChartHeight));
     const PageContent content{*set, options.print, options.rate, wv, captions,
                               [&charts](int i) { return charts.draw(i); }};
 

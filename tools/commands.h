@@ -20,6 +20,7 @@ int Download(const Args& args);
 int Delete(const Args& args);
 int Firmware(const Args& args);
 int Pdf(const Args& args);
+int Report(const Args& args);
 int Settings(const Args& args);
 int Clock(const Args& args);
 int AutoOff(const Args& args);

@@ -1,6 +1,8 @@
 // The language file and result lists of the vqtool commands.
 #include "tools/tool_options.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -60,6 +62,31 @@ bool MarkListed(const std::string& list, MeasurementSet& set, const char* comman
         if (comma == std::string::npos) return true;
         from = comma + 1;
     }
+}
+
+WorkingValues WorkingValuesOfFolder() {
+    WorkingValues wv;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kCriteriaFile, ec)) LoadCriteria(wv);
+    return wv;
+}
+
+void StartOffscreenGui() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vqtool";
+    static char* argv[] = {name, nullptr};
+    // Kept for the rest of the run: ending it in a static destructor would outlive Qt's own.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+QFont ChartLabelFont() {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
 }
 
 }  // namespace vq::tool

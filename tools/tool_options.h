@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <QFont>
+
 #include "lang/caption_table.h"
+#include "measure/record.h"
 #include "measure/set_file.h"
 
 namespace vq::tool {
@@ -15,5 +18,15 @@ bool LoadToolLanguage(const std::string& language, const std::string& languagesD
 
 // Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
+
+// The working values of "kryteria" in the current folder when there is one; the defaults
+// otherwise, without writing the file.
+WorkingValues WorkingValuesOfFolder();
+
+// The GUI layer that fonts and images need, without a screen (made once, kept to the end).
+void StartOffscreenGui();
+
+// The chart label's font, as the main window's chart strip has it.
+QFont ChartLabelFont();
 
 }  // namespace vq::tool

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"delete", "delete NAME [--yes]           empty the VQ's memory", vq::tool::Delete},
     {"firmware", "firmware list | get VERSION | program NAME FILE [--boot-loader]   update server, programming", vq::tool::Firmware},
     {"pdf", "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME]   print to a PDF", vq::tool::Pdf},
+    {"report", "report SET OUT.pdf [--charts] [--only I,J,...] [--info FILE]   the test report as a PDF/A file", vq::tool::Report},
     {"settings", "settings NAME                 version, clock, count, auto-off, printer address", vq::tool::Settings},
     {"clock", "clock NAME --set-from-pc      set the VQ's clock from the PC's and read it back", vq::tool::Clock},
     {"auto-off", "auto-off NAME MINUTES         set the automatic switch-off time (1..9 minutes)", vq::tool::AutoOff},

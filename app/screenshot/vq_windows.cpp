@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 
@@ -27,6 +28,7 @@
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
+#include "print/ui/tform16.h"
 
 using vq::screenshot::Settle;
 using vq::screenshot::WaitUntil;
@@ -117,6 +119,20 @@ int main(int argc, char** argv) {
         vq::TForm14 window(form->set, form->captions, prompts, form.get());
         window.show();
         Save(&window, "tform14");
+    }
+    {
+        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".",
+                            vq::InstrumentText(form->captions, "VQ-DEMO", "4.80"), form->font()},
+                           form.get());
+        window.show();
+        Save(&window, "tform16");
+        window.OnlyMarkedBox->setChecked(false);
+        window.ChartsBox->setChecked(true);
+        window.NextClick();
+        Save(&window, "tform16_page2");
+        while (window.NextButton->isEnabled()) window.NextClick();
+        Save(&window, "tform16_charts");
+        window.reject();
     }
     auto text = [&](const char* key) { return vq::LookupCaption(form->captions, key); };
     SaveMessage(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),

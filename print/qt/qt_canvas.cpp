@@ -53,12 +53,19 @@ void QtCanvas::drawLine(int x1, int y1, int x2, int y2, bool dotted) {
 void QtCanvas::stretchCopy(const CanvasImage& image, const CanvasRect& from, const CanvasRect& to) {
     const auto* qt = dynamic_cast<const QtCanvasImage*>(&image);
     if (!qt) return;
-    // Shrinking (the preview's 1000 x 260 into 888 x 200) would drop whole rows of a curve;
-    // enlarged copies (paper) keep their pixels sharp.
-    const bool shrinks = to.right - to.left < from.right - from.left || to.bottom - to.top < from.bottom - from.top;
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform, shrinks);
-    painter_.drawImage(QRect(to.left, to.top, to.right - to.left, to.bottom - to.top), qt->image(),
-                       QRect(from.left, from.top, from.right - from.left, from.bottom - from.top));
+    // Shrinking (the preview's 1000 x 260 into 888 x 200, the report's preview) would drop whole
+    // rows of a curve when pixels are picked: the image is scaled down by area first, measured on
+    // the device, since a scaled painter shrinks what the page enlarges. Enlarged copies (paper)
+    // keep their pixels sharp.
+    const QRect target(to.left, to.top, to.right - to.left, to.bottom - to.top);
+    const QRect source(from.left, from.top, from.right - from.left, from.bottom - from.top);
+    const QSize onDevice = painter_.worldTransform().mapRect(QRectF(target)).size().toSize();
+    if (onDevice.width() < source.width() || onDevice.height() < source.height()) {
+        painter_.drawImage(target, qt->image().copy(source).scaled(onDevice, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return;
+    }
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(target, qt->image(), source);
 }
 
 }  // namespace vq

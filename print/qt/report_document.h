@@ -1,0 +1,37 @@
+// The test report on a paged device (printer or PDF writer) and as a PDF/A file: the same
+// composed pages, drawn with QtCanvas, the charts as the chart strip draws them.
+#pragma once
+
+#include <QFont>
+#include <QSize>
+
+#include <string>
+
+#include "print/qt/pdfa_file.h"
+#include "print/report_composition.h"
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace vq {
+
+// How the charts are drawn: the chart strip's label font and image size.
+struct ReportChartStyle {
+    std::u16string noCaption;
+    QFont labelFont;
+    QSize size{2000, 260};
+};
+
+// Every page on `device` (its resolution is the caller's); the page count, or -1 when the
+// painter could not begin or end.
+int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const ReportChartStyle& charts);
+
+// Draws page `page` of `pages` with `painter`, whose device is a page of `metrics`' size.
+void PaintReportPage(QPainter& painter, const std::vector<ReportPage>& pages, int page, const ReportMetrics& metrics,
+                     const ReportContent& content, const ReportChartStyle& charts);
+
+// The report as a PDF/A file with its title, author and subject; `pages` gets the page count.
+PdfAResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& charts,
+                             const std::u16string& creator, int* pages = nullptr);
+
+}  // namespace vq

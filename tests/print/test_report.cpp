@@ -1,0 +1,371 @@
+// The test report's composition on a recording canvas: every result once, its milliseconds and
+// verdict, the summary against the rating, text that fits its box; and the key = value file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "print/report_composition.h"
+#include "print/report_info.h"
+#include "print/report_texts.h"
+#include "print/report_values.h"
+#include "tests/print/recording_canvas.h"
+#include "tests/support/record_fixtures.h"
+
+namespace vq {
+namespace {
+
+using test::RecordingCanvas;
+
+CaptionTable English() {
+    CaptionTable table;
+    EXPECT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", table));
+    return table;
+}
+
+// `n` results; every seventh fails its channel-1 B, every eleventh its rate.
+MeasurementSet Results(int n) {
+    std::vector<MeasurementRecord> records;
+    for (int i = 0; i < n; ++i) {
+        MeasurementRecord r = test::GoldenRecord();
+        r.number = static_cast<uint16_t>(100 + i);
+        r.channel1.vacuum = r.channel2.vacuum = 500;
+        if (i % 7 == 3) r.channel1.phaseB = 290;
+        if (i % 11 == 5) r.rate = 640;
+        r.minute = static_cast<uint8_t>(i % 60);
+        r.hour = static_cast<uint8_t>(8 + i / 60);
+        records.push_back(r);
+    }
+    return test::SetOf("/farm/VQ-1 (  2).meas", records);
+}
+
+struct Report {
+    MeasurementSet set;
+    CaptionTable captions = English();
+    ReportMetrics metrics = ReportPageMetrics(4958, 7017);
+    std::vector<ReportPage> pages;
+    std::vector<RecordingCanvas> drawn;
+
+    explicit Report(MeasurementSet s, bool charts = false, ReportInfo info = {}) : set(std::move(s)) {
+        ReportContent content{set, false, charts, WorkingValues{}, captions, std::move(info), {2026, 12, 21}};
+        compose(content);
+    }
+    void compose(const ReportContent& content) {
+        pages = ComposeReport(content, metrics);
+        static test::FakeChartImage chart;
+        drawn.assign(pages.size(), {});
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            DrawReportPage(drawn[p], pages[p], metrics, [](int) { return &chart; });
+    }
+    // Every text of every page.
+    std::vector<std::pair<int, test::DrawnText>> texts() const {
+        std::vector<std::pair<int, test::DrawnText>> out;
+        for (std::size_t p = 0; p < drawn.size(); ++p)
+            for (const test::DrawnText& t : drawn[p].texts) out.push_back({static_cast<int>(p), t});
+        return out;
+    }
+    bool has(std::u16string_view text) const {
+        for (const auto& [p, t] : texts())
+            if (t.text == text) return true;
+        return false;
+    }
+    // The texts standing in a table line at the same height as `t`.
+    std::vector<test::DrawnText> lineOf(int page, const test::DrawnText& t) const { return drawn[page].at(t.y); }
+    int column(const test::DrawnText& t) const { return (t.x - metrics.L) / metrics.pitch; }
+};
+
+TEST(ReportValues, PhaseMillisecondsFollowTheRate) {
+    struct Case {
+        int phase, rate;
+        std::optional<long long> ms;
+    } cases[] = {
+        {150, 600, 150},      // 15 % of a 1000 ms cycle
+        {480, 600, 480},  {150, 300, 300},  {150, 1200, 75},   {333, 600, 333},
+        {1, 601, 1},          // 0.998 rounds to 1
+        {125, 900, 83},       // 83.3
+        {0, 600, 0},      {-50, 600, -50},  {500, 1, 300000},
+        {150, 0, std::nullopt},  // no rate: no milliseconds, no division
+        {150, -5, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PhaseMilliseconds(c.phase, c.rate), c.ms) << c.phase << " at " << c.rate;
+}
+
+TEST(ReportValues, FailedLimitsAreNamedInRatingOrder) {
+    MeasurementRecord r = test::GoldenRecord();  // good against 48.0 / 65.0 / 60.0
+    const WorkingValues wv = test::GoldenWorkingValues();
+    EXPECT_TRUE(FailedLimits(r, wv, u"outside").empty());
+    r.channel2.vacuum = 455;
+    r.channel1.phaseB = 299;
+    r.channel2.phaseD = 149;
+    r.channel1.phaseAB = 701;
+    r.rate = 634;
+    r.limping = 51;
+    EXPECT_EQ(FailedLimits(r, wv, u"poza"),
+              (std::vector<std::u16string>{u"A+B1 poza 65 \u00B1 5 %", u"B1 < 30 %", u"V2 poza 48 \u00B1 2 kPa",
+                                           u"D2 < 15 %", u"R poza 60 \u00B1 3 1/min", u"L > 5 %"}));
+    EXPECT_EQ(WorkingValueText(455), "45.5");
+    EXPECT_EQ(WorkingValueText(-5), "-0.5");
+}
+
+TEST(ReportValues, WrapKeepsWordsAndCutsWithAnEllipsis) {
+    struct Case {
+        std::u16string text;
+        int width, lines;
+        std::vector<std::u16string> out;
+    } cases[] = {
+        {u"parlour 2x8", 20, 2, {u"parlour 2x8"}},
+        {u"one two three four", 9, 3, {u"one two", u"three", u"four"}},
+        {u"one two three four", 9, 2, {u"one two", u"three\u2026"}},
+        {u"abcdefghijkl", 5, 5, {u"abcde", u"fghij", u"kl"}},  // a word longer than the line
+        {u"abcdefghijkl", 5, 1, {u"abcd\u2026"}},
+        {u"first\nsecond\n\n", 10, 5, {u"first", u"second"}},
+        {u"first\n\nthird", 10, 2, {u"first\u2026"}},  // the blank line goes, the cut shows
+        {u"", 10, 3, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.lines), c.out) << ToUtf8(c.text);
+    EXPECT_EQ(CutText(u"Customer", 5), u"Cust\u2026");
+    EXPECT_EQ(CutText(u"Cust", 5), u"Cust");
+}
+
+TEST(ReportComposition, EveryResultOnceWithItsMillisecondsAndVerdict) {
+    Report report(Results(62));
+    ASSERT_GE(report.pages.size(), 3u);
+    std::map<std::u16string, int> seen;  // number column of the table, channel-1 lines
+    for (const auto& [page, t] : report.texts())
+        if (report.column(t) == 0 && t.x == report.metrics.L && t.text.size() == 4 && t.text[0] == u' ') ++seen[t.text];
+    ASSERT_EQ(seen.size(), 62u);
+    for (const auto& [number, count] : seen) EXPECT_EQ(count, 1) << ToUtf8(number);
+
+    // Result 100 (record 0): R 60.2, B 49.8 % on channel 1: 496 ms; verdict good, nothing red.
+    int found = 0;
+    for (const auto& [page, t] : report.texts()) {
+        if (t.text != u" 100" || t.x != report.metrics.L) continue;
+        ++found;
+        std::map<int, std::u16string> line;
+        for (const test::DrawnText& item : report.lineOf(page, t)) {
+            line[report.column(item)] = item.text;
+            EXPECT_EQ(item.font.colour, kCanvasBlack) << ToUtf8(item.text);
+        }
+        EXPECT_EQ(line[80], u" 151");  // A 15.2 % at 60.2/min: 152 x 600 / 602 = 151.5 -> 151.49
+        EXPECT_EQ(line[85], u" 496");  // 498 x 600 / 602 = 496.3
+        EXPECT_EQ(line[31], u" 60.2");
+        EXPECT_EQ(line[100], u"Good");
+    }
+    // Result 103 fails B1: the value, the verdict and the named limit in red, nothing else.
+    for (const auto& [page, t] : report.texts()) {
+        if (t.text != u" 103" || t.x != report.metrics.L) continue;
+        ++found;
+        std::set<std::u16string> red;
+        for (const test::DrawnText& item : report.lineOf(page, t))
+            if (item.font.colour == kCanvasRed) red.insert(item.text);
+        EXPECT_EQ(red, (std::set<std::u16string>{u" 29.0", u"Wrong"}));
+        const std::vector<test::DrawnText> next = report.drawn[page].at(t.y + 2 * report.metrics.line);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next[0].text, u"B1 < 30 %");
+        EXPECT_EQ(next[0].font.colour, kCanvasRed);
+    }
+    EXPECT_EQ(found, 2);
+    // A rate of 0 gives no milliseconds and no division by zero.
+    MeasurementSet still = Results(1);
+    still.records[0].rate = 0;
+    Report stopped(std::move(still));
+    int dashes = 0;
+    for (const auto& [page, t] : stopped.texts()) dashes += t.text == u"   -" ? 1 : 0;
+    EXPECT_EQ(dashes, 8);  // four phases on two channels
+}
+
+TEST(ReportComposition, SummaryCountsEqualTheRating) {
+    MeasurementSet set = Results(62);
+    MeasurementSet rated = Results(62);
+    RateSet(rated, WorkingValues{});
+    int good = 0;
+    std::u16string wrongNumbers;
+    for (const MeasurementRecord& r : rated.records) {
+        good += r.good;
+        if (!r.good) wrongNumbers += (wrongNumbers.empty() ? u"" : u", ") + ToU16(std::to_string(r.number));
+    }
+    ASSERT_GT(good, 0);
+    ASSERT_LT(good, 62);
+    Report report(std::move(set));
+    EXPECT_TRUE(report.has(u"Results tested: 62, good: " + ToU16(std::to_string(good)) + u", wrong: " +
+                           ToU16(std::to_string(62 - good))));
+    EXPECT_TRUE(report.has(wrongNumbers));
+    EXPECT_TRUE(report.has(ToU16(std::to_string(62 - good)) + u" pulsators outside the working values."));
+    EXPECT_FALSE(report.has(u"All pulsators within the working values."));
+
+    MeasurementSet fine = Results(3);  // results 0..2 are all good
+    Report allGood(std::move(fine));
+    EXPECT_TRUE(allGood.has(u"Results tested: 3, good: 3, wrong: 0"));
+    EXPECT_TRUE(allGood.has(u"All pulsators within the working values."));
+    // Mean, minimum and maximum of R: 60.2 each.
+    int found = 0;
+    for (const auto& [page, t] : allGood.texts()) {
+        if (t.text != u"R [1/min]") continue;
+        ++found;
+        std::vector<std::u16string> values;
+        for (const test::DrawnText& item : allGood.lineOf(page, t)) values.push_back(item.text);
+        EXPECT_EQ(values, (std::vector<std::u16string>{u"R [1/min]", u" 60.2", u" 60.2", u" 60.2"}));
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(ReportComposition, EveryPageCarriesTitleAndPageOfN) {
+    Report report(Results(62), true);
+    const int n = static_cast<int>(report.pages.size());
+    for (int p = 0; p < n; ++p) {
+        EXPECT_TRUE(report.drawn[p].find(u"Pulsation Test Report")) << p;
+        const std::u16string label = u"Page " + ToU16(std::to_string(p + 1)) + u" of " + ToU16(std::to_string(n));
+        const test::DrawnText* t = report.drawn[p].find(label);
+        ASSERT_TRUE(t) << p;
+        EXPECT_EQ(t->x + static_cast<int>(label.size()) * report.metrics.pitch, report.metrics.R);
+    }
+    // Charts: one per result, inside the margins, on the pages after the signatures.
+    std::vector<int> charted;
+    for (const RecordingCanvas& page : report.drawn)
+        for (const test::DrawnCopy& copy : page.copies) {
+            EXPECT_EQ(copy.from, (CanvasRect{0, 0, 2000, 260}));
+            EXPECT_EQ(copy.to.left, report.metrics.L);
+            EXPECT_EQ(copy.to.right, report.metrics.R);
+            EXPECT_LE(copy.to.bottom, report.metrics.bottom);
+            charted.push_back(copy.to.top);
+        }
+    EXPECT_EQ(charted.size(), 62u);
+    EXPECT_TRUE(report.has(u"channel 1"));
+    // Only marked: the report holds those and no other.
+    MeasurementSet set = Results(10);
+    set.marked[2] = set.marked[7] = 1;
+    Report marked(Results(1));
+    marked.set = std::move(set);
+    const ReportContent content{marked.set, true, true, WorkingValues{}, marked.captions, {}, {2026, 1, 2}};
+    marked.compose(content);
+    EXPECT_TRUE(marked.has(u" 102"));
+    EXPECT_TRUE(marked.has(u" 107"));
+    EXPECT_FALSE(marked.has(u" 103"));
+    EXPECT_TRUE(marked.has(u"Results tested: 2, good: 2, wrong: 0"));
+    EXPECT_EQ(marked.drawn.back().copies.size(), 2u);
+}
+
+// No text leaves the margins or overlaps another, whatever the fields hold.
+void ExpectNoOverlap(const Report& report) {
+    const ReportMetrics& m = report.metrics;
+    for (const RecordingCanvas& page : report.drawn) {
+        for (std::size_t a = 0; a < page.texts.size(); ++a) {
+            const test::DrawnText& t = page.texts[a];
+            const int pitch = t.font.pitch, height = t.font.pointSize * 600 / 72;
+            const int right = t.x + static_cast<int>(t.text.size()) * pitch;
+            EXPECT_GE(t.x, m.L);
+            EXPECT_LE(right, m.R) << ToUtf8(t.text);
+            EXPECT_LE(t.y + height, m.H - 300) << ToUtf8(t.text);
+            for (std::size_t b = a + 1; b < page.texts.size(); ++b) {
+                const test::DrawnText& u = page.texts[b];
+                const int uRight = u.x + static_cast<int>(u.text.size()) * u.font.pitch;
+                const int uHeight = u.font.pointSize * 600 / 72;
+                const bool apart = right <= u.x || uRight <= t.x || t.y + height <= u.y || u.y + uHeight <= t.y;
+                EXPECT_TRUE(apart) << ToUtf8(t.text) << " / " << ToUtf8(u.text);
+            }
+        }
+    }
+}
+
+TEST(ReportComposition, LongFieldsWrapOrAreCutAndNeverOverlap) {
+    ReportInfo info;
+    info.customer = std::u16string(3000, u'W');                 // one endless word
+    info.address = u"Długa 1\nStare Miasto\n00-001 Somewhere\nand a fourth line";
+    for (int k = 0; k < 400; ++k) info.remarks += u"remark ";
+    info.technician = u"Zbigniew Żółć-Grzegorzewski " + std::u16string(200, u'x');
+    info.instrument = u"VQ-DEMO, firmware 4.80";
+    Report report(Results(62), true, info);
+    ExpectNoOverlap(report);
+    int ellipses = 0;
+    for (const auto& [page, t] : report.texts()) ellipses += t.text.ends_with(u"\u2026") ? 1 : 0;
+    EXPECT_GE(ellipses, 4);  // customer, address, remarks, technician
+    EXPECT_TRUE(report.has(u"00-001 Somewhere\u2026"));
+    EXPECT_TRUE(report.has(u"VQ-DEMO, firmware 4.80"));
+
+    Report plain(Results(5));  // blank fields, short set
+    ExpectNoOverlap(plain);
+    EXPECT_EQ(plain.pages.size(), 1u);
+}
+
+TEST(ReportComposition, MetadataNamesTitleTechnicianCustomerAndDates) {
+    MeasurementSet set = Results(3);
+    const CaptionTable captions = English();
+    ReportInfo info;
+    info.technician = u"Jan Kowalski";
+    info.customer = u"Farm Nowak\nsecond line";
+    const ReportMetadata meta =
+        ReportDocumentMetadata(ReportContent{set, false, false, WorkingValues{}, captions, info, {2026, 12, 21}});
+    EXPECT_EQ(meta.title, u"Pulsation Test Report \u2013 VQ-1 (  2).meas");
+    EXPECT_EQ(meta.author, u"Jan Kowalski");
+    EXPECT_EQ(meta.subject, u"Farm Nowak second line, 05-03-2021 08:00 \u2013 05-03-2021 08:02");
+}
+
+TEST(ReportTexts, ShippedInBothLanguagesAndEnglishWhereALanguageLacksThem) {
+    CaptionTable polish;
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish));
+    const CaptionTable english = English();
+    for (const ReportTextEntry& entry : ReportTexts()) {
+        EXPECT_EQ(LookupCaption(english, entry.key), entry.english) << entry.key;  // the built-in text is the shipped one
+        EXPECT_FALSE(LookupCaption(polish, entry.key).empty()) << entry.key;
+    }
+    // A language file of its own without the report's keys: English headings, never blank ones.
+    Report report(Results(2));
+    report.captions.languageText = u"Form1_No_Caption=Nummer\r\n";
+    const ReportContent content{report.set, false, false, WorkingValues{}, report.captions, {}, {2026, 1, 2}};
+    report.compose(content);
+    for (std::u16string_view text : {u"Pulsation Test Report", u"Page 1 of 1", u"Summary", u"Customer / farm:", u"Good"})
+        EXPECT_TRUE(report.has(text)) << ToUtf8(text);
+}
+
+TEST(ReportInfoFile, RoundTripAndBadFiles) {
+    test::ScratchDir dir;
+    ReportInfo info;
+    info.customer = u"Gospodarstwo Żółw";
+    info.remarks = u"line one\nback\\slash";
+    info.technician = u"Jan";
+    const std::string path = dir.file("set.meas.report");
+    ASSERT_TRUE(WriteReportInfo(path, info, ReportFields::Customer));
+    const std::vector<uint8_t> bytes = test::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("customer = Gospodarstwo \xC5\xBB\xC3\xB3\xC5\x82w\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("remarks = line one\\nback\\\\slash\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("technician"), std::string::npos);  // kept in the working folder instead
+
+    ReportInfo back;
+    back.technician = u"kept";
+    EXPECT_EQ(ReadReportInfo(path, back, ReportFields::Customer), ReportInfoRead::Read);
+    EXPECT_EQ(back.customer, info.customer);
+    EXPECT_EQ(back.remarks, info.remarks);
+    EXPECT_EQ(back.technician, u"kept");
+
+    struct Case {
+        std::string bytes;
+        ReportInfoRead result;
+        std::u16string customer;
+    } cases[] = {
+        {"customer=A\n", ReportInfoRead::Read, u"A"},
+        {"  customer   =  spaced  \r\naddress = x\n", ReportInfoRead::Read, u"spaced"},
+        {"address = only\n# customer = comment\nno equals sign\nunknown = 1\n", ReportInfoRead::Read, u""},
+        {"\xEF\xBB\xBF" "customer = bom\n", ReportInfoRead::Read, u"bom"},
+        {"customer = tab\there\n", ReportInfoRead::Read, u"tab here"},
+        {"customer = bad \xC3\x28 utf\n", ReportInfoRead::NotText, u"before"},
+        {"customer = " + std::string(kReportInfoLimit, 'x') + "\n", ReportInfoRead::TooLarge, u"before"},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        ReportInfo read;
+        read.customer = u"before";
+        EXPECT_EQ(ReadReportInfo(path, read, ReportFields::Customer), c.result) << c.bytes.substr(0, 40);
+        EXPECT_EQ(read.customer, c.customer) << c.bytes.substr(0, 40);
+    }
+    ReportInfo none;
+    EXPECT_EQ(ReadReportInfo(dir.file("missing.report"), none), ReportInfoRead::Missing);
+    EXPECT_EQ(ReadReportInfo(dir.path(), none), ReportInfoRead::Unreadable);  // a folder
+    EXPECT_STREQ(ReportInfoMessageKey(ReportInfoRead::NotText), "Report_Info_Not_Text_Caption");
+    EXPECT_EQ(ReportInfoPath("/a/b.meas"), "/a/b.meas.report");
+}
+
+}  // namespace
+}  // namespace vq

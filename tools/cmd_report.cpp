@@ -1,0 +1,144 @@
+// vqtool report: the test report of a set as a PDF/A file, as the results panel's report makes it.
+#include <QDate>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lang/about.h"
+#include "lang/caption_table.h"
+#include "measure/set_file.h"
+#include "print/qt/report_document.h"
+#include "print/report_composition.h"
+#include "print/report_info.h"
+#include "print/report_texts.h"
+#include "tools/commands.h"
+#include "tools/tool_options.h"
+
+namespace vq::tool {
+
+namespace {
+
+const char kReportUsage[] =
+    "usage: vqtool report SET OUT.pdf [--charts] [--only I,J,...] [--info FILE]\n"
+    "                     [--language NAME] [--languages DIR]\n"
+    "\n"
+    "Writes the test report of the set file SET as the PDF/A file OUT.pdf (A4): the header fields,\n"
+    "one block a result with its rating and the limits it fails, the summary, remarks and signature\n"
+    "lines. An existing OUT.pdf is replaced whole, only once the report is complete.\n"
+    "\n"
+    "  --charts          add each result's pulsation chart, with a legend of the channels\n"
+    "  --only I,J,...    only these results, counted from 0 in set order (as only marked)\n"
+    "  --info FILE       the header fields and remarks from FILE (UTF-8, one \"key = value\" a line:\n"
+    "                    customer, address, installation, instrument, remarks, technician,\n"
+    "                    company, place; \"\\n\" is a line break); default: SET.report\n"
+    "  --language NAME   language of the texts (default: english)\n"
+    "  --languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
+    "                    else the folder languages beside vqtool)\n"
+    "\n"
+    "Technician, company and place missing from the fields come from technician.report in the\n"
+    "current folder, as the program keeps them. Results are rated against \"kryteria\" of the\n"
+    "current folder (the defaults 50 / 65 / 60 without it; no file is written).\n"
+    "\n"
+    "Exit status: 0 written; 64 bad arguments (OUT.pdf naming SET itself among them, a bad --only\n"
+    "list); 65 the --info file is not UTF-8 text or too large; 74 SET, the --info file or the\n"
+    "language file cannot be read, or OUT.pdf cannot be written.\n"
+    "\n"
+    "Example: vqtool report \"VQ-1 (  3).meas\" obora.pdf --charts --info obora.report\n";
+
+struct Options {
+    std::string setPath, outPath, infoPath, only;
+    bool charts = false, onlyMarked = false;
+    std::string language = "english", languagesDir;
+};
+
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "vqtool report: %s\n\n%s", why.c_str(), kReportUsage);
+    return 64;
+}
+
+// 0 when parsed, -1 after --help, else the exit status.
+int ParseOptions(const Args& args, Options& o) {
+    int positional = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kReportUsage, stdout);
+            return -1;
+        }
+        if (a == "--charts") {
+            o.charts = true;
+        } else if (a == "--only" || a == "--info" || a == "--language" || a == "--languages") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "--only") {
+                o.onlyMarked = true;
+                o.only = value;
+            } else {
+                (a == "--info" ? o.infoPath : a == "--language" ? o.language : o.languagesDir) = value;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else if (positional < 2) {
+            (positional++ == 0 ? o.setPath : o.outPath) = a;
+        } else {
+            return UsageError("only SET and OUT.pdf may be given");
+        }
+    }
+    if (positional < 2) return UsageError(positional == 0 ? "no SET given" : "no OUT.pdf given");
+    return 0;
+}
+
+}  // namespace
+
+int Report(const Args& args) {
+    Options o;
+    if (int status = ParseOptions(args, o); status != 0) return status < 0 ? 0 : status;
+    std::error_code ec;
+    if (std::filesystem::equivalent(o.setPath, o.outPath, ec)) return UsageError("OUT.pdf would replace the set file itself");
+
+    CaptionTable captions;
+    if (!LoadToolLanguage(o.language, o.languagesDir, captions, "report")) return 74;
+    std::optional<MeasurementSet> set = ReadSetFile(o.setPath);
+    if (!set) {
+        std::fprintf(stderr, "vqtool report: cannot read the set file '%s'\n", o.setPath.c_str());
+        return 74;
+    }
+    if (o.onlyMarked && !MarkListed(o.only, *set, "report")) return 64;
+    const WorkingValues wv = WorkingValuesOfFolder();
+    RateSet(*set, wv);
+
+    // The fields: --info, else the set's own file (a bad one is reported and left blank).
+    ReportInfo info;
+    const std::string infoPath = o.infoPath.empty() ? ReportInfoPath(o.setPath) : o.infoPath;
+    const ReportInfoRead read = ReadReportInfo(infoPath, info);
+    if (read != ReportInfoRead::Read && !(read == ReportInfoRead::Missing && o.infoPath.empty())) {
+        const std::string why = read == ReportInfoRead::Missing ? std::string("no such file")
+                                                                 : ToUtf8(ReportCaption(captions, ReportInfoMessageKey(read)));
+        std::fprintf(stderr, "vqtool report: %s %s\n", why.c_str(), infoPath.c_str());
+        if (!o.infoPath.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? 65 : 74;
+    }
+    ReportInfo kept;
+    if (ReadReportInfo(kTechnicianFile, kept, ReportFields::Technician) == ReportInfoRead::Read) {
+        for (auto [field, from] : {std::pair{&info.technician, &kept.technician}, std::pair{&info.company, &kept.company},
+                                   std::pair{&info.place, &kept.place}})
+            if (field->empty()) *field = *from;
+    }
+
+    StartOffscreenGui();
+    const QDate today = QDate::currentDate();
+    const ReportContent content{*set, o.onlyMarked, o.charts, wv, captions, info, {today.year(), today.month(), today.day()}};
+    const ReportChartStyle style{LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont()};
+    int pages = 0;
+    const PdfAResult result =
+        WriteReportPdf(o.outPath, content, style, u"VQ-SERVICE " + ToU16(kProgramVersion), &pages);
+    if (result != PdfAResult::Written) {
+        std::fprintf(stderr, "vqtool report: cannot write '%s'\n", o.outPath.c_str());
+        return 74;
+    }
+    std::printf("%s: %d pages\n", o.outPath.c_str(), pages);
+    return 0;
+}
+
+}  // namespace vq::tool
