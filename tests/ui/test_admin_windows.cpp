@@ -2,6 +2,9 @@
 // VQ, offscreen, with the message boxes answered by a script.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -308,6 +311,8 @@ TEST_F(BootLoaderFixture, AVqInItsBootLoaderIsHandedToTheUpdateDialog) {
     EXPECT_EQ(d->BootLoaderActive, 1);
     EXPECT_EQ(updateOpened, std::vector<bool>{true});
     EXPECT_TRUE(form().Timer1->isActive());
+    // "u" has no answer to wait for: the simulated VQ's thread logs it once it has read it.
+    for (int i = 0; i < 200 && device().commandLog().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(device().commandLog(), std::vector<std::string>{"u"});
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_TRUE(d->versionText().isEmpty());
