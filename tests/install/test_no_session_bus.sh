@@ -18,6 +18,9 @@ chmod 700 "$tmp/runtime"
 cp -r "$source/languages" "$work/"
 cp "$source/resources/settings.container" "$source/resources/container.key" "$work/resources/"
 
+# Under ASan: libxkbcommon-x11 (the X keyboard set-up) strndup()s length-bounded buffers, valid C
+# that strict string checks report; they stay on for every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 # The mark on the program alone: the X server is xvfb-run's, which ends it without waiting.
 out=$(cd "$work" && xvfb-run -a env -u DBUS_SESSION_BUS_ADDRESS "$mark" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
         QT_QPA_PLATFORM=xcb "$build/app/vq-service" --check-start 2>"$tmp/stderr") ||
