@@ -133,6 +133,29 @@ int ReadClockBack(Link& link, SettingsValues& values) {
     return 0;
 }
 
+bool ClockShowsTime(const std::array<uint8_t, 7>& clock, std::time_t sent, std::time_t readAt) {
+    auto decimal = [](uint8_t bcd, int& out) {
+        if ((bcd >> 4) > 9 || (bcd & 0x0F) > 9) return false;
+        out = (bcd >> 4) * 10 + (bcd & 0x0F);
+        return true;
+    };
+    int second, minute, hour, day, month, year;
+    if (!decimal(clock[0], second) || !decimal(clock[1], minute) || !decimal(clock[2], hour) ||
+        !decimal(clock[3], day) || !decimal(clock[5], month) || !decimal(clock[6], year))
+        return false;
+    std::tm shown{};
+    shown.tm_sec = second;
+    shown.tm_min = minute;
+    shown.tm_hour = hour;
+    shown.tm_mday = day;
+    shown.tm_mon = month - 1;
+    shown.tm_year = 2000 + year - 1900;
+    shown.tm_isdst = -1;
+    const std::time_t at = std::mktime(&shown);
+    if (at == static_cast<std::time_t>(-1)) return false;
+    return at >= sent - kClockToleranceS && at <= readAt + kClockToleranceS;
+}
+
 int SetClockFromPc(Link& link, SettingsValues& values) {
     link.pause(kClockSetPauseMs);
     const std::time_t now = std::time(nullptr);
@@ -140,7 +163,8 @@ int SetClockFromPc(Link& link, SettingsValues& values) {
     localtime_r(&now, &local);
     const int written = SetDeviceClock(link, local);
     if (ReadClockBack(link, values) != 0) return kSettingsClockReadBackFailed;
-    return written;
+    if (written != 0) return written;
+    return ClockShowsTime(values.clock, now, std::time(nullptr)) ? 0 : kSettingsClockNotTaken;
 }
 
 int ReadPrinterAddress(Link& link, SettingsValues& values) {
@@ -153,6 +177,23 @@ int ReadPrinterAddress(Link& link, SettingsValues& values) {
 
 int WritePrinterAddress(Link& link, const std::string& twelveChars) {
     return WriteDevice(link, ComposePrinterAddressWrite(twelveChars));
+}
+
+std::string PrinterAddressFromText(std::string_view typed) {
+    const bool colons = typed.size() == 17;
+    if (typed.size() != 12 && !colons) return {};
+    std::string digits;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (colons && i % 3 == 2) {
+            if (c != ':') return {};
+            continue;
+        }
+        if (c >= 'a' && c <= 'f') digits += static_cast<char>(c - 'a' + 'A');
+        else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) digits += c;
+        else return {};
+    }
+    return digits;
 }
 
 std::string ClockText(const std::array<uint8_t, 7>& clock) {

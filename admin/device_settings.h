@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "lang/messages.h"
 #include "link/link.h"
@@ -24,6 +25,9 @@ inline constexpr int kSettingsCancelCountFailed = 7;  // "#MW" of Cancel
 inline constexpr int kSettingsClockWriteFailed = 8;   // "#TW" of "set from PC"
 inline constexpr int kSettingsClockReadBackFailed = 9;  // the clock read back after "#TW"
 inline constexpr int kSettingsLinkLost = 10;          // the link check failed while idle
+// The clock read back after "#TW" is not the time sent: the VQ did not take it. Not a failed
+// exchange: it has a message of its own.
+inline constexpr int kSettingsClockNotTaken = 11;
 inline constexpr int kSettingsPrinterFailed = 15;     // "#PM\r"
 inline constexpr int kSettingsVersionFailed = 16;     // "#PV\r"
 
@@ -80,8 +84,13 @@ int SetDeviceClock(Link& link, const std::tm& local);
 // "#TO\r" with a 300 ms wait and a 200 ms pause, again while it times out or answers wrongly,
 // at most 7 tries; the fields that convert go into the clock. 0 or error 9.
 int ReadClockBack(Link& link, SettingsValues& values);
+// Whether a clock read back at `readAt` shows the time `sent` (give or take kClockToleranceS):
+// the seconds that passed between them are allowed for, the weekday slot is not compared.
+inline constexpr int kClockToleranceS = 120;
+bool ClockShowsTime(const std::array<uint8_t, 7>& clock, std::time_t sent, std::time_t readAt);
 // "Set from PC": a pause of 500 ms, the PC's clock taken and written, the clock read back
-// (also after a failed write). 0, 8 (the write failed) or 9 (the read-back failed).
+// (also after a failed write) and compared with the time sent. 0, 8 (the write failed), 9 (the
+// read-back failed) or 11 (the VQ shows another time).
 int SetClockFromPc(Link& link, SettingsValues& values);
 
 // "#PM\r" into the printer address (12 upper-case digits): 0 or error 15, also for a reply
@@ -89,6 +98,10 @@ int SetClockFromPc(Link& link, SettingsValues& values);
 int ReadPrinterAddress(Link& link, SettingsValues& values);
 // "#PMW" and the 12 characters as typed: the last exchange result, negative when not sent.
 int WritePrinterAddress(Link& link, const std::string& twelveChars);
+// A printer address as a technician writes it: 12 hexadecimal digits, or 6 pairs of them with
+// colons between ("00:1A:7D:DA:71:13"), in either letter case. The 12 upper-case digits, or
+// empty for anything else.
+std::string PrinterAddressFromText(std::string_view typed);
 
 // "%2x-%02x-%4x %2x:%02x" of day, month, 0x2000 + year, hour, minute (BCD shown as digits).
 std::string ClockText(const std::array<uint8_t, 7>& clock);

@@ -20,26 +20,48 @@ constexpr int kBlockWaitMs = 2000;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
-// The file's size as stored, or -1 when it does not open.
-long FileSize(const std::string& fileName) {
+// The file's size as stored, or -1 when it does not open; `ivLast` is its 16th byte (the last byte
+// of the container's initial vector), 0 for a shorter file.
+long FileSize(const std::string& fileName, uint8_t& ivLast) {
+    ivLast = 0;
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) return -1;
     struct stat info {};
     long size = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : -1;
+    uint8_t iv[16];
+    if (size >= 16 && std::fread(iv, 1, sizeof iv, file) == sizeof iv) ivLast = iv[15];
     std::fclose(file);
     return size;
 }
 
-int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLoaderActive,
-                 const ProgrammingHooks& hooks) {
+// The length of the text a container of `fileSize` bytes holds: its blocks between the initial
+// vector and the tag, the last one kept only in part when the vector's low nibble says so. The
+// reader drops zero bytes, so a shorter text had a zero byte inside.
+long ContainerTextLength(long fileSize, uint8_t ivLast) {
+    const long blocks = (fileSize - 48) / 16;
+    if (blocks <= 0) return 0;
+    const long last = ivLast & 0x0F;
+    return (blocks - 1) * 16 + (last != 0 ? last : 16);
+}
+
+// The boot loader's handshake: its "?" awaited (5 s), then "u".
+int AnswerBootLoader(Link& link) {
     static const uint8_t kQuestion = '?';
+    if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return kProgramNoPrompt;
+    if (SendByte(link, 'u', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
+    return 0;
+}
+
+int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
+                 const ProgrammingHooks& hooks) {
     static const uint8_t kAt = '@';
-    if (!bootLoaderActive) {
+    if (state == BootLoaderState::NotEntered) {
         if (QueryDevice(link, "#PG\r", 3) != 0) return kProgramNoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return kProgramPgNotOk;
         if (hooks.stopTimers) hooks.stopTimers();
-        if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return kProgramNoPrompt;
-        if (SendByte(link, 'u', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
+    }
+    if (state != BootLoaderState::Answered) {
+        if (const int r = AnswerBootLoader(link); r != 0) return r;
     }
     if (SendByte(link, 'w', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
     bool at = false;
@@ -57,7 +79,9 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
         }
         const int r = link.exchange(block, sizeof block, link.replyBuffer(), 1, &kAt, 1, kBlockWaitMs);
         if (hooks.progressStep) hooks.progressStep();
-        if (r < 0) return kProgramBlockFailed;
+        // A block that begins with "?" gets 1 from the exchange whatever the answer was: the
+        // answer itself decides.
+        if (r < 0 || link.replyBuffer()[0] != kAt) return kProgramBlockFailed;
     }
     if (SendByte(link, 0x00, kBlockWaitMs) < 0) return kProgramEndSend;
     return kProgramOk;
@@ -65,15 +89,18 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, bool bootLo
 
 }  // namespace
 
-int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
+int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
                     const ProgrammingHooks& hooks) {
-    const long fileSize = FileSize(fileName);
+    uint8_t ivLast = 0;
+    const long fileSize = FileSize(fileName, ivLast);
     if (fileSize < 0) return kProgramBadFile;
     if (fileSize > kFirmwareFileLimit) return kProgramTooLarge;
     std::string text;
-    // A container that does not verify, or whose text is not upper-case hex digits, never
-    // reaches the VQ.
-    if (DecryptContainerFile(fileName, key, text) != kContainerOk || !IsUpperHexText(text) ||
+    // A container that does not verify, or whose text is not whole pairs of upper-case hex
+    // digits, never reaches the VQ: an empty text, an odd one, and one with a zero byte inside
+    // (which the reader drops) included.
+    if (DecryptContainerFile(fileName, key, text) != kContainerOk || text.empty() || text.size() % 2 != 0 ||
+        static_cast<long>(text.size()) != ContainerTextLength(fileSize, ivLast) || !IsUpperHexText(text) ||
         text.size() >= kWorkBufferSize) {
         WipeText(text);
         return kProgramBadFile;
@@ -81,8 +108,8 @@ int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey&
     std::string work(kWorkBufferSize, kFirmwareFill);
     std::memcpy(work.data(), text.data(), text.size());
     WipeText(text);
-    if (hooks.progressMaximum) hooks.progressMaximum(FirmwareProgressMaximum(fileSize));
-    return SendFirmware(link, work, fileSize, bootLoaderActive, hooks);
+    if (hooks.progressMaximum) hooks.progressMaximum(FirmwareProgressMaximum(fileSize), FirmwareBlockCount(fileSize));
+    return SendFirmware(link, work, fileSize, state, hooks);
 }
 
 }  // namespace vq

@@ -32,8 +32,9 @@ inline constexpr char kFirmwareFill = 'F';
 struct ProgrammingHooks {
     // Once the boot loader is entered ("#OK"): the link check and the window's timer stop.
     std::function<void()> stopTimers;
-    // The progress bar's maximum, before anything is sent.
-    std::function<void(int maximum)> progressMaximum;
+    // The progress bar's maximum and the number of blocks that will be sent, before anything is
+    // sent.
+    std::function<void(int maximum, long blocks)> progressMaximum;
     // One step after every block.
     std::function<void()> progressStep;
 };
@@ -43,9 +44,31 @@ struct ProgrammingHooks {
 inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
-// Checks and decrypts `fileName` before anything is sent, then, unless `bootLoaderActive`,
-// switches the VQ into its boot loader, and sends the firmware block by block.
-int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
+// Where the VQ is when the programming starts.
+enum class BootLoaderState {
+    NotEntered,  // it runs its firmware: "#PG\r" switches it over
+    Prompting,   // it waits in its boot loader, sending "?" until it is answered with "u"
+    Answered,    // it waits in its boot loader and has been answered (the settings dialog's probe)
+};
+
+// Checks and decrypts `fileName` before anything is sent, then brings the VQ's boot loader to
+// the point where it takes "w" (from `state`), and sends the firmware block by block. Every block
+// counts as taken only when the VQ answers it with "@".
+int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
                     const ProgrammingHooks& hooks = {});
+// bootLoaderActive: the settings dialog found the boot loader waiting and answered it.
+inline int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
+                           const ProgrammingHooks& hooks = {}) {
+    return ProgramFirmware(link, fileName, key,
+                           bootLoaderActive ? BootLoaderState::Answered : BootLoaderState::NotEntered, hooks);
+}
+
+// Whether a programming that ended with `result` had the VQ leave its normal mode: it answered
+// "#OK", or it was in its boot loader already. Before that (-99, -98, -1, -2) nothing was sent
+// or the VQ refused, and it still runs its old firmware.
+inline bool ProgrammingLeftNormalMode(int result, bool bootLoaderActive) {
+    if (result == kProgramBadFile || result == kProgramTooLarge) return false;
+    return bootLoaderActive || (result != kProgramNoPgReply && result != kProgramPgNotOk);
+}
 
 }  // namespace vq

@@ -1,13 +1,20 @@
-// The update engine's parts that need no network: the login from the settings, the names, the
-// messages; the FTP client itself (ftp/, with libcurl) is loaded on the first listing or download,
-// so the program starts without libcurl and the libraries it brings.
+// The update engine's parts that need no network: the login from the settings, the listing made
+// versions, the download's temporary, check and final name, the messages. The FTP client itself
+// (ftp/, with libcurl) is loaded on the first listing or download, so the program starts without
+// libcurl and the libraries it brings.
 #include "admin/update_engine.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "admin/update_ftp.h"
 
@@ -33,8 +40,9 @@ const UpdateFtp* LoadUpdateFtp() {
     return ftp;
 }
 
-// Without its FTP client the program cannot reach the server: the transfer failed to start.
-constexpr int kFtpClientMissing = 2;  // libcurl's CURLE_FAILED_INIT
+// libcurl's codes the engine gives itself.
+constexpr int kFailedInit = 2;   // CURLE_FAILED_INIT: without its FTP client the program reaches no server
+constexpr int kWriteError = 23;  // CURLE_WRITE_ERROR: the local file could not be written
 
 }  // namespace
 
@@ -50,35 +58,151 @@ UpdateLogin LoginFromSettings(const ServerSettings& settings, const std::string&
     return login;
 }
 
-UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions) {
+UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions,
+                         const TransferControl& control) {
     versions.clear();
     const UpdateFtp* ftp = LoadUpdateFtp();
-    if (!ftp) return {UpdateStatus::DownloadFailed, kFtpClientMissing, false};
-    return ftp->list(login, versions);
+    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false};
+    std::vector<std::string> names;
+    UpdateResult result = ftp->list(login, names, control);
+    for (const std::string& name : names) versions.push_back(name.substr(0, name.rfind('.')));
+    SortNewestFirst(versions);
+    return result;
 }
 
+namespace {
+
+// The user's file-creation mask, read without changing it (other threads may create files).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+// ".NAME.XXXXXX" for a firmware file NAME: the temporary of a download.
+bool IsDownloadTemporary(const std::string& name) {
+    const std::string ext = std::string(kFirmwareExtension) + ".";
+    if (name.size() < 1 + ext.size() + 6 || name[0] != '.') return false;
+    const std::size_t suffix = name.size() - 6;
+    if (name.compare(suffix - ext.size(), ext.size(), ext) != 0) return false;
+    return std::all_of(name.begin() + static_cast<long>(suffix), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the temporaries a killed download left in `folder`.
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (!IsDownloadTemporary(name)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteName, const std::string& dir,
-                            std::string& localName) {
+                            std::string& localName, const ContainerKey& key, const TransferControl& control) {
     localName.clear();
     const UpdateFtp* ftp = LoadUpdateFtp();
-    if (!ftp) return {UpdateStatus::DownloadFailed, kFtpClientMissing, false};
-    return ftp->download(login, remoteName, dir, localName);
+    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false};
+    const std::string folder = dir.empty() ? std::string(".") : dir;
+    // The temporary beside the target, made once the server has named the file.
+    std::string temp;
+    auto open = [&]() -> std::FILE* {
+        RemoveStaleTemporaries(folder);
+        temp = folder + "/." + remoteName + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        std::FILE* file = nullptr;
+        if (fd >= 0) {
+            ::fchmod(fd, 0666 & ~CurrentUmask());
+            file = ::fdopen(fd, "wb");
+            if (!file) ::close(fd);
+        }
+        if (!file) {
+            if (fd >= 0) ::unlink(temp.c_str());
+            temp.clear();
+        }
+        return file;
+    };
+    bool found = false;
+    UpdateResult result = ftp->download(login, remoteName, found, open, control);
+    if (found) localName = remoteName;
+    if (result.status != UpdateStatus::Ok) {
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return result;
+    }
+    // A server that announced no size may end a file early and call it complete: only a whole
+    // container of this installation takes the final name.
+    uint64_t textLength = 0;
+    if (VerifyContainerFile(temp, key, textLength) != kContainerOk) {
+        ::unlink(temp.c_str());
+        result.status = UpdateStatus::Damaged;
+        return result;
+    }
+    if (std::rename(temp.c_str(), (folder + "/" + localName).c_str()) != 0) {
+        ::unlink(temp.c_str());
+        result.status = UpdateStatus::DownloadFailed;
+        result.code = kWriteError;
+    }
+    return result;
+}
+
+int CompareVersions(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const std::size_t endA = std::min(a.find('.', i), a.size()), endB = std::min(b.find('.', j), b.size());
+        const std::string partA = i < a.size() ? a.substr(i, endA - i) : std::string();
+        const std::string partB = j < b.size() ? b.substr(j, endB - j) : std::string();
+        auto numeric = [](const std::string& p) {
+            return !p.empty() && p.size() <= 9 && std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); });
+        };
+        int order;
+        if (numeric(partA) && numeric(partB)) order = std::stoi(partA) - std::stoi(partB);
+        else if (partA.empty() != partB.empty()) order = partA.empty() ? -1 : 1;  // "4.8" < "4.8.1"
+        else order = partA.compare(partB);
+        if (order != 0) return order < 0 ? -1 : 1;
+        i = endA + 1;
+        j = endB + 1;
+    }
+    return 0;
+}
+
+void SortNewestFirst(std::vector<std::string>& versions) {
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const std::string& a, const std::string& b) { return CompareVersions(a, b) > 0; });
 }
 
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result) {
+    const std::u16string code = ToU16(std::to_string(result.code) + ".");
     switch (result.status) {
         case UpdateStatus::Ok:
+        case UpdateStatus::Cancelled:
             return {};
         case UpdateStatus::InternetWrong:
             return LookupCaption(captions, "Form10_Internet_Wrong_Caption");
+        case UpdateStatus::CertificateRefused:
+            return LookupCaption(captions, "Form10_Certificate_Refused_Caption") + code;
         case UpdateStatus::NoDirectory:
             return LookupCaption(captions, "Form10_No_Directory_Caption");
         case UpdateStatus::NoNewVersion:
             return LookupCaption(captions, "Form4_No_New_Version_Caption");
+        case UpdateStatus::ListingTooLarge:
+            return LookupCaption(captions, "Form10_Listing_Too_Large_Caption");
+        case UpdateStatus::Damaged:
+            return LookupCaption(captions, "Form4_Damaged_Download_Caption");
         case UpdateStatus::DownloadFailed:
             break;
     }
-    return LookupCaption(captions, "Form10_No_Download_Caption") + ToU16(std::to_string(result.code) + ".");
+    return LookupCaption(captions, "Form10_No_Download_Caption") + code;
 }
 
 }  // namespace vq

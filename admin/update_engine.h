@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ inline constexpr char kFirmwareExtension[] = ".efeed";
 // A firmware file is at most 64256 bytes; a transfer stops well above that.
 inline constexpr long kUpdateFileCap = 1024 * 1024;
 inline constexpr long kUpdateConnectTimeoutS = 10;
+// The whole of a listing, and the whole of a download (its listing included): a 64 KB file at a
+// modem's speed fits.
+inline constexpr long kUpdateTimeLimitS = 120;
 inline constexpr long kUpdateLowSpeedBytes = 1;   // below this many bytes a second ...
 inline constexpr long kUpdateLowSpeedTimeS = 20;  // ... for this long, the transfer is aborted
 // Trusted certificates for an update server that speaks TLS, beside the settings container; when
@@ -40,28 +44,53 @@ UpdateLogin LoginFromSettings(const ServerSettings& settings, const std::string&
 
 enum class UpdateStatus {
     Ok,
-    InternetWrong,  // no connection, TLS refused, or the login refused
-    NoDirectory,    // the update directory cannot be entered
-    NoNewVersion,   // no matching file
-    DownloadFailed, // the transfer failed; `code` says why
+    InternetWrong,       // no connection, or the login refused; `code` says why
+    CertificateRefused,  // the server's TLS certificate did not verify; `code` says why
+    NoDirectory,         // the update directory cannot be entered
+    NoNewVersion,        // the listing holds no firmware file, or not the one asked for
+    ListingTooLarge,     // the listing is longer than kUpdateFileCap
+    DownloadFailed,      // the listing or the transfer failed after the login; `code` says why
+    Damaged,             // the file came whole but is no container of this installation
+    Cancelled,           // stopped through the stop token
 };
 
 struct UpdateResult {
     UpdateStatus status = UpdateStatus::Ok;
-    // For DownloadFailed: the libcurl result of the failed transfer (CURLE_WRITE_ERROR, 23, when
-    // the local file could not be written or the server's name is not a plain file name).
+    // The libcurl result of what failed (CURLE_WRITE_ERROR, 23, when the local file could not be
+    // written or the server's name is not a plain file name; CURLE_OPERATION_TIMEDOUT, 28, past
+    // the time limit).
     int code = 0;
     bool tlsUsed = false;  // the control connection ran over TLS
 };
 
-// The versions of the "*.efeed" files, in the server's order, each name cut before its last ".".
-UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions);
+// How a listing or a download may be held: a stop requested through `stop` ends it within about
+// a second (Cancelled), and it never takes longer than `timeLimitS` in all (DownloadFailed, 28).
+// `progress` sees the bytes received and the size the server announced (-1 while unknown); it is
+// called on the thread that runs the transfer.
+struct TransferControl {
+    std::stop_token stop;
+    long timeLimitS = kUpdateTimeLimitS;
+    std::function<void(long received, long total)> progress;
+};
+
+// The versions of the "*.efeed" files, each name cut before its last ".", newest first
+// (SortNewestFirst) whatever the server's order.
+UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions,
+                         const TransferControl& control = {});
 
 // Looks `remoteName` up in the directory and downloads it into `dir` under the name the server
-// reports (`localName`), through a temporary file that replaces an existing one only when the
-// transfer is complete.
+// reports (`localName`), through a temporary file beside it that replaces an existing one only
+// when the transfer is complete and the file verifies as a container of `key`; otherwise the
+// temporary goes. Stale temporaries of a killed run (".NAME.XXXXXX" of a firmware file) are
+// removed first. The file gets the user's normal mode (the umask).
 UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteName, const std::string& dir,
-                            std::string& localName);
+                            std::string& localName, const ContainerKey& key, const TransferControl& control = {});
+
+// Firmware versions compared part by part between the dots, numbers as numbers ("4.9" < "4.10"),
+// other parts as text: negative, 0 or positive as `a` is older than, the same as or newer than `b`.
+int CompareVersions(const std::string& a, const std::string& b);
+// Newest first; versions that compare equal keep the server's order.
+void SortNewestFirst(std::vector<std::string>& versions);
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
@@ -74,7 +103,7 @@ inline bool IsPlainFileName(const std::string& name) {
 }
 
 // The text of the message box for a failed listing or download ("Form10_No_Download_Caption"
-// followed by the code and ".").
+// followed by the code and "."); empty for Ok and Cancelled.
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result);
 
 }  // namespace vq

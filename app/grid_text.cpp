@@ -7,12 +7,12 @@ namespace vq {
 
 void DrawGridText(QPainter& painter, int x, int y, std::u16string_view text, const QColor& colour) {
     painter.setPen(colour);
-    const int lineHeight = painter.fontMetrics().height();
+    // The baseline stands where the 13-pixel face puts it, whatever face stands in for it: a
+    // taller stand-in set by its own top would push the second line onto the row's grid line.
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char16_t c = text[k];
         if (c == u' ') continue;
-        painter.drawText(QRect(x + static_cast<int>(k) * kGridCharWidth, y, kGridCharWidth, lineHeight),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString(QChar(c)));
+        painter.drawText(QPointF(x + static_cast<int>(k) * kGridCharWidth, y + kGridTextAscent), QString(QChar(c)));
     }
 }
 

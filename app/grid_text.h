@@ -14,6 +14,9 @@ class QPainter;
 namespace vq {
 
 inline constexpr int kGridCharWidth = 8;
+// From a line's top (y) to its baseline: the ascent of the table's 13-pixel face, so both lines
+// of a 30-pixel row, at top + 1 and top + 15, keep their glyphs inside the row.
+inline constexpr int kGridTextAscent = 11;
 
 void DrawGridText(QPainter& painter, int x, int y, std::u16string_view text, const QColor& colour);
 

@@ -15,7 +15,7 @@
 #include "app/session_bus.h"
 #include "ui_common/prompts.h"
 #include "app/tform1.h"
-#include "app/work_folder.h"
+#include "lang/work_folder.h"
 
 namespace {
 

@@ -37,9 +37,15 @@ void ConnectionSupervisor::reset() {
 void ConnectionSupervisor::tick() {
     if (exchangeRunning_ || sequenceRunning()) return;
 
-    if (!firstTickDone_) connectFirstTime();
+    if (!firstTickDone_) {
+        // Set before the attempt: a tick during the boxes of the step must not connect again.
+        firstTickDone_ = true;
+        connectStep();
+    }
 
-    if (values_.connected == 1 && values_.pollingState == kPollingIdle) {
+    if (values_.connected == 1 && values_.ProgrammingResult == 1 && values_.pollingState == kPollingIdle) {
+        reconnectAfterProgramming();
+    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle && !host_.linkReadByPreview()) {
         bool alive;
         {
             FlagScope running(exchangeRunning_);
@@ -47,7 +53,20 @@ void ConnectionSupervisor::tick() {
         }
         if (!alive) linkLost();
     }
+    showSteadyState();
+}
 
+void ConnectionSupervisor::connectAgain() {
+    if (values_.connected == 1 || exchangeRunning_ || sequenceRunning()) return;
+    firstTickDone_ = true;
+    values_.pollingState = kPollingIdle;
+    linkCheck_.reset();
+    connectStep();
+    if (values_.connected == 1) host_.startSupervisor();
+    showSteadyState();
+}
+
+void ConnectionSupervisor::showSteadyState() {
     if (values_.connected == 1) {
         host_.enableMenus(true);
     } else {
@@ -59,9 +78,7 @@ void ConnectionSupervisor::tick() {
     host_.enableStoredCountItems(values_.storedCount != 0);
 }
 
-void ConnectionSupervisor::connectFirstTime() {
-    // Set before the attempt: a tick during the boxes below must not connect again.
-    firstTickDone_ = true;
+void ConnectionSupervisor::connectStep() {
     int result;
     {
         FlagScope running(exchangeRunning_);
@@ -84,12 +101,41 @@ void ConnectionSupervisor::connectFirstTime() {
     host_.clearConnectionLabel();
 }
 
+// A programming finished: the VQ restarts with its new firmware. Once it is back, the versions
+// before and after are shown; the same version means the new firmware did not take. A VQ that
+// does not come back is lost, with the programming reported first.
+void ConnectionSupervisor::reconnectAfterProgramming() {
+    const std::string before = values_.version;
+    std::string after;
+    int result;
+    {
+        FlagScope running(exchangeRunning_);
+        result = host_.reconnectAfterRestart(after);
+    }
+    if (result != 0) {
+        linkLost();
+        return;
+    }
+    values_.ProgrammingResult = 0;
+    values_.version = after;
+    linkCheck_.reset();
+    if (after == before) {
+        messages_.show(WithArguments(text("Form1_Programmed_Old_Version_Caption"), {after}), text("Form1_Info_Caption"),
+                       MessageIcon::Error);
+    } else {
+        // A VQ programmed from its boot loader had no version read before.
+        messages_.show(WithArguments(text("Form1_Programmed_Versions_Caption"), {before.empty() ? "?" : before, after}),
+                       text("Form1_Info_Caption"),
+                       MessageIcon::Information);
+    }
+}
+
 void ConnectionSupervisor::linkLost() {
     // Cleared before any box opens: a tick meanwhile takes the local-work path.
     values_.connected = 0;
     if (values_.ProgrammingResult == 1) {
         values_.ProgrammingResult = 0;
-        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Error);
+        messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Information);
     } else if (values_.ProgrammingResult == -1) {
         values_.ProgrammingResult = 0;
         messages_.show(text("Form1_Programming_Error_Caption"), text("Form1_Info_Caption"), MessageIcon::Error);

@@ -28,6 +28,8 @@ public:
     virtual int connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;
+    // The live preview reads the link: a link check would take its records for stray bytes.
+    virtual bool linkReadByPreview() const { return false; }
     // The device settings dialog, waited for.
     virtual void runDeviceSettings() = 0;
     virtual void clearConnectionLabel() = 0;
@@ -36,7 +38,15 @@ public:
     virtual void enableMenus(bool withVq) = 0;
     virtual void enableStoredCountItems(bool enabled) = 0;
     virtual void stopSupervisor() = 0;
+    // The supervisor timer again, after a connection made in local work.
+    virtual void startSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
+    // After a programming: the link opened again once the VQ has restarted, and its version read
+    // (admin/reconnect.h); 0 and the version, else the VQ did not come back.
+    virtual int reconnectAfterRestart(std::string& version) {
+        (void)version;
+        return kOpenNotFound;
+    }
 };
 
 // While a window runs a long exchange sequence (SequenceGate), ticks do nothing.
@@ -50,14 +60,21 @@ public:
     // returns at once; one that arrives while a message box of another tick is open runs.
     void tick();
 
+    // "Connect" in local work: the connection step of the first tick once more (the attempts, the
+    // settings dialog, the title), then supervision as after a start. Nothing while connected.
+    void connectAgain();
+
     bool firstTickDone() const { return firstTickDone_; }
     LinkCheck& linkCheck() { return linkCheck_; }
     // Back to the state of a fresh start (the window's first activation).
     void reset();
 
 private:
-    void connectFirstTime();
+    // The attempts over the known VQs, then the settings dialog and the title, or the message.
+    void connectStep();
+    void showSteadyState();
     void linkLost();
+    void reconnectAfterProgramming();
     std::u16string text(const char* key) const { return LookupCaption(captions_, std::string_view(key)); }
 
     SupervisorHost& host_;

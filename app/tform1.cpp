@@ -174,6 +174,7 @@ void TForm1::createMenus() {
     connect(wyczPT1, &QAction::triggered, this, &TForm1::wyczPT1Click);
     Monitor1 = VQ->addAction(QStringLiteral("podgląd pulsometru"));
     connect(Monitor1, &QAction::triggered, this, &TForm1::Monitor1Click);
+    createDeviceItems();
 
     PC = bar->addMenu(QStringLiteral("PC"));
     PC->setObjectName(QStringLiteral("PC"));
@@ -347,6 +348,7 @@ void TForm1::ApplyMainCaptions() {
     captionMenu(wyniki1, "Form1_Results_Caption");
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
+    captionDeviceItems();
     alignLanguageButton();
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
@@ -372,8 +374,7 @@ void TForm1::ApplyMainCaptions() {
     ReportButton->setText(ToQString(vq::ReportCaption(captions, "Report_Button")));
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    captionChartTitle();
     // The menu bar places its corner (language and help) only when it is resized: a caption of
     // another length needs that placing again, or it is cut short.
     if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {

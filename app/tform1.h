@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/reconnect.h"
 #include "app/bitmaps.h"
 #include "app/device_values.h"
 #include "app/grid_rules.h"
@@ -77,6 +78,8 @@ public:
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
+    // How long the VQ may take to come back after a programming.
+    int restartWaitMs = vq::kRestartWaitMs;
 
     void ApplyMainCaptions();
     void DrawRecordChart(int index);
@@ -98,6 +101,9 @@ public:
     // The live preview, once "podgląd pulsometru" has been chosen.
     vq::LivePreview* livePreview();
     bool livePreviewOnScreen() const;
+    // Label4, the chart strip's title: the preview's caption while the preview is on, else the
+    // open set's "Opened - [name]"; in the loaded language.
+    void captionChartTitle();
 
     // Controls, named as the window's designer named them.
     QMenu* VQ = nullptr;
@@ -107,6 +113,8 @@ public:
     QAction* ustawienia2 = nullptr;
     QAction* wyczPT1 = nullptr;
     QAction* Monitor1 = nullptr;
+    QAction* Devices1 = nullptr;  // the devices window, also in local work
+    QAction* Connect1 = nullptr;  // the connection step again, in local work
     QMenu* PC = nullptr;
     QMenu* wyniki1 = nullptr;
     QAction* wczytaj1 = nullptr;
@@ -163,6 +171,8 @@ public slots:
     void ustawienia2Click();
     void kryteria1Click();
     void Monitor1Click();
+    void Devices1Click();
+    void Connect1Click();
     void Timer2Timer();
     void Timer4Timer();
     void Jzyk2Click();
@@ -206,13 +216,23 @@ private:
     int connectKnownDevice() override;
     std::string deviceName() override { return link.deviceName(); }
     vq::Link& linkToCheck() override { return link; }
+    bool linkReadByPreview() const override;
     void runDeviceSettings() override;
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;
     void enableMenus(bool withVq) override;
     void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
+    void startSupervisor() override;
     void hidePreviewHint() override;
+    int reconnectAfterRestart(std::string& version) override;
+
+    // The devices window and Connect (tform1_devices.cpp).
+    void createDeviceItems();
+    void captionDeviceItems();
+    // After a first connection step that found the list empty: offer the devices window.
+    void offerDevicesWindow();
+    bool knownListEmpty_ = false;
 
     // LanguageHost
     void languageApplied() override;

@@ -29,7 +29,7 @@ void TForm1::Indeks1Click() {
 
 void TForm1::Ovqservice1Click() {
     std::error_code ec;
-    vq::TForm2 window(std::filesystem::current_path(ec).string(), this);
+    vq::TForm2 window(captions, std::filesystem::current_path(ec).string(), this);
     showModalBelowTop(window);
 }
 

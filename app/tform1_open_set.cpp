@@ -1,7 +1,7 @@
 // TForm1's opening of a measurement set (PC > results > open set) and the closing of the
 // results panel.
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -36,6 +36,15 @@ QString FileNamePart(const QString& path) {
 
 }  // namespace
 
+void TForm1::captionChartTitle() {
+    if (livePreviewOnScreen())
+        Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+    else if (!set.sourcePath.empty())
+        Label4->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") +
+                        FileNamePart(QString::fromStdString(set.sourcePath)) + QStringLiteral("]"));
+    Label4->adjustSize();
+}
+
 void TForm1::OpenSetFile() {
     StringGrid1->setEnabled(true);
     for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->show();
@@ -43,8 +52,10 @@ void TForm1::OpenSetFile() {
     CheckBox2->setEnabled(false);
     Button1->setText(ToQString(text("Form1_Finish_Caption")));
 
+    // The sets are in the working folder (the program's own folder only when started from it;
+    // installed, the program lives in /usr/bin).
     const QString path = prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
-                                               QCoreApplication::applicationDirPath());
+                                               QDir::currentPath());
     if (path.isEmpty()) {
         if (CheckBox4->isChecked()) {
             CheckBox1->setEnabled(true);
@@ -73,9 +84,7 @@ void TForm1::OpenSetFile() {
     set = std::move(*read);
     set.sourcePath = path.toStdString();
 
-    Label4->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") + FileNamePart(path) +
-                    QStringLiteral("]"));
-    Label4->adjustSize();
+    captionChartTitle();
     Label4->show();
 
     vq::SetAllMarks(set, false);

@@ -95,8 +95,8 @@ void TForm1::Monitor1Click() {
     Image1->show();
     Panel1->show();
     Panel1->raise();
-    Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
-    Label4->adjustSize();
+    preview_->onScreen = true;
+    captionChartTitle();
     Label4->show();
     Button1->show();
     for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, ReportButton, CheckBox3, CheckBox1, CheckBox2, CheckBox4})
@@ -106,7 +106,6 @@ void TForm1::Monitor1Click() {
     Stateout1->menuAction()->setEnabled(false);
     StringGrid1->setEnabled(true);
 
-    preview_->onScreen = true;
     preview_->preview().start();
     prompts_.show(text("Form1_Work_with_VQ_Caption"), text("Form1_Attention_Local_Caption"), vq::MessageIcon::None);
 }
@@ -124,6 +123,8 @@ void TForm1::Timer4Timer() {
 vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() : nullptr; }
 
 bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
+
+bool TForm1::linkReadByPreview() const { return preview_ && preview_->preview().reading(); }
 
 void TForm1::endPreview() {
     if (!preview_) return;

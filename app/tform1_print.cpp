@@ -3,6 +3,6 @@
 #include "print/ui/tform6.h"
 
 void TForm1::Button5Click() {
-    vq::TForm6 window(vq::PrintSources{set, wv, ratingSwitch(), captions, prompts_, print, font(), chartImage.size()}, this);
+    vq::TForm6 window(vq::PrintSources{set, wv, ratingSwitch(), captions, prompts_, print, font(), chartImage}, this);
     showModalAtOffset(window);
 }

@@ -4,6 +4,10 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "admin/reconnect.h"
+#include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "link/known_devices.h"
 
@@ -22,12 +26,31 @@ void TForm1::Timer3Timer() {
     Timer3->stop();
 }
 
-void TForm1::Timer1Timer() { supervisor_.tick(); }
+void TForm1::Timer1Timer() {
+    const bool first = !supervisor_.firstTickDone();
+    supervisor_.tick();
+    if (first && supervisor_.firstTickDone()) offerDevicesWindow();
+}
 
 int TForm1::connectKnownDevice() {
     const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    knownListEmpty_ = known.devices.empty();
     for (const std::string& line : known.logLines) link.log("%s", line.c_str());
     return vq::ConnectFirstKnown(link, known.devices);
+}
+
+int TForm1::reconnectAfterRestart(std::string& version) {
+    const std::string name = link.deviceName();
+    const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    const auto entry = std::find_if(known.devices.begin(), known.devices.end(),
+                                    [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
+    if (entry == known.devices.end()) return vq::kOpenNotFound;
+    const vq::KnownDevice device = *entry;
+    Label1->setText(ToQString(text("Form1_Connection_Caption")));
+    int result = vq::kOpenNotFound;
+    vq::RunLinkSequence(supervisor_, [&] { result = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
+    Label1->clear();
+    return result;
 }
 
 void TForm1::runDeviceSettings() {
@@ -39,7 +62,13 @@ void TForm1::clearConnectionLabel() { Label1->clear(); }
 void TForm1::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
 
 void TForm1::enableMenus(bool withVq) {
-    VQ->menuAction()->setEnabled(withVq);
+    // The VQ menu stays open in local work for its devices window and Connect; what needs the VQ
+    // is closed then.
+    VQ->menuAction()->setEnabled(true);
+    for (QAction* item : {Stateout1->menuAction(), ustawienia2, wyczPT1}) item->setEnabled(withVq);
+    Monitor1->setEnabled(false);
+    Connect1->setEnabled(!withVq);
+    Devices1->setEnabled(true);
     if (withVq) {
         pobierz1->setEnabled(true);
         skasuj1->setEnabled(true);
@@ -58,6 +87,8 @@ void TForm1::enableStoredCountItems(bool enabled) {
 }
 
 void TForm1::stopSupervisor() { Timer1->stop(); }
+
+void TForm1::startSupervisor() { Timer1->start(); }
 
 void TForm1::hidePreviewHint() { Label7->hide(); }
 

@@ -8,6 +8,9 @@
 //    the window's own timers: the window thread's CPU time as a share of one core, in each phase
 //    and in all, and the samples the preview did not draw. A plain program: the run is too long
 //    to repeat.
+// 3. The delay from a sample's arrival to its drawing, at a sample every 10 ms (30 s) and every
+//    5 ms (6.5 s): the bench writes the samples itself at their times, and notes when the
+//    window's drawer has drawn each. Goal: at most 100 ms, no sample dropped.
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui_common/prompts.h"
@@ -251,6 +255,77 @@ T Median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
+struct DelayRun {
+    int sent = 0;
+    long drawn = 0;
+    bool resultShown = false;
+    double medianMs = 0, p99Ms = 0, maxMs = 0;
+};
+
+// A measurement of `samples` samples `intervalMs` apart, written by the bench as the VQ would
+// send them; each sample's delay is the time from its write to the drawer tick that drew it.
+DelayRun MeasureDelay(int samples, int intervalMs) {
+    using Clock = std::chrono::steady_clock;
+    QuietPrompts prompts;
+    auto form = MakeWindow(prompts);
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    form->link.adopt(fds[0], "VQ-BENCH");
+    form->Monitor1Click();
+    char command[4];
+    (void)!::read(fds[1], command, sizeof command);
+
+    std::vector<Clock::time_point> sentAt(static_cast<std::size_t>(samples)), drawnAt(static_cast<std::size_t>(samples));
+    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(300);
+    std::thread vq([&] {
+        for (int i = 0; i < samples; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<long>(i) * intervalMs));
+            const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
+            sentAt[static_cast<std::size_t>(i)] = Clock::now();
+            (void)!::write(fds[1], sample.data(), sample.size());
+        }
+        vq::MeasurementRecord record;
+        record.number = 1;
+        const std::string end = vq::sim::EncodeSample(0x02, 0, 0) + vq::sim::EncodeResultRecord(record);
+        (void)!::write(fds[1], end.data(), end.size());
+    });
+
+    // Looked at whenever the window thread is free, so a drawer tick's samples are noted as
+    // soon as it has drawn them.
+    long noted = 0;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(0);
+    const Clock::time_point limit = start + std::chrono::milliseconds(static_cast<long>(samples) * intervalMs + 20000);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const long drawn = std::min<long>(form->livePreview()->samplesDrawn(), samples);
+        const Clock::time_point now = Clock::now();
+        for (; noted < drawn; ++noted) drawnAt[static_cast<std::size_t>(noted)] = now;
+        if (form->set.count != 0 || prompts.boxes > 1 || now >= limit) loop.quit();
+    });
+    look.start();
+    loop.exec();
+    vq.join();
+
+    DelayRun run;
+    run.sent = samples;
+    run.drawn = noted;
+    run.resultShown = form->set.count == 1;
+    std::vector<double> delays;
+    for (long i = 0; i < noted; ++i)
+        delays.push_back(std::chrono::duration<double, std::milli>(drawnAt[static_cast<std::size_t>(i)] -
+                                                                   sentAt[static_cast<std::size_t>(i)]).count());
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty()) {
+        run.medianMs = delays[delays.size() / 2];
+        run.p99Ms = delays[delays.size() * 99 / 100];
+        run.maxMs = delays.back();
+    }
+    ::close(fds[1]);
+    form->close();
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,5 +364,15 @@ int main(int argc, char** argv) {
                 run.resultShown ? "shown" : "missing", run.readErrors, run.seconds);
     std::printf("window thread CPU at 100 samples/s, whole measurement: %.1f %% of one core (goal < 10 %%)\n",
                 run.cpuShare * 100);
-    return run.resultShown && run.readErrors == 0 ? 0 : 1;
+
+    bool delaysRan = true;
+    for (const auto& [samples, intervalMs] : {std::pair{3000, 10}, std::pair{1300, 5}}) {
+        const DelayRun d = MeasureDelay(samples, intervalMs);
+        std::printf("arrival to drawing, 1 sample / %d ms, %.1f s: median %.1f ms, 99th percentile %.1f ms, "
+                    "max %.1f ms (goal <= 100 ms); %ld of %d drawn, %d dropped (goal 0), result %s\n",
+                    intervalMs, samples * intervalMs / 1000.0, d.medianMs, d.p99Ms, d.maxMs, d.drawn, d.sent,
+                    d.sent - static_cast<int>(d.drawn), d.resultShown ? "shown" : "missing");
+        delaysRan = delaysRan && d.resultShown;
+    }
+    return run.resultShown && run.readErrors == 0 && delaysRan ? 0 : 1;
 }

@@ -3,9 +3,11 @@
 #include "admin/update_ftp.h"
 
 #include <curl/curl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -52,20 +54,33 @@ std::string DirectoryUrl(CURL* curl, const UpdateLogin& login) {
     return url;
 }
 
-// One FTP session: the easy handle and what the server's replies told.
+using SteadyClock = std::chrono::steady_clock;
+
+// One FTP session: the easy handle, what the server's replies told, and its time limit.
 struct Session {
     const UpdateLogin& login;
+    const TransferControl& control;
+    SteadyClock::time_point deadline;
     CURL* curl = nullptr;
     bool loggedIn = false;  // a 230 came
     bool tls = false;       // a 234 (AUTH TLS accepted) came
+    bool cancelled = false; // the stop token ended the transfer
+    bool listingOverCap = false;
     std::string listing;
     std::FILE* file = nullptr;
     long written = 0;
     bool overCap = false;
+    bool reportProgress = false;  // the download's bytes go to control.progress
 
-    explicit Session(const UpdateLogin& l) : login(l) {}
+    Session(const UpdateLogin& l, const TransferControl& c)
+        : login(l), control(c), deadline(SteadyClock::now() + std::chrono::seconds(std::max(1L, c.timeLimitS))) {}
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
+    }
+    // What is left of the time limit, at least 1 ms (0 would mean no limit to libcurl).
+    long remainingMs() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        return std::max<long>(1, static_cast<long>(left));
     }
 };
 
@@ -98,9 +113,53 @@ size_t Reply(char* data, size_t size, size_t count, void* user) {
 size_t CollectListing(char* data, size_t size, size_t count, void* user) {
     auto* s = static_cast<Session*>(user);
     const size_t n = size * count;
-    if (s->listing.size() + n > static_cast<size_t>(kUpdateFileCap)) return 0;
+    if (s->listing.size() + n > static_cast<size_t>(kUpdateFileCap)) {
+        s->listingOverCap = true;
+        return 0;
+    }
     s->listing.append(data, n);
     return n;
+}
+
+// Called by libcurl about once a second and whenever bytes come: a requested stop aborts.
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* s = static_cast<Session*>(user);
+    if (s->control.stop.stop_requested()) {
+        s->cancelled = true;
+        return 1;
+    }
+    if (s->reportProgress && s->control.progress)
+        s->control.progress(static_cast<long>(now), total > 0 ? static_cast<long>(total) : -1L);
+    return 0;
+}
+
+// Runs the transfer set up on the session's handle within what is left of its time limit.
+CURLcode Perform(Session& s) {
+    curl_easy_setopt(s.curl, CURLOPT_TIMEOUT_MS, s.remainingMs());
+    if (s.control.stop.stop_requested()) {
+        s.cancelled = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
+    return curl_easy_perform(s.curl);
+}
+
+bool CertificateFailure(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// The status of a listing or a transfer that ended with `code` (not CURLE_OK).
+UpdateResult Failure(const Session& s, CURLcode code) {
+    UpdateResult result;
+    result.code = static_cast<int>(code);
+    result.tlsUsed = s.tls;
+    if (s.cancelled) result.status = UpdateStatus::Cancelled;
+    else if (CertificateFailure(code)) result.status = UpdateStatus::CertificateRefused;
+    else if (!s.loggedIn) result.status = UpdateStatus::InternetWrong;
+    else if (code == CURLE_REMOTE_ACCESS_DENIED) result.status = UpdateStatus::NoDirectory;
+    else if (s.listingOverCap) result.status = UpdateStatus::ListingTooLarge;
+    else result.status = UpdateStatus::DownloadFailed;
+    return result;
 }
 
 size_t WriteFile(char* data, size_t size, size_t count, void* user) {
@@ -135,6 +194,9 @@ bool Open(Session& s) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kUpdateLowSpeedTimeS);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Reply);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
     if (s.login.trace) {
         curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, Debug);
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s);
@@ -159,14 +221,15 @@ UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
     curl_easy_setopt(s.curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(s.curl, CURLOPT_WRITEFUNCTION, CollectListing);
     curl_easy_setopt(s.curl, CURLOPT_WRITEDATA, &s);
-    const CURLcode code = curl_easy_perform(s.curl);
+    const CURLcode code = Perform(s);
     result.tlsUsed = s.tls;
-    if (code != CURLE_OK) {
-        if (!s.loggedIn) result.status = UpdateStatus::InternetWrong;
-        else if (code == CURLE_REMOTE_ACCESS_DENIED) result.status = UpdateStatus::NoDirectory;
-        else result.status = UpdateStatus::NoNewVersion;
+    // A failure after the login is reported as what it is, never as an empty listing; only a
+    // server that says the directory has no such files counts as no new version.
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND && s.loggedIn && !s.cancelled) {
+        result.status = UpdateStatus::NoNewVersion;
         return result;
     }
+    if (code != CURLE_OK) return Failure(s, code);
     std::size_t start = 0;
     while (start < s.listing.size()) {
         std::size_t end = s.listing.find('\n', start);
@@ -180,69 +243,44 @@ UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
     return result;
 }
 
-
-UpdateResult List(const UpdateLogin& login, std::vector<std::string>& versions) {
-    versions.clear();
-    Session session(login);
-    std::vector<std::string> names;
-    UpdateResult result = ListNames(session, names);
-    for (const std::string& name : names) versions.push_back(name.substr(0, name.rfind('.')));
-    return result;
+// The directory's firmware names, in the server's order.
+UpdateResult List(const UpdateLogin& login, std::vector<std::string>& names, const TransferControl& control) {
+    Session session(login, control);
+    return ListNames(session, names);
 }
 
-UpdateResult Download(const UpdateLogin& login, const std::string& remoteName, const std::string& dir,
-                      std::string& localName) {
-    localName.clear();
-    Session s(login);
+UpdateResult Download(const UpdateLogin& login, const std::string& remoteName, bool& found,
+                      const std::function<std::FILE*()>& open, const TransferControl& control) {
+    Session s(login, control);
     std::vector<std::string> names;
     UpdateResult result = ListNames(s, names);
+    found = false;
     if (result.status != UpdateStatus::Ok) return result;
-    bool found = false;
     for (const std::string& name : names) found = found || name == remoteName;
     if (!found) {
         result.status = UpdateStatus::NoNewVersion;
         return result;
     }
-    localName = remoteName;
-    if (!IsPlainFileName(localName)) {
-        result.status = UpdateStatus::DownloadFailed;
-        result.code = CURLE_WRITE_ERROR;
-        return result;
-    }
-
-    const std::string folder = dir.empty() ? std::string(".") : dir;
-    const std::string target = folder + "/" + localName;
-    std::string temp = folder + "/." + localName + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0 || (s.file = ::fdopen(fd, "wb")) == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-        }
+    if (!IsPlainFileName(remoteName) || (s.file = open()) == nullptr) {
         result.status = UpdateStatus::DownloadFailed;
         result.code = CURLE_WRITE_ERROR;
         return result;
     }
     // The same connection fetches the file, in binary mode.
-    const std::string url = DirectoryUrl(s.curl, login) + Escape(s.curl, localName);
+    const std::string url = DirectoryUrl(s.curl, login) + Escape(s.curl, remoteName);
     curl_easy_setopt(s.curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(s.curl, CURLOPT_DIRLISTONLY, 0L);
     curl_easy_setopt(s.curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(s.curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kUpdateFileCap));
     curl_easy_setopt(s.curl, CURLOPT_WRITEFUNCTION, WriteFile);
     curl_easy_setopt(s.curl, CURLOPT_WRITEDATA, &s);
-    CURLcode code = curl_easy_perform(s.curl);
+    s.reportProgress = true;
+    CURLcode code = Perform(s);
     if (code == CURLE_WRITE_ERROR && s.overCap) code = CURLE_FILESIZE_EXCEEDED;
     const bool closed = std::fclose(s.file) == 0;
     s.file = nullptr;
     if (code == CURLE_OK && !closed) code = CURLE_WRITE_ERROR;
-    if (code == CURLE_OK && std::rename(temp.c_str(), target.c_str()) != 0) code = CURLE_WRITE_ERROR;
-    if (code != CURLE_OK) {
-        ::unlink(temp.c_str());
-        result.status = UpdateStatus::DownloadFailed;
-        result.code = static_cast<int>(code);
-    }
-    return result;
+    return code == CURLE_OK ? result : Failure(s, code);
 }
 
 const UpdateFtp kUpdateFtp{List, Download};

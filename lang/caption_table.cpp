@@ -179,6 +179,21 @@ std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limi
     return out;
 }
 
+std::u16string WithArguments(std::u16string_view text, std::initializer_list<std::string_view> arguments) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : u'\0';
+        const std::size_t place = next >= u'1' && next <= u'9' ? static_cast<std::size_t>(next - u'1') : arguments.size();
+        if (text[i] == u'%' && place < arguments.size()) {
+            out += ToU16(*(arguments.begin() + place));
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // UTF-8 into UTF-16 code units, in room made up front. An invalid byte becomes U+FFFD and is

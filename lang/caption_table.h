@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ std::u16string DecodeLanguageText(const uint8_t* bytes, std::size_t size);
 
 // printf with no arguments: "%%" becomes "%", cut to `limit` characters.
 std::u16string FormatWithoutArguments(std::u16string_view text, std::size_t limit = 249);
+
+// A caption with its places filled: "%1" is the first argument (UTF-8), "%2" the second, ...; a
+// place without an argument, and whatever an argument holds, stay as they are.
+std::u16string WithArguments(std::u16string_view text, std::initializer_list<std::string_view> arguments);
 
 // UTF-8 to UTF-16; every invalid byte becomes U+FFFD.
 std::u16string ToU16(std::string_view utf8);

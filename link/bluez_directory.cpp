@@ -2,6 +2,8 @@
 // calls need no event loop, so this works with or without a Qt application object.
 #include "link/bluez_directory.h"
 
+#include "link/bluez_bus.h"
+
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusArgument>
@@ -16,94 +18,102 @@
 
 namespace vq {
 
-namespace {
+namespace bluez {
 
-constexpr int kCallTimeoutMs = 5000;
-constexpr const char* kDefaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
-
-// A private connection for one call, so every pass sees the bus as it is now.
-class BusConnection {
-public:
-    explicit BusConnection(const std::string& address)
-        : name_(QStringLiteral("vq-bluez-%1").arg(counter_.fetch_add(1))),
-          connection_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)) {}
-    ~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
-    QDBusConnection& get() { return connection_; }
-
-private:
-    static inline std::atomic<int> counter_{0};
-    QString name_;
-    QDBusConnection connection_;
-};
-
-void ReadDevices(const QDBusArgument& objects, std::vector<BluetoothDirectory::Device>& devices) {
-    objects.beginMap();
-    while (!objects.atEnd()) {
-        objects.beginMapEntry();
-        QDBusObjectPath path;
-        objects >> path;
-        objects.beginMap();
-        while (!objects.atEnd()) {
-            objects.beginMapEntry();
-            QString interface;
-            QVariantMap properties;
-            objects >> interface >> properties;
-            objects.endMapEntry();
-            if (interface != QLatin1String("org.bluez.Device1")) continue;
-            BluetoothDirectory::Device device;
-            QString name = properties.value(QStringLiteral("Name")).toString();
-            if (name.isEmpty()) name = properties.value(QStringLiteral("Alias")).toString();
-            device.name = name.toStdString();
-            std::string address = properties.value(QStringLiteral("Address")).toString().toStdString();
-            if (ParseBluetoothAddress(address, device.address)) devices.push_back(device);
-        }
-        objects.endMap();
-        objects.endMapEntry();
-    }
-    objects.endMap();
+std::string SystemBusAddress(const std::string& address) {
+    if (!address.empty()) return address;
+    const char* fromEnvironment = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return fromEnvironment && *fromEnvironment ? fromEnvironment : "unix:path=/var/run/dbus/system_bus_socket";
 }
 
+namespace {
+std::atomic<int> connectionCounter{0};
 }  // namespace
+
+BusConnection::BusConnection(const std::string& address)
+    : name_(QStringLiteral("vq-bluez-%1").arg(connectionCounter.fetch_add(1))),
+      connection_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)) {}
+
+BusConnection::~BusConnection() { QDBusConnection::disconnectFromBus(name_); }
+
+bool GetManagedObjects(QDBusConnection& bus, ManagedObjects& objects, QDBusError& failure) {
+    objects.clear();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.bluez"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
+    QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        failure = QDBusError(reply);
+        return false;
+    }
+    if (reply.arguments().isEmpty() || !reply.arguments().at(0).canConvert<QDBusArgument>()) {
+        failure = QDBusError(QDBusError::InvalidSignature, QStringLiteral("unexpected reply to GetManagedObjects"));
+        return false;
+    }
+    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        argument.beginMapEntry();
+        QDBusObjectPath path;
+        argument >> path;
+        QMap<QString, QVariantMap>& interfaces = objects[path.path()];
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            QString interface;
+            QVariantMap properties;
+            argument >> interface >> properties;
+            argument.endMapEntry();
+            interfaces.insert(interface, properties);
+        }
+        argument.endMap();
+        argument.endMapEntry();
+    }
+    argument.endMap();
+    return true;
+}
+
+std::string DescribeFailure(const QDBusError& failure) {
+    return "BlueZ: " + failure.name().toStdString() + ": " + failure.message().toStdString();
+}
+
+}  // namespace bluez
 
 BluezDirectory::BluezDirectory(std::string busAddress) : busAddress_(std::move(busAddress)) {}
 
 bool BluezDirectory::knownDevices(std::vector<Device>& devices, std::string& error) {
     devices.clear();
     error.clear();
-    std::string address = busAddress_;
-    if (address.empty()) {
-        const char* fromEnvironment = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-        address = fromEnvironment && *fromEnvironment ? fromEnvironment : kDefaultSystemBus;
-    }
-
-    BusConnection bus(address);
+    bluez::BusConnection bus(bluez::SystemBusAddress(busAddress_));
     if (!bus.get().isConnected()) {
         error = "system bus unavailable: " + bus.get().lastError().message().toStdString();
         errorCode_ = ECONNREFUSED;
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.bluez"), QStringLiteral("/"),
-        QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
-    QDBusMessage reply = bus.get().call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        QDBusError failure(reply);
-        error = "BlueZ: " + failure.name().toStdString() + ": " + failure.message().toStdString();
+    bluez::ManagedObjects objects;
+    QDBusError failure;
+    if (!bluez::GetManagedObjects(bus.get(), objects, failure)) {
+        error = failure.type() == QDBusError::InvalidSignature ? "BlueZ: " + failure.message().toStdString()
+                                                               : bluez::DescribeFailure(failure);
         switch (failure.type()) {
             case QDBusError::ServiceUnknown: errorCode_ = ESRCH; break;
             case QDBusError::NoReply:
             case QDBusError::Timeout: errorCode_ = ETIMEDOUT; break;
+            case QDBusError::InvalidSignature: errorCode_ = EPROTO; break;
             default: errorCode_ = EIO; break;
         }
         return false;
     }
-    if (reply.arguments().isEmpty() ||
-        !reply.arguments().at(0).canConvert<QDBusArgument>()) {
-        error = "BlueZ: unexpected reply to GetManagedObjects";
-        errorCode_ = EPROTO;
-        return false;
+    for (const QMap<QString, QVariantMap>& interfaces : objects) {
+        const auto found = interfaces.constFind(QStringLiteral("org.bluez.Device1"));
+        if (found == interfaces.constEnd()) continue;
+        Device device;
+        QString name = found->value(QStringLiteral("Name")).toString();
+        if (name.isEmpty()) name = found->value(QStringLiteral("Alias")).toString();
+        device.name = name.toStdString();
+        if (ParseBluetoothAddress(found->value(QStringLiteral("Address")).toString().toStdString(), device.address))
+            devices.push_back(device);
     }
-    ReadDevices(reply.arguments().at(0).value<QDBusArgument>(), devices);
     errorCode_ = 0;
     return true;
 }

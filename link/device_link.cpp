@@ -231,6 +231,34 @@ void DeviceLink::discardInput() {
     }
 }
 
+int DeviceLink::readAvailable(uint8_t* into, std::size_t capacity) {
+    if (fd_ < 0) return kExchangeSocketError;
+    std::size_t got = 0;
+    auto ended = [&](int result) { return got > 0 ? static_cast<int>(got) : result; };
+    while (got < capacity) {
+        struct pollfd p {fd_, POLLIN, 0};
+        const int n = ::poll(&p, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ended(kExchangeSocketError);
+        }
+        if (n == 0) break;
+        if (p.revents & POLLNVAL) return ended(kExchangeSocketError);
+        if (!(p.revents & POLLIN)) return ended(kExchangeClosed);  // a hang-up or error, nothing to read
+        const ssize_t r = isSocket_ ? ::recv(fd_, into + got, capacity - got, MSG_DONTWAIT)
+                                    : ::read(fd_, into + got, capacity - got);
+        if (r == 0) return ended(kExchangeClosed);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (!isSocket_ && errno == EIO) return ended(kExchangeClosed);  // the TTY hung up
+            return ended(kExchangeSocketError);
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<int>(got);
+}
+
 int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                          std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
                          int timeoutMs) {

@@ -63,6 +63,7 @@ public:
                  int timeoutMs) override;
     void pause(int ms) override;
     void discardInput() override;
+    int readAvailable(uint8_t* into, std::size_t capacity) override;
     uint8_t* replyBuffer() override { return replyBuffer_.data(); }
     void close();
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -22,13 +22,13 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool ValidEndpoint(const std::string& endpoint) {
+}  // namespace
+
+bool ValidDeviceEndpoint(const std::string& endpoint) {
     if (endpoint.rfind("/dev/", 0) == 0) return endpoint.size() > 5;
     std::string host, port;
     return SplitTcpEndpoint(endpoint, host, port);
 }
-
-}  // namespace
 
 bool SameDeviceName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -55,8 +55,14 @@ KnownDeviceList ReadKnownDevices(const std::string& path) {
         }
         return list;
     }
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return ParseKnownDevices(std::string(bytes.begin(), bytes.end()), path);
+}
 
+KnownDeviceList ParseKnownDevices(const std::string& text, const std::string& path,
+                                  std::vector<std::size_t>* entryLines) {
+    KnownDeviceList list;
+    if (entryLines) entryLines->clear();
+    std::istringstream in(text);
     std::string raw;
     int lineNumber = 0;
     while (std::getline(in, raw)) {
@@ -78,15 +84,35 @@ KnownDeviceList ReadKnownDevices(const std::string& path) {
             refuse("no device name");
         } else if (device.name.size() > kMaxDeviceName) {
             refuse("device name longer than " + std::to_string(kMaxDeviceName) + " characters");
-        } else if (equals != std::string::npos && !ValidEndpoint(device.endpoint)) {
+        } else if (equals != std::string::npos && !ValidDeviceEndpoint(device.endpoint)) {
             refuse("endpoint is neither /dev/... nor tcp:HOST:PORT");
         } else if (list.devices.size() >= kMaxKnownDevices) {
             refuse("more than " + std::to_string(kMaxKnownDevices) + " devices");
         } else {
             list.devices.push_back(device);
+            if (entryLines) entryLines->push_back(static_cast<std::size_t>(lineNumber - 1));
         }
     }
     return list;
+}
+
+KnownDevice DeviceForArgument(const std::string& argument, const KnownDeviceList& list) {
+    if (ValidDeviceEndpoint(argument)) {
+        for (const KnownDevice& d : list.devices) {
+            if (d.endpoint == argument) return d;
+        }
+        // Named after the endpoint without its folders: the name also names downloaded sets.
+        std::string name = argument.rfind("/dev/", 0) == 0 ? argument.substr(argument.find_last_of('/') + 1)
+                                                           : argument.substr(4);
+        return {name.substr(0, kMaxDeviceName), argument};
+    }
+    for (const KnownDevice& d : list.devices) {
+        if (d.name == argument) return d;
+    }
+    for (const KnownDevice& d : list.devices) {
+        if (SameDeviceName(d.name, argument)) return d;
+    }
+    return {argument, ""};
 }
 
 }  // namespace vq

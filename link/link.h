@@ -36,6 +36,17 @@ public:
     // Drops whatever input is already waiting on the link, such as the late reply to an earlier
     // request, so that the next read begins with the reply to the next request. Never waits.
     virtual void discardInput() {}
+    // Takes what has arrived, at most `capacity` bytes, without waiting: the count (0 when
+    // nothing is there), or -2 or -5 when nothing was read because the link failed or closed.
+    virtual int readAvailable(uint8_t* into, std::size_t capacity) {
+        std::size_t got = 0;
+        while (got < capacity) {
+            const int r = exchange(nullptr, 0, into + got, 1, nullptr, 0, 0);
+            if (r < 0) return got > 0 || r == kExchangeTimeout ? static_cast<int>(got) : r;
+            ++got;
+        }
+        return static_cast<int>(got);
+    }
     // Where replies are received.
     virtual uint8_t* replyBuffer() = 0;
 };

@@ -7,12 +7,6 @@
 
 namespace vq {
 
-namespace {
-
-const uint8_t kHash[] = {'#'};
-
-}  // namespace
-
 LivePreview::LivePreview(Link& link, StripCanvas& canvas, PreviewHost& host, Messages& messages,
                          MeasurementSet& set, const WorkingValues& wv, StripGeometry geometry)
     : link_(link), canvas_(canvas), host_(host), messages_(messages), set_(set), wv_(wv), strip_(geometry),
@@ -25,13 +19,19 @@ void LivePreview::start() {
     write_ = 0;
     read_ = 0;
     resultStored_ = false;
+    pendingLength_ = 0;
+    strayBytes_ = 0;
+    failedReads_ = 0;
+    awaitingResult_ = false;
     // A measurement left by "Wyjście" must not lend its curve to the next one.
     firstRecord_ = false;
     samplesDrawn_ = 0;
     state_ = State::Running;
-    host_.setReaderInterval(kLiveIdleIntervalMs);
+    host_.setReaderInterval(kLiveTickMs);
     host_.startReader();
-    host_.setDrawerInterval(kLiveIdleIntervalMs);
+    host_.setDrawerInterval(kLiveTickMs);
+    // What a preview left running sent after "Wyjście" belongs to no measurement of this one.
+    link_.discardInput();
     static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
     link_.exchange(kStart, sizeof kStart, nullptr, 0, nullptr, 0, 0);
     canvas_.show();
@@ -40,6 +40,8 @@ void LivePreview::start() {
 void LivePreview::end() {
     state_ = State::Off;
     resultStored_ = false;
+    awaitingResult_ = false;
+    pendingLength_ = 0;
 }
 
 bool LivePreview::makeRoom() {
@@ -51,65 +53,93 @@ bool LivePreview::makeRoom() {
     return fits();
 }
 
-int LivePreview::readSample(uint8_t* at) {
-    int result = kExchangeSocketError;
-    for (int read = 0; read < kLiveSampleReads; ++read) {
-        result = link_.exchange(nullptr, 0, at, kLiveSampleSize, kHash, 1, 100);
-        if (result == static_cast<int>(kLiveSampleSize) || result == kExchangeClosed || result == kExchangeTimeout)
-            return result;
-        if (result != kExchangeWrongPrefix) continue;
-        // A stream out of step with the records (a stray byte, a record cut short): the next
-        // "#" among the bytes read starts a record, and its rest is read on.
-        const void* hash = std::memchr(at + 1, '#', kLiveSampleSize - 1);
-        if (hash == nullptr) continue;
-        const std::size_t skip = static_cast<std::size_t>(static_cast<const uint8_t*>(hash) - at);
-        std::memmove(at, at + skip, kLiveSampleSize - skip);
-        result = link_.exchange(nullptr, 0, at + kLiveSampleSize - skip, skip, nullptr, 0, 100);
-        if (result == 0) return static_cast<int>(kLiveSampleSize);
-        if (result == kExchangeClosed) return result;
-    }
-    return result;
-}
-
 void LivePreview::readerTick() {
     if (state_ != State::Running) return;
-    host_.setReaderInterval(host_.measuring() ? kLiveMeasuringIntervalMs : kLiveIdleIntervalMs);
     // The result record waits in the buffer until the drawer has taken it.
     if (resultStored_) return;
-    if (!makeRoom()) return halt(kLiveReadError3);
 
-    uint8_t* at = buffer_ + write_;
-    const int result = readSample(at);
-    if (result == kExchangeClosed) return linkClosed();
-    if (result == kExchangeTimeout) return;
-    if (result != static_cast<int>(kLiveSampleSize)) return halt(kLiveReadError3);
-
-    LiveSample sample;
-    if (ParseLiveSample(at, kLiveSampleSize, sample) < 3) return halt(kLiveReadError3);
-    lastFlags_ = sample.flags;
-    write_ += kLiveSampleSize;
-
-    if (sample.flags & 0x01) {
-        host_.setMeasuring(true);
-        host_.startDrawer();
+    const int got = link_.readAvailable(pending_ + pendingLength_, kLivePendingBytes - pendingLength_);
+    if (got == kExchangeClosed) return linkClosed();
+    if (got < 0) {
+        if (++failedReads_ >= kLiveSampleReads) halt(kLiveReadError3);
         return;
     }
-    if (!(sample.flags & 0x02)) return;
+    failedReads_ = 0;
+    pendingLength_ += static_cast<std::size_t>(got);
+    takeRecords();
+}
 
-    // The measurement has ended; its result record follows.
-    int read = kExchangeTimeout;
-    for (int attempt = 0; attempt < kLiveResultReads && read != static_cast<int>(kResultRecordSize); ++attempt) {
-        read = link_.exchange(nullptr, 0, buffer_ + write_, kResultRecordSize, kHash, 1, 200);
-        if (read == kExchangeClosed) return linkClosed();
+void LivePreview::dropPending(std::size_t bytes) {
+    std::memmove(pending_, pending_ + bytes, pendingLength_ - bytes);
+    pendingLength_ -= bytes;
+}
+
+bool LivePreview::takeRecords() {
+    std::size_t at = 0;
+    bool running = true;
+    while (running && !resultStored_) {
+        if (awaitingResult_) {
+            // The result record: anything before its "#" is not part of it.
+            while (at < pendingLength_ && pending_[at] != '#') ++at;
+            if (pendingLength_ - at < kResultRecordSize) {
+                if (std::chrono::steady_clock::now() >= resultDeadline_) running = false;
+                break;
+            }
+            std::memcpy(buffer_ + write_, pending_ + at, kResultRecordSize);
+            at += kResultRecordSize;
+            awaitingResult_ = false;
+            resultStored_ = true;
+            host_.resetSupervisorInterval();
+            host_.selectResultRow();
+            break;
+        }
+
+        // A record starts with "#"; a stray byte before it is stepped over.
+        const std::size_t from = at;
+        while (at < pendingLength_ && pending_[at] != '#') ++at;
+        strayBytes_ += at - from;
+        if (strayBytes_ >= kLiveStrayBytes) {
+            running = false;
+            break;
+        }
+        if (pendingLength_ - at < kLiveSampleSize) break;  // cut short: its rest comes next tick
+
+        LiveSample sample;
+        if (ParseLiveSample(pending_ + at, kLiveSampleSize, sample) < 3) {
+            running = false;
+            break;
+        }
+        lastFlags_ = sample.flags;
+        strayBytes_ = 0;
+        if (!(sample.flags & 0x03)) {
+            at += kLiveSampleSize;  // the VQ waiting for START: passed over, never stored
+            continue;
+        }
+        if (!makeRoom()) {
+            running = false;
+            break;
+        }
+        std::memcpy(buffer_ + write_, pending_ + at, kLiveSampleSize);
+        at += kLiveSampleSize;
+        write_ += kLiveSampleSize;
+        if (sample.flags & 0x01) {
+            host_.setMeasuring(true);
+            host_.startDrawer();
+            continue;
+        }
+        // The measurement has ended; its result record follows.
+        awaitingResult_ = true;
+        resultDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLiveResultWaitMs);
     }
-    if (read != static_cast<int>(kResultRecordSize)) return halt(kLiveReadError3);
-    resultStored_ = true;
-    host_.resetSupervisorInterval();
-    host_.selectResultRow();
+    if (!running) {
+        halt(kLiveReadError3);
+        return false;
+    }
+    dropPending(at);
+    return true;
 }
 
 void LivePreview::drawerTick() {
-    host_.setDrawerInterval(kLiveMeasuringIntervalMs);
     if (state_ == State::ResultUnreadable) return halt(kLiveReadError1);
     if (state_ != State::Running) return;
 
@@ -128,6 +158,8 @@ void LivePreview::drawerTick() {
             samplesDrawn_ = 0;
             drew = true;
         }
+        // The reader stores samples and the end of a measurement only; the end waits for its result.
+        if (!(sample.flags & 0x01) && !resultStored_) break;
         read_ += kLiveSampleSize;
         if (sample.flags & 0x01) {
             strip_.addSample(canvas_, sample.channel1, sample.channel2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -17,12 +18,18 @@ namespace vq {
 
 // The blank-filled part of the reply buffer that holds the records of a measurement.
 inline constexpr std::size_t kLiveBufferBytes = 11000;
-// Reads of one reader tick that may fail with a socket error or a record not starting with "#".
+// Reader ticks in a row that may fail with a socket error; bytes in a row that start no record.
 inline constexpr int kLiveSampleReads = 10;
-// Reads of the result record after the end of a measurement (200 ms each).
+inline constexpr std::size_t kLiveStrayBytes = kLiveSampleReads * 11;  // ten live samples
+// Reads of the result record after the end of a measurement (200 ms each): how long the reader
+// waits for it.
 inline constexpr int kLiveResultReads = 5;
-inline constexpr int kLiveMeasuringIntervalMs = 10;
-inline constexpr int kLiveIdleIntervalMs = 100;
+inline constexpr int kLiveResultWaitMs = kLiveResultReads * 200;
+// Bytes taken from the link in one reader tick at most: far more than a VQ sends in one.
+inline constexpr std::size_t kLivePendingBytes = 4096;
+// Both timers tick every 10 ms, waiting or measuring: a reader tick only takes what has arrived,
+// so the first samples of a measurement need not wait for a slower idle tick.
+inline constexpr int kLiveTickMs = 10;
 
 inline constexpr std::u16string_view kLiveReadError1 = u"Błąd odczytu 1";
 inline constexpr std::u16string_view kLiveReadError2 = u"Błąd odczytu 2";
@@ -64,12 +71,18 @@ public:
     // The start: the strip cleared, the buffer blanked, both positions 0, the reader started
     // every 100 ms (the drawer set to the same, not started), "#ME\r" sent.
     void start();
-    // One tick of the reader (Timer2) and of the drawer (Timer4).
+    // One tick of the reader (Timer2): every complete record that has arrived is taken without
+    // waiting; a record cut short waits for its rest in the next tick. Records with neither flag
+    // bit (the VQ waiting for START) are passed over and take no room in the buffer.
+    // One tick of the drawer (Timer4): every record the reader has stored.
     void readerTick();
     void drawerTick();
     // "Wyjście": the preview is off; nothing is sent and the polling state stays as it is.
     void end();
 
+    // The reader takes the link's bytes: from the start until "Wyjście", the link closing or a
+    // read error.
+    bool reading() const { return state_ == State::Running; }
     int writePosition() const { return static_cast<int>(write_); }
     int readPosition() const { return static_cast<int>(read_); }
     bool firstRecordSeen() const { return firstRecord_; }
@@ -84,8 +97,11 @@ private:
     // Makes room for a sample and the result record after it, moving the records not yet
     // drawn to the front of the buffer when needed; false when the drawer is a whole buffer behind.
     bool makeRoom();
-    // One live sample into the buffer at the write position: 11 on success, else the last result.
-    int readSample(uint8_t* at);
+    // Takes the complete records at the front of the bytes received; false when the preview ended.
+    bool takeRecords();
+    // The result record after the end of a measurement, once all of it has arrived.
+    bool takeResultRecord();
+    void dropPending(std::size_t bytes);
     void takeResult();
     void linkClosed();
     void halt(std::u16string_view message);
@@ -102,6 +118,13 @@ private:
     std::size_t write_ = 0;
     std::size_t read_ = 0;
     bool resultStored_ = false;  // the result record waits at the write position
+    // Bytes received and not yet taken: a record cut short at the end of a tick waits here.
+    uint8_t pending_[kLivePendingBytes];
+    std::size_t pendingLength_ = 0;
+    std::size_t strayBytes_ = 0;   // bytes in a row that started no record
+    int failedReads_ = 0;          // reader ticks in a row whose read failed
+    bool awaitingResult_ = false;  // the end of a measurement is stored, its result not yet here
+    std::chrono::steady_clock::time_point resultDeadline_;
     bool firstRecord_ = false;
     int lastFlags_ = 0;
     long samplesDrawn_ = 0;

@@ -10,6 +10,8 @@
 
 namespace vq {
 
+// Written as it stands in every language and with either separator: spreadsheets and scripts
+// made for these files know this header, "czas" and "+/3" included.
 std::string CsvHeaderLine() {
     return std::string("no;rating;R (R_work +/3);L (<=5);") +
            "V0(V_work +/-2);A0;B0 (>=30);C0;D0 (>=15);A0+B0((A+B)_work +/-5);C0+D0;" +

@@ -103,12 +103,16 @@ MeasurementRecord UnpackRecord(const uint8_t in[kRecordSize]) {
     return r;
 }
 
-bool VacuumPasses(int16_t vacuum, const WorkingValues& wv) { return distance(wv.V_work, vacuum) <= 20; }
-bool PhaseABPasses(int16_t phaseAB, const WorkingValues& wv) { return distance(wv.AB_work, phaseAB) <= 50; }
-bool PhaseBPasses(int16_t phaseB) { return phaseB >= 300; }
-bool PhaseDPasses(int16_t phaseD) { return phaseD >= 150; }
-bool RatePasses(int16_t rate, const WorkingValues& wv) { return distance(wv.R_work, rate) <= 30; }
-bool LimpingPasses(int16_t limping) { return limping <= 50; }
+bool VacuumPasses(int16_t vacuum, const WorkingValues& wv) {
+    return distance(wv.V_work, vacuum) <= kRatingLimits.vacuumTolerance;
+}
+bool PhaseABPasses(int16_t phaseAB, const WorkingValues& wv) {
+    return distance(wv.AB_work, phaseAB) <= kRatingLimits.abTolerance;
+}
+bool PhaseBPasses(int16_t phaseB) { return phaseB >= kRatingLimits.phaseBMin; }
+bool PhaseDPasses(int16_t phaseD) { return phaseD >= kRatingLimits.phaseDMin; }
+bool RatePasses(int16_t rate, const WorkingValues& wv) { return distance(wv.R_work, rate) <= kRatingLimits.rateTolerance; }
+bool LimpingPasses(int16_t limping) { return limping <= kRatingLimits.limpingMax; }
 
 bool RateRecord(const MeasurementRecord& r, const WorkingValues& wv) {
     return VacuumPasses(r.channel1.vacuum, wv) && PhaseABPasses(r.channel1.phaseAB, wv) &&

@@ -44,6 +44,17 @@ struct WorkingValues {
 
 inline constexpr const char* kCriteriaFile = "kryteria";
 
+// The fixed limits of the rating, in tenths; the help pages state them from this table too.
+struct RatingLimits {
+    int vacuumTolerance;  // |V_work - V| at most
+    int abTolerance;      // |AB_work - (A+B)| at most
+    int rateTolerance;    // |R_work - R| at most
+    int limpingMax;       // L at most
+    int phaseBMin;        // B at least
+    int phaseDMin;        // D at least
+};
+inline constexpr RatingLimits kRatingLimits{20, 50, 30, 50, 300, 150};
+
 // The single-value checks, shared by the rating and the grid's red marks.
 bool VacuumPasses(int16_t vacuum, const WorkingValues& wv);
 bool PhaseABPasses(int16_t phaseAB, const WorkingValues& wv);

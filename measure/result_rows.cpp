@@ -84,6 +84,44 @@ std::vector<RowItem> ResultRowItems(const MeasurementRecord& r, const WorkingVal
     return items;
 }
 
+namespace {
+
+// Where each value column ends, in pixels of `pitch`: the widest item a column's line holds.
+std::vector<int> ColumnEnds(const RowLayout& at, int pitch) {
+    const int widths[13] = {4, 6, 2, at.vacuumWidth + 2, at.rateWidth + 2, at.limpingWidth + 2,
+                            at.phaseWidth + 2, at.phaseWidth + 2, at.phaseWidth + 2, at.phaseWidth + 2,
+                            at.phaseWidth + 2, at.phaseWidth + 2, at.dayWidth + 14};
+    std::vector<int> ends;
+    for (int k = 0; k < 13; ++k) ends.push_back(at.x[k] + widths[k] * pitch);
+    return ends;
+}
+
+}  // namespace
+
+std::vector<PlacedField> PlaceTableFields(std::u16string_view text, const RowLayout& layout, int pitch) {
+    constexpr int kGridPitch = 8;
+    const std::vector<int> gridEnds = ColumnEnds(GridRowLayout(), kGridPitch);
+    const std::vector<int> ends = ColumnEnds(layout, pitch);
+    std::vector<PlacedField> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == u' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && text[at] != u' ') ++at;
+        const int first = static_cast<int>(start);
+        const int end = static_cast<int>(at) * kGridPitch;
+        // The column the field belongs to; past the last one it keeps its distance to that one.
+        std::size_t k = 0;
+        while (k + 1 < gridEnds.size() && gridEnds[k] < end) ++k;
+        const int charsBeforeEnd = gridEnds[k] / kGridPitch - first;
+        fields.push_back({ends[k] - charsBeforeEnd * pitch, std::u16string(text.substr(start, at - start))});
+    }
+    return fields;
+}
+
 std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues& wv) {
     // "%22s%6d ±2%7d ±3     <=5            >=30            >=15%6d ±5"
     std::u16string text;

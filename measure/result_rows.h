@@ -46,4 +46,17 @@ std::vector<RowItem> ResultRowItems(const MeasurementRecord& record, const Worki
 // Row 1 of the table: the caption and the working values, aligned with the value columns.
 std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues& wv);
 
+// One field of the table head or the criteria row: a run of characters without a blank.
+struct PlacedField {
+    int x = 0;  // offset from the row's left edge
+    std::u16string text;
+};
+
+// The head and the criteria row are written on the grid's character columns: each title ends
+// where its values end there. On another layout (a page) each field keeps its distance, in
+// characters of `pitch` pixels, to the end of the first value column that ends at or after it,
+// so it stands over its values wherever the layout puts them. On the grid's own layout with its
+// 8-pixel pitch every field stays at its character's place.
+std::vector<PlacedField> PlaceTableFields(std::u16string_view text, const RowLayout& layout, int pitch);
+
 }  // namespace vq

@@ -86,12 +86,14 @@ public:
     void header(int page, int pages) {
         canvas_.fillRect({0, 0, m_.fillRight, m_.H});
         setFont(plain_);
-        const std::u16string title = PageTitle(content_.set.sourcePath);
+        // A live result has no file: its pages carry the chart strip's title of the preview.
+        const std::u16string title = content_.set.sourcePath.empty() ? caption("Form1_VQ_PREVIEW_Caption")
+                                                                     : PageTitle(content_.set.sourcePath);
         canvas_.drawText(std::max(0, (m_.Wt - m_.c * Length(title)) / 2), m_.yT, title);
         const std::u16string label =
             Cut(caption("Form8_Page_Caption") + Format(" %2d/%2d", page + 1, pages), kLineLimit);
         canvas_.drawText(m_.R - m_.c * (Length(label) + 1), m_.yT, label);
-        canvas_.drawText(m_.L, m_.yH, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
+        drawFields(m_.yH, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
         y_ = m_.yH;
     }
 
@@ -108,11 +110,17 @@ private:
 
     void setFont(const CanvasFont& font) { canvas_.setFont(font); }
 
+    // The head and the criteria line field by field, each over its values.
+    void drawFields(int y, const std::u16string& text) {
+        for (const PlacedField& field : PlaceTableFields(text, m_.row, m_.c))
+            canvas_.drawText(m_.L + field.x, y, field.text);
+    }
+
     void criteriaBlock() {
         y_ += m_.g1;
         canvas_.drawLine(m_.L, y_, m_.R, y_, false);
         y_ += m_.g2;
-        canvas_.drawText(m_.L, y_, Cut(CriteriaRowText(caption("Form1_Criteria_Caption"), content_.wv), kLineLimit));
+        drawFields(y_, Cut(CriteriaRowText(caption("Form1_Criteria_Caption"), content_.wv), kLineLimit));
         y_ += m_.g1;
         canvas_.drawLine(m_.L, y_, m_.R, y_, false);
         y_ += m_.g2;

@@ -135,6 +135,18 @@ struct VqDevice::State {
         clockSetAt = Clock::now();
     }
 
+    // The version the received firmware names after its last kFirmwareVersionMarker, if it names one.
+    void takeFirmwareVersion() {
+        const std::string marker = kFirmwareVersionMarker;
+        const auto at = std::find_end(firmware.begin(), firmware.end(), marker.begin(), marker.end());
+        if (firmware.end() - at < static_cast<std::ptrdiff_t>(marker.size() + 4)) return;
+        const std::string named(at + static_cast<std::ptrdiff_t>(marker.size()),
+                                at + static_cast<std::ptrdiff_t>(marker.size() + 4));
+        for (char ch : named) {
+            if (ch < 0x20 || ch > 0x7E) return;
+        }
+        version = named;
+    }
     void enterBootLoader() {
         bootLoader = true;
         bootPhase = BootPhase::Prompting;
@@ -370,11 +382,14 @@ std::optional<ServeEnd> CommandLogic::handle(VqDevice::State& s, const Command& 
     case Kind::BootEnd:
         if (s.bootPhase != BootPhase::Writing) return std::nullopt;
         s.bootLoader = false;  // the new program starts; the link goes down with the restart
+        s.takeFirmwareVersion();
         return ServeEnd::Restarted;
     case Kind::Line: break;
     }
 
     const std::string& c = cmd.text;
+    if (!s.faults.ignoreCommand.empty() && c.compare(0, s.faults.ignoreCommand.size(), s.faults.ignoreCommand) == 0)
+        return std::nullopt;
     if (c != "#ME") s.live = false;  // any other command ends the live mode
     if (c == "AT+RST") {
         s.off = true;

@@ -39,7 +39,15 @@ struct Faults {
     bool corruptFirstByte = false; // the first byte of the unit becomes '~' ('.' if it was '~')
     int strayBytes = 0;            // K bytes 'x' written before the "!" of a link check
     long long closeAfterBytes = -1;  // the link closes once this many bytes were written (-1 never)
+    // A command that begins with this text ("#PW", "#TW", "#PG", ...) is received and counted, but
+    // the device neither answers nor obeys it, as a VQ that does not know it. Not filtered.
+    std::string ignoreCommand;
 };
+
+// A firmware image tells its version to the simulated VQ by this marker followed by the 4
+// characters of "#PV" (tools/make_firmware.py --version writes it). Programmed with an image
+// that has none, the device keeps its old version.
+inline constexpr char kFirmwareVersionMarker[] = "VQFW";
 
 struct SimConfig {
     int storedCount = 12;          // clamped to 0..62; replaced by the slot count of measFile
@@ -48,7 +56,7 @@ struct SimConfig {
     bool startInBootLoader = false;
     int bandwidthBytesPerSecond = 0;  // 0 = unlimited; caps everything written
     std::string version = "4.73";  // the 4 characters of "#PV"
-    int autoOffMinutes = 10;
+    int autoOffMinutes = 5;        // one of the settings dialog's list, 1 to 9
     int printerWord = 0;
     std::string printerAddress = "00126F4A1B2C";  // NAP UAP LAP, 12 hex digits
 

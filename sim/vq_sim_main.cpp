@@ -37,7 +37,7 @@ const char kUsage[] =
     "  --seed S              seed of the generated results (default 1)\n"
     "  --firmware TEXT       firmware version, 4 characters (default 4.73); also\n"
     "                        --version TEXT, as older scripts spell it\n"
-    "  --auto-off MIN        automatic switch-off minutes (default 10)\n"
+    "  --auto-off MIN        automatic switch-off minutes (default 5)\n"
     "  --printer HEX12       printer address, 12 hex digits\n"
     "  --bootloader          start in the boot loader, waiting for firmware\n"
     "  --prompt-ms MS        boot loader's \"?\" interval (default 500)\n"
@@ -59,6 +59,7 @@ const char kUsage[] =
     "  --corrupt             corrupt the first byte of each reply\n"
     "  --stray K             K stray bytes before the \"!\" of a link check\n"
     "  --close-after N       close the link once N bytes were written in all\n"
+    "  --ignore PREFIX       receive commands that begin with PREFIX but neither answer nor obey\n"
     "  --help                this text\n"
     "  --version             the program's version\n";
 
@@ -284,6 +285,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--stray") {
             if (!number(0, 100000, n)) return badArgs("--stray needs a number");
             config.faults.strayBytes = static_cast<int>(n);
+        } else if (arg == "--ignore") {
+            if (!value(text)) return badArgs("--ignore needs a command prefix");
+            config.faults.ignoreCommand = text;
         } else if (arg == "--close-after") {
             if (!number(0, 1LL << 50, n)) return badArgs("--close-after needs a byte count");
             config.faults.closeAfterBytes = n;

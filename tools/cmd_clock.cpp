@@ -1,8 +1,9 @@
 // vqtool clock NAME --set-from-pc: the settings dialog's "set from PC": the PC's local time
 // written with "#TW" (weekday slot: 1 = Monday ... 7 = Sunday), the clock read back and printed.
 //
-// Exit codes: 0 set and read back; 8 the "#TW" write failed (the clock read back is printed);
-// 9 the read-back failed; 64 bad arguments; 69 the VQ could not be opened.
+// Exit codes: 0 set and read back; 1 the VQ shows another time than the one sent (it did not
+// take it); 8 the "#TW" write failed (the clock read back is printed); 9 the read-back failed;
+// 64 bad arguments; 69 the VQ could not be opened.
 #include <cstdio>
 
 #include "admin/device_settings.h"
@@ -24,6 +25,11 @@ int Clock(const Args& args) {
     SettingsValues values;
     const int code = SetClockFromPc(link, values);
     if (code != kSettingsClockReadBackFailed) std::printf("clock: %s\n", ClockText(values.clock).c_str());
+    if (code == kSettingsClockNotTaken) {
+        std::fprintf(stderr, "vqtool clock: the VQ did not take the time sent: its clock shows %s\n",
+                     ClockText(values.clock).c_str());
+        return 1;
+    }
     return code == 0 ? 0 : AdminFailure("clock", code);
 }
 

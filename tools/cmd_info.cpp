@@ -32,23 +32,14 @@ constexpr int kParseRepeats = 10;  // queries of "#PO\r" / "#TO\r" until their f
 
 }  // namespace
 
-// Looks NAME up in ./vq_devices (exact, then any letter case); a name that is not listed is
-// searched over Bluetooth. Prints the failure and returns false when the link is not open.
+// NAME is an endpoint (tcp:HOST:PORT, /dev/...) or looked up in ./vq_devices (exactly, then in
+// any letter case); a name that is not listed is searched over Bluetooth. Prints the failure and
+// returns false when the link is not open.
 bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
-    KnownDevice device{name, ""};
     KnownDeviceList list = ReadKnownDevices();
     // The refused lines say why, as the window's log does: a line the user meant may be among them.
     for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());
-    const KnownDevice* match = nullptr;
-    for (const KnownDevice& d : list.devices) {
-        if (d.name == name) { match = &d; break; }
-    }
-    if (!match) {
-        for (const KnownDevice& d : list.devices) {
-            if (SameDeviceName(d.name, name)) { match = &d; break; }
-        }
-    }
-    if (match) device = *match;
+    const KnownDevice device = DeviceForArgument(name, list);
     int result = link.open(device);
     if (result != kOpenOk) {
         // What failed in words first, then the codes.
@@ -59,6 +50,7 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
         }
         std::fprintf(stderr, "vqtool: %s%s%s: %s (open result %d)\n", Printable(device.name).c_str(),
                      device.endpoint.empty() ? "" : " at ", Printable(device.endpoint).c_str(), why.c_str(), result);
+        if (result == kOpenNotFound && list.devices.empty()) std::fprintf(stderr, "vqtool: %s\n", kNoVqKnownYet);
         return false;
     }
     return true;

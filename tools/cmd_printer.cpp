@@ -1,10 +1,10 @@
 // vqtool printer NAME [ADDRESS]: the printer address the VQ holds ("#PM"), or a new one written
-// as the printer address window does ("#PMW", 12 letters or digits turned to upper case and sent
-// as they stand, up to 7 tries) and read back.
+// as the printer address window does ("#PMW" with 12 upper-case hexadecimal digits, up to 7
+// tries) and read back. ADDRESS: 12 hexadecimal digits, or "00:1A:7D:DA:71:13".
 //
 // Exit codes: 0 read (or written and read back the same); 1 "#PMW" not sent, or the VQ holds
-// another address afterwards; 15 "#PM" failed; 64 bad arguments; 69 the VQ could not be opened.
-#include <cctype>
+// another address afterwards; 15 "#PM" failed; 64 bad arguments (an address that is not
+// hexadecimal included: nothing is sent); 69 the VQ could not be opened.
 #include <cstdio>
 #include <string>
 
@@ -21,15 +21,12 @@ int Printer(const Args& args) {
     std::string address;
     bool valid = (args.size() == 1 || args.size() == 2) && !args[0].empty() && args[0][0] != '-';
     if (valid && args.size() == 2) {
-        // What the window's edit mask admits: 12 letters or digits, letters in upper case.
-        valid = args[1].size() == 12;
-        for (char c : args[1]) {
-            valid = valid && std::isalnum(static_cast<unsigned char>(c));
-            address += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        address = PrinterAddressFromText(args[1]);
+        valid = !address.empty();
     }
     if (!valid) {
-        std::fprintf(stderr, "usage: vqtool printer NAME [ADDRESS]   (ADDRESS: 12 hexadecimal digits)\n");
+        std::fprintf(stderr, "usage: vqtool printer NAME [ADDRESS]   (ADDRESS: 12 hexadecimal digits, "
+                             "or 00:1A:7D:DA:71:13)\n");
         return 64;
     }
     DeviceLink link;

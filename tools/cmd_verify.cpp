@@ -8,6 +8,7 @@
 
 #include "container/container.h"
 #include "tools/commands.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 namespace {
@@ -46,7 +47,7 @@ int Usage() {
 
 int Verify(const Args& args) {
     std::string container;
-    std::string keyFile = kContainerKeyFile;
+    std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--key") {
             if (++i == args.size()) return Usage();

@@ -11,6 +11,11 @@ namespace vq::tool {
 
 using Args = std::vector<std::string>;
 
+// What to do when vq_devices names no VQ.
+inline constexpr const char* kNoVqKnownYet =
+    "no VQ is known yet (vq_devices is missing or empty): vqtool devices scan, then vqtool devices pair ADDRESS;\n"
+    "or, for a serial port or a TCP bridge, vqtool devices add NAME = /dev/rfcomm0 | tcp:HOST:PORT";
+
 int Show(const Args& args);
 int Verify(const Args& args);
 int Csv(const Args& args);

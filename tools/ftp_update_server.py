@@ -10,8 +10,14 @@ never printed. Once serving, the server prints "listening on HOST:PORT" and flus
 
 Listings (NLST) are sorted by name, newest version first with --newest-first.
 Faults for tests: --extra-name NAME (listed last although no such file exists), --cut-after N
-(every download ends with an error after N bytes).
+(every download ends with an error after N bytes), --short-after N (every download ends as
+complete after N bytes), --no-size (SIZE is refused), --trickle BPS (downloads at BPS bytes a
+second), --refuse-data (no data connection after the login), --long-listing BYTES (names of
+that many bytes in all added to every listing), --stall-listing SECONDS (every listing waits
+that long first).
 """
+
+import time
 
 import argparse
 import hashlib
@@ -56,6 +62,12 @@ def main():
     parser.add_argument("--newest-first", action="store_true", help="list names in falling order")
     parser.add_argument("--extra-name", action="append", default=[], help="a name listed in every directory")
     parser.add_argument("--cut-after", type=int, default=-1, help="downloads fail after this many bytes")
+    parser.add_argument("--short-after", type=int, default=-1, help="downloads end as complete after this many bytes")
+    parser.add_argument("--no-size", action="store_true", help="refuse the SIZE command")
+    parser.add_argument("--trickle", type=int, default=0, help="downloads at this many bytes a second")
+    parser.add_argument("--refuse-data", action="store_true", help="refuse every data connection")
+    parser.add_argument("--long-listing", type=int, default=0, help="bytes of extra names in every listing")
+    parser.add_argument("--stall-listing", type=float, default=0, help="seconds every listing waits first")
     args = parser.parse_args()
 
     if args.settings:
@@ -63,24 +75,38 @@ def main():
     else:
         user, password = args.user, sys.stdin.readline().rstrip("\r\n")
 
-    extra = args.extra_name
+    extra = list(args.extra_name)
     cut = args.cut_after
+    short = args.short_after
+    trickle = args.trickle
+    if args.long_listing > 0:
+        extra += ["pad%07d.txt" % i for i in range(args.long_listing // 14 + 1)]
 
     class FaultyFS(AbstractedFS):
         pass
 
         def open(self, filename, mode):
             f = super().open(filename, mode)
-            if cut < 0 or "r" not in mode:
+            if (cut < 0 and short < 0 and trickle <= 0) or "r" not in mode:
                 return f
 
             class Cut:
                 sent = 0
 
                 def read(self, n=-1):
-                    if self.sent >= cut:
+                    if cut >= 0 and self.sent >= cut:
                         raise OSError("transfer cut")
-                    data = f.read(min(n, cut - self.sent) if n > 0 else cut - self.sent)
+                    if short >= 0 and self.sent >= short:
+                        return b""
+                    limits = [x - self.sent for x in (cut, short) if x >= 0]
+                    if n > 0:
+                        limits.append(n)
+                    if trickle > 0:
+                        # One piece a second: the whole server waits meanwhile, which a test of
+                        # a stalled transfer may take.
+                        time.sleep(1)
+                        limits.append(trickle)
+                    data = f.read(min(limits) if limits else -1)
                     self.sent += len(data)
                     return data
 
@@ -116,10 +142,34 @@ def main():
         handler = FTPHandler
     newest_first = args.newest_first
 
+    no_size = args.no_size
+    refuse_data = args.refuse_data
+    stall_listing = args.stall_listing
+
     class Handler(handler):
         use_sendfile = False
 
+        def ftp_SIZE(self, path):
+            if no_size:
+                self.respond("502 SIZE not implemented.")
+                return None
+            return super().ftp_SIZE(path)
+
+        def ftp_EPSV(self, line):
+            if refuse_data:
+                self.respond("425 Can't open data connection.")
+                return None
+            return super().ftp_EPSV(line)
+
+        def ftp_PASV(self, line):
+            if refuse_data:
+                self.respond("425 Can't open data connection.")
+                return None
+            return super().ftp_PASV(line)
+
         def ftp_NLST(self, path):
+            if stall_listing > 0:
+                time.sleep(stall_listing)  # the whole server waits: a stalled listing
             try:
                 if not self.fs.isdir(path):
                     raise OSError("not a directory")

@@ -6,7 +6,9 @@ digits, made with a key file (32 hexadecimal digits, never a built-in key).
   make_firmware.py --key KEY --random-bytes 32104 --seed 4.80 --out 4.80.efeed
 
 --hex takes a text of hex digit pairs (white space and line breaks are dropped, letters made upper
-case); --random-bytes makes that many bytes of repeatable demo firmware from --seed.
+case); --random-bytes makes that many bytes of repeatable demo firmware from --seed. --version V
+(demo firmware only) begins the image with "VQFW" and the 4 characters of V: the simulated VQ
+answers "#PV" with them once it has been programmed with it.
 """
 
 import argparse
@@ -38,7 +40,10 @@ def main() -> None:
     source.add_argument("--hex", metavar="FILE", help="hexadecimal firmware text ('-' for stdin)")
     source.add_argument("--random-bytes", type=int, metavar="N", help="N bytes of demo firmware")
     parser.add_argument("--seed", default="demo", help="seed of the demo firmware")
+    parser.add_argument("--version", help="4 characters the simulated VQ takes as its version")
     args = parser.parse_args()
+    if args.version is not None and (args.hex or len(args.version) != 4 or not args.version.isprintable()):
+        sys.exit("--version needs 4 printable characters and --random-bytes")
 
     if args.hex:
         raw = sys.stdin.read() if args.hex == "-" else open(args.hex, encoding="ascii").read()
@@ -46,7 +51,10 @@ def main() -> None:
         if not re.fullmatch(r"[0-9A-F]*", text) or len(text) % 2:
             sys.exit(f"{args.hex}: not hexadecimal digit pairs")
     else:
-        text = demo_firmware(args.random_bytes, args.seed).hex().upper()
+        image = demo_firmware(args.random_bytes, args.seed)
+        if args.version is not None:
+            image = (b"VQFW" + args.version.encode("ascii") + image[8:])[:args.random_bytes]
+        text = image.hex().upper()
     container = make_container.encrypt_text(text.encode("ascii"), make_container.read_key(args.key))
     if len(container) > LIMIT:
         print(f"make_firmware: {args.out} has {len(container)} bytes, more than {LIMIT}: "

@@ -4,8 +4,12 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "container/container.h"
+#include "lang/work_folder.h"
 
 namespace vq::tool {
 
@@ -27,6 +31,8 @@ bool LoadToolLanguage(const std::string& language, const std::string& languagesD
         candidates = {languagesDir + "/" + file};
     } else {
         candidates = {"languages/" + file};
+        const std::string installed = InstalledDataFolder();
+        if (!installed.empty()) candidates.push_back(installed + "/languages/" + file);
         const std::string beside = programFolder();
         if (!beside.empty()) candidates.push_back(beside + "/languages/" + file);
     }
@@ -40,6 +46,37 @@ bool LoadToolLanguage(const std::string& language, const std::string& languagesD
     for (const std::string& path : candidates) std::fprintf(stderr, " %s", path.c_str());
     std::fprintf(stderr, "\n(use --languages DIR and --language NAME)\n");
     return false;
+}
+
+std::string ResourceFolder() {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kSettingsContainer, ec)) return ".";
+    const std::string installed = InstalledDataFolder();
+    return installed.empty() ? "." : installed;
+}
+
+std::string ResourcePath(const std::string& relative) {
+    const std::string folder = ResourceFolder();
+    return folder == "." ? relative : folder + "/" + relative;
+}
+
+bool EnterToolWorkFolder(const std::string& requested) {
+    std::error_code ec;
+    const WorkFolderChoice choice = ChooseWorkFolder(requested, std::filesystem::current_path(ec).string(), HomeFolder());
+    std::string error;
+    if (!HoldsWorkingFiles(choice.folder) &&
+        !FillWorkFolder(choice.folder, InstalledDataFolder(),
+                        DefaultLanguageForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
+                        error)) {
+        std::fprintf(stderr, "vqtool: cannot work in %s: %s\n", choice.folder.c_str(), error.c_str());
+        return false;
+    }
+    std::filesystem::current_path(choice.folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "vqtool: cannot work in %s: %s\n", choice.folder.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command) {

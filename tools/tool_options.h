@@ -11,10 +11,20 @@
 
 namespace vq::tool {
 
-// Loads NAME.lang from `languagesDir` when given, else from ./languages, else from the folder
-// languages beside vqtool. False, with a message naming `command` and the places tried.
+// Loads NAME.lang from `languagesDir` when given, else from ./languages, else from the installed
+// data (share/vq-service/languages), else from the folder languages beside vqtool. False, with a message naming `command` and the places tried.
 bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
                       const char* command);
+
+// Where resources/ (the settings container and its key) is: the current folder when it has
+// them, else the installed data.
+std::string ResourceFolder();
+// `relative` (such as "resources/container.key") inside ResourceFolder().
+std::string ResourcePath(const std::string& relative);
+
+// --workdir DIR: enters DIR, made and filled from the installed data as the window does when it
+// does not hold the working files yet. False, with a message, when that fails.
+bool EnterToolWorkFolder(const std::string& requested);
 
 // Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);

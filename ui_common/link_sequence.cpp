@@ -11,7 +11,9 @@
 
 namespace vq {
 
-void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
+namespace {
+
+void RunOnWorker(SequenceGate& gate, const std::function<void()>& sequence, QEventLoop::ProcessEventsFlags flags) {
     const bool wasRunning = gate.sequenceRunning();
     gate.setSequenceRunning(true);
     QEventLoop loop;
@@ -21,11 +23,24 @@ void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) 
         done = true;
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // The quit may be queued before exec() starts; exec() then ends at its first pass. Clicks
-    // and keys wait until the sequence has ended, so no handler starts a second exchange meanwhile.
-    if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The quit may be queued before exec() starts; exec() then ends at its first pass.
+    if (!done) loop.exec(flags);
     worker.join();
     gate.setSequenceRunning(wasRunning);
+}
+
+}  // namespace
+
+void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence) {
+    // Clicks and keys wait until the sequence has ended, so no handler starts a second exchange
+    // meanwhile.
+    RunOnWorker(gate, sequence, QEventLoop::ExcludeUserInputEvents);
+}
+
+void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
+                            const std::function<void(std::stop_token)>& sequence) {
+    const std::stop_token token = stop.get_token();
+    RunOnWorker(gate, [&] { sequence(token); }, QEventLoop::AllEvents);
 }
 
 void OnUiThread(const std::function<void()>& step) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string_view>
 
 #include "lang/messages.h"
@@ -15,6 +16,12 @@ namespace vq {
 // Runs `sequence` on a worker thread and returns when it has ended; until then the caller's
 // thread keeps handling events. `gate` is raised meanwhile: the supervisor's ticks do nothing.
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
+
+// As RunLinkSequence, but the input of the calling modal window is handled meanwhile, so that its
+// Cancel (a button, Escape, the title bar's close) can request a stop through `stop`, whose
+// token `sequence` gets. The window keeps its other controls disabled while it runs.
+void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
+                            const std::function<void(std::stop_token)>& sequence);
 
 // Runs `step` on the window thread and waits for it; on the window thread it simply runs.
 void OnUiThread(const std::function<void()>& step);

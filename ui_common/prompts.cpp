@@ -2,6 +2,7 @@
 #include "ui_common/prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -22,6 +23,17 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 }  // namespace
 
 bool Prompts::execPrintDialog(QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+bool Prompts::askText(QWidget* parent, const QString& title, const QString& label, bool secret, QString& text) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = dialog.textValue();
+    return true;
+}
 
 void QtPrompts::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
     QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Ok, parent_);

@@ -17,6 +17,9 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) = 0;
     // Shows the platform's print dialog, set up by the caller; true when the user accepted it.
     virtual bool execPrintDialog(QPrintDialog& dialog);
+    // A line of text typed by the user into `text`, which comes with what to show at first; a
+    // secret is not shown as it is typed. False when the user cancelled.
+    virtual bool askText(QWidget* parent, const QString& title, const QString& label, bool secret, QString& text);
 };
 
 // The real boxes and dialogs.

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 #include "admin/device_settings.h"
 #include "admin/ui/tform3.h"
@@ -17,7 +20,7 @@ namespace vq {
 
 namespace {
 
-constexpr int kAddressLength = 12;
+constexpr int kAddressFormLength = 17;  // "00:1A:7D:DA:71:13"
 
 QFont Tahoma(int points) { return QFont(QStringLiteral("Tahoma"), points); }
 
@@ -43,11 +46,21 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     Label3 = rightLabel(74, "Nowy  adres MAC drukarki:");
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setFont(Tahoma(10));
-    MaskEdit1->setGeometry(224, 69, 97, 24);
-    // 12 required letters or digits, letters turned to upper case.
-    MaskEdit1->setInputMask(QStringLiteral(">NNNNNNNNNNNN;_"));
-    MaskEdit1->setMaxLength(kAddressLength);
+    // Hexadecimal digits, with the colons of the usual form if the technician writes them;
+    // letters turned to upper case. Wide enough for the longer form in any font.
+    MaskEdit1->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f:]{0,%1}").arg(kAddressFormLength)), MaskEdit1));
+    MaskEdit1->setMaxLength(kAddressFormLength);
+    const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
+    MaskEdit1->setGeometry(224, 69, std::max(97, wide), 24);
     MaskEdit1->setText(QStringLiteral("000000000000"));
+    connect(MaskEdit1, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        const QString upper = typed.toUpper();
+        if (upper == typed) return;
+        const int cursor = MaskEdit1->cursorPosition();
+        MaskEdit1->setText(upper);
+        MaskEdit1->setCursorPosition(cursor);
+    });
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(x, 114, 75, 25);
@@ -88,20 +101,21 @@ void TForm12::Button2Click() { close(); }
 void TForm12::Button1Click() {
     TForm1& form1 = settings_.mainWindow();
     const std::u16string title = LookupCaption(form1.captions, "Form1_Attention_Caption");
-    // The text holds only what was typed (no blanks of the mask).
-    const QString typed = MaskEdit1->text();
-    if (typed.size() < kAddressLength) return;
+    // Anything but a whole address (12 hexadecimal digits, or the form with colons): nothing happens.
+    const std::string address = PrinterAddressFromText(MaskEdit1->text().toStdString());
+    if (address.empty()) return;
     if (!form1.prompts().askYesNo(LookupCaption(form1.captions, "Form12_Set_New_Address_Qu_Caption"), title,
                                   MessageIcon::Question))
         return;
 
-    // Sent as typed: the mask admits letters and digits, the VQ gets them as they stand.
-    const std::string address = typed.toUpper().toStdString();
     int result = 0;
     busy_ = true;
     RunLinkSequence(form1.supervisor(), [&] { result = WritePrinterAddress(settings_.link(), address); });
     busy_ = false;
-    if (result < 0) return;
+    if (result < 0) {
+        form1.prompts().show(LookupCaption(form1.captions, "Form12_Address_Not_Sent_Caption"), title, MessageIcon::Error);
+        return;
+    }
 
     Button1->setEnabled(false);
     Button2->setEnabled(false);
@@ -109,11 +123,23 @@ void TForm12::Button1Click() {
     Button2->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
+    const int errorBefore = settings_.ErrorCode;
     settings_.ReadPrinterAddress();
+    const bool readBack = settings_.ErrorCode == errorBefore;
     busy_ = false;
     Label2->setText(QString::fromStdString(form1.device.printerAddress));
     Label2->adjustSize();
     Label2->repaint();
+    if (readBack && form1.device.printerAddress != address) {
+        // The VQ holds another address than the one sent: said, and the window stays for another try.
+        QApplication::restoreOverrideCursor();
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+        form1.prompts().show(WithArguments(LookupCaption(form1.captions, "Form12_Address_Not_Taken_Caption"),
+                                           {form1.device.printerAddress}),
+                             title, MessageIcon::Error);
+        return;
+    }
     busy_ = true;
     WaitLettingTimersTick(showDelayMs_);
     busy_ = false;

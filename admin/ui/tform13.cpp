@@ -55,7 +55,7 @@ void TForm13::Timer1Timer() {
             Timer1->stop();
         });
     };
-    hooks.progressMaximum = [this](int maximum) {
+    hooks.progressMaximum = [this](int maximum, long) {
         QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1, maximum] {
             bar->setRange(0, maximum);
             bar->setValue(0);
@@ -76,7 +76,9 @@ void TForm13::Timer1Timer() {
     if (errorCode_ != 0) {
         form1_.prompts().show(CommErrorText(form1_.captions, errorCode_),
                               LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
-        form1_.device.ProgrammingResult = -1;
+        // A VQ that never left its firmware is still there: nothing is pending for the
+        // supervisor, and the settings dialog stays open.
+        form1_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;
     }
     accept();
 }

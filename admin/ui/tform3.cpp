@@ -126,6 +126,8 @@ void TForm3::runChildWindow(const std::function<void()>& open) {
 void TForm3::FormActivate() {
     ErrorCode = 0;
     Ready = 0;
+    // A result left from an earlier programming belongs to that one, not to this dialog.
+    form1_.device.ProgrammingResult = 0;
     auto caption = [this](const char* key) { return ToQString(LookupCaption(form1_.captions, key)); };
     setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(form1_.link.deviceName()));
     Label6->setText(caption("Form3_VQ_Version_Caption"));
@@ -203,9 +205,22 @@ void TForm3::showReadValues(const SettingsRead& read) {
     for (QLabel* l : {Label7, Label4, Label22, Label2}) l->adjustSize();
 }
 
-// The list item whose text is the switch-off minutes in decimal; none when no item is.
+// The list item whose text is the switch-off minutes in decimal. A time outside 1 to 9 gets an
+// item of its own after them, so the box never stands empty and Apply keeps that time unless
+// another is picked.
 void TForm3::selectAutoOff() {
-    ComboBox1->setCurrentIndex(ComboBox1->findText(QString::number(form1_.device.autoOffMinutes), Qt::MatchExactly));
+    while (ComboBox1->count() > 9) ComboBox1->removeItem(9);
+    const QString minutes = QString::number(form1_.device.autoOffMinutes);
+    int index = ComboBox1->findText(minutes, Qt::MatchExactly);
+    if (index < 0) {
+        ComboBox1->addItem(minutes);
+        index = ComboBox1->count() - 1;
+    }
+    ComboBox1->setCurrentIndex(index);
+    // Wide enough for the longest item, an extra one included.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox1->resize(std::max(34, ComboBox1->sizeHint().width()), ComboBox1->height());
+    Label21->move(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), Label21->y());
 }
 
 void TForm3::Timer1Timer() {
@@ -244,10 +259,15 @@ void TForm3::Button1Click() {
     Label2->repaint();
     int result = 0;
     runSequence([&] { result = SetClockFromPc(link_, form1_.device); });
-    if (result != 0) ErrorCode = result;
+    // A VQ that shows another time than the one sent did not take it: its own message, and the
+    // dialog stays, with the clock the VQ shows.
+    if (result != 0 && result != kSettingsClockNotTaken) ErrorCode = result;
     if (result == kSettingsClockReadBackFailed) return;
     Label2->setText(QString::fromStdString(ClockText(form1_.device.clock)));
     Label2->adjustSize();
+    if (result == kSettingsClockNotTaken)
+        form1_.prompts().show(LookupCaption(form1_.captions, "Form3_Clock_Not_Taken_Caption"),
+                              LookupCaption(form1_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
     Ready = 1;
 }
 
@@ -277,6 +297,8 @@ void TForm3::Button4Click() {
         ErrorCode = result;
         return;
     }
+    // What the VQ holds now: a VQ that refused the new time shows the one it kept.
+    selectAutoOff();
     Ready = wasReady;
 }
 

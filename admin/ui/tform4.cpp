@@ -2,10 +2,14 @@
 // the dialog repaints), the question, and the programming window.
 #include "admin/ui/tform4.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +21,28 @@
 #include "app/tform1.h"
 
 namespace vq {
+
+namespace {
+
+// The list's entries as the popup shows them: the VQ's own version in bold, with a note.
+class VersionDelegate : public QStyledItemDelegate {
+public:
+    VersionDelegate(QString note, QObject* parent) : QStyledItemDelegate(parent), note_(std::move(note)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(TForm4::kOwnVersionRole).toBool()) {
+            option->text += QStringLiteral("  (") + note_ + u')';
+            option->font.setBold(true);
+        }
+    }
+
+private:
+    QString note_;
+};
+
+}  // namespace
 
 TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
     : QDialog(parent), form1_(form1), bootLoaderActive_(bootLoaderActive),
@@ -43,9 +69,27 @@ TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
     Button2->setGeometry(288, 94, 105, 25);
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
+    Label4 = new QLabel(this);
+    Label4->move(64, 80);
+    Label4->hide();
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(64, 98, 208, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
 
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
+    // Typing over the selected entry makes the text the version asked for: the selection goes,
+    // the text stays.
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const int index = ComboBox1->currentIndex();
+        if (index < 0 || ComboBox1->itemText(index) == typed) return;
+        const int cursor = ComboBox1->lineEdit()->cursorPosition();
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(typed);
+        ComboBox1->lineEdit()->setCursorPosition(cursor);
+    });
 }
 
 void TForm4::showEvent(QShowEvent* event) {
@@ -63,9 +107,25 @@ void TForm4::message(const std::u16string& shown) {
     form1_.prompts().show(shown, text("Form1_Attention_Caption"), MessageIcon::None);
 }
 
-std::string TForm4::selectedEntry() const {
-    const int index = ComboBox1->currentIndex();
-    return index < 0 ? std::string() : ComboBox1->itemText(index).toStdString();
+std::string TForm4::shownVersion() const { return ComboBox1->currentText().trimmed().toStdString(); }
+
+void TForm4::runTransfer(const std::function<void(std::stop_token)>& transfer) {
+    stop_ = std::stop_source();
+    busy_ = true;
+    transferring_ = true;
+    ComboBox1->setEnabled(false);
+    RunCancellableSequence(form1_.supervisor(), stop_, transfer);
+    transferring_ = false;
+    busy_ = false;
+    ComboBox1->setEnabled(true);
+}
+
+void TForm4::showProgress(long received, long total) {
+    Label4->setText(ToQString(WithArguments(text("Form4_Received_Caption"),
+                                            {std::to_string(received), total >= 0 ? std::to_string(total) : "?"})));
+    Label4->adjustSize();
+    ProgressBar1->setRange(0, total > 0 ? static_cast<int>(total) : 0);
+    if (total > 0) ProgressBar1->setValue(static_cast<int>(std::min(received, total)));
 }
 
 void TForm4::FormActivate() {
@@ -95,20 +155,53 @@ bool TForm4::ListUpdates() {
     const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
     std::vector<std::string> versions;
     UpdateResult result;
-    busy_ = true;
-    RunLinkSequence(form1_.supervisor(), [&] { result = vq::ListUpdates(login, versions); });
-    busy_ = false;
+    runTransfer([&](std::stop_token stop) {
+        TransferControl control;
+        control.stop = stop;
+        result = vq::ListUpdates(login, versions, control);
+    });
+    if (result.status == UpdateStatus::Cancelled) {
+        if (supervisorRan) form1_.Timer1->start();
+        QDialog::reject();
+        return false;
+    }
     if (result.status != UpdateStatus::Ok) {
         message(UpdateMessage(form1_.captions, result));
     } else {
+        // Newest first; the VQ's own version marked.
         ComboBox1->clear();
-        for (const std::string& version : versions) ComboBox1->addItem(QString::fromStdString(version));
+        for (const std::string& version : versions) {
+            ComboBox1->addItem(QString::fromStdString(version));
+            if (version == form1_.device.version) {
+                const int index = ComboBox1->count() - 1;
+                ComboBox1->setItemData(index, true, kOwnVersionRole);
+                ComboBox1->setItemData(index, ToQString(text("Form4_Own_Version_Caption")), Qt::ToolTipRole);
+            }
+        }
+        ComboBox1->setItemDelegate(new VersionDelegate(ToQString(text("Form4_Own_Version_Caption")), ComboBox1));
+        ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) +
+                                           ComboBox1->fontMetrics().horizontalAdvance(
+                                               ToQString(text("Form4_Own_Version_Caption"))) + 40);
         ComboBox1->setCurrentIndex(0);
     }
 
     if (supervisorRan) form1_.Timer1->start();
-    selectedFileName_ = selectedEntry() + kFirmwareExtension;
+    selectedFileName_ = shownVersion() + kFirmwareExtension;
     return ComboBox1->currentIndex() >= 0;
+}
+
+bool TForm4::confirmProgramming(const std::string& version) {
+    const std::u16string title = text("Form1_Attention_Caption");
+    if (!form1_.prompts().askYesNo(WithArguments(text("Form4_File_Downloaded_Program_Version_Caption"), {version}), title,
+                                   MessageIcon::Question))
+        return false;
+    // The same or an older version: once more.
+    if (CompareVersions(version, form1_.device.version) <= 0 &&
+        !form1_.prompts().askYesNo(WithArguments(text("Form4_Not_Newer_Qu_Caption"), {version, form1_.device.version}),
+                                   title, MessageIcon::Question))
+        return false;
+    form1_.prompts().show(text("Form4_Keep_Powered_Caption"), title, MessageIcon::Warning);
+    return true;
 }
 
 void TForm4::Button1Click() {
@@ -122,17 +215,37 @@ void TForm4::Button1Click() {
     form1_.Timer1->stop();
 
     const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
-    const std::string remoteName = selectedEntry() + kFirmwareExtension;
+    // The version asked for is the one the field shows, typed or picked.
+    const std::string version = shownVersion();
+    const std::string remoteName = version + kFirmwareExtension;
+    const std::optional<ContainerKey> key = ReadContainerKey(kContainerKeyFile);
     UpdateResult result;
     std::string localName;
-    RunLinkSequence(form1_.supervisor(), [&] { result = DownloadUpdate(login, remoteName, ".", localName); });
+    showProgress(0, -1);
+    Label4->show();
+    ProgressBar1->show();
+    runTransfer([&](std::stop_token stop) {
+        if (!key) {
+            result.status = UpdateStatus::Damaged;
+            return;
+        }
+        TransferControl control;
+        control.stop = stop;
+        control.progress = [this](long received, long total) {
+            QMetaObject::invokeMethod(this, [this, received, total] { showProgress(received, total); },
+                                      Qt::QueuedConnection);
+        };
+        result = DownloadUpdate(login, remoteName, ".", localName, *key, control);
+    });
+    busy_ = true;
     selectedFileName_ = localName;
-    if (result.status != UpdateStatus::Ok) {
+    if (result.status == UpdateStatus::Ok) {
+        if (confirmProgramming(version)) {
+            form1_.device.FirmwareFileName = selectedFileName_;
+            install = true;
+        }
+    } else if (result.status != UpdateStatus::Cancelled) {
         message(UpdateMessage(form1_.captions, result));
-    } else if (form1_.prompts().askYesNo(text("Form4_File_Downloaded_Program_Caption"), text("Form1_Attention_Caption"),
-                                         MessageIcon::Question)) {
-        form1_.device.FirmwareFileName = selectedFileName_;
-        install = true;
     }
 
     if (install) {
@@ -148,6 +261,10 @@ void TForm4::Button1Click() {
 void TForm4::Button2Click() { reject(); }
 
 void TForm4::reject() {
+    if (transferring_) {
+        stop_.request_stop();
+        return;
+    }
     if (!busy_) QDialog::reject();
 }
 

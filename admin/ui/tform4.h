@@ -5,10 +5,14 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <functional>
+
+#include <stop_token>
 #include <string>
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 class TForm1;
@@ -32,6 +36,12 @@ public:
     QComboBox* ComboBox1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    // The download's bytes received out of the size the server announced; hidden until it runs.
+    QLabel* Label4 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+    // The item data role that marks the VQ's own version in the list.
+    static constexpr int kOwnVersionRole = Qt::UserRole + 1;
 
 public slots:
     void FormActivate();
@@ -39,7 +49,8 @@ public slots:
     void Button1Click();
     void Button2Click();
 
-    // Escape and the title bar close the dialog, except while a transfer or programming runs.
+    // Escape and the title bar close the dialog; while a listing or download runs they stop it
+    // first (the dialog closes once it has ended); not while the programming runs.
     void reject() override;
 
 protected:
@@ -48,8 +59,13 @@ protected:
 private:
     std::u16string text(const char* key) const;
     void message(const std::u16string& text);
-    // The selected entry, never the text typed into the edit field; empty without a selection.
-    std::string selectedEntry() const;
+    // The version shown in the edit field: the selected entry, or what was typed over it.
+    std::string shownVersion() const;
+    // Runs a listing or a download, cancellable by reject().
+    void runTransfer(const std::function<void(std::stop_token)>& transfer);
+    void showProgress(long received, long total);
+    // After the download: the questions before programming; true to program.
+    bool confirmProgramming(const std::string& version);
 
     TForm1& form1_;
     bool bootLoaderActive_;
@@ -57,6 +73,8 @@ private:
     std::string selectedFileName_;
     bool activated_ = false;
     bool busy_ = false;
+    bool transferring_ = false;
+    std::stop_source stop_;
 };
 
 }  // namespace vq

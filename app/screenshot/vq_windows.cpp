@@ -1,11 +1,12 @@
 // vq-windows: pictures of every window of the program in the current folder's language, for
 // checking by eye that the texts fit. It opens the main window as vq-service does (local work, or
 // with the VQ of the folder's vq_devices), opens a set, and saves the main window, its menus, the
-// export, criteria and save-as windows, a few message boxes and a file dialog. It checks nothing.
+// export, criteria, save-as and devices windows, a few message boxes and a file dialog. It checks nothing.
 //
 //   vq-windows OUTPUT-FOLDER SET.meas
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,9 @@
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
 #include "app/tform1.h"
+#include "link/bluez_adapter.h"
+#include "link/ui/devices_window.h"
+#include "lang/ui/tform2.h"
 #include "measure/ui/tform14.h"
 #include "measure/ui/tform7.h"
 #include "measure/ui/tform9.h"
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Settle(300);
-    const bool connected = form->VQ->menuAction()->isEnabled();
+    const bool connected = form->device.connected == 1;
     SaveScreen(connected ? "main_connected_start" : "main_local_start");
 
     form->CheckBox4->setChecked(true);
@@ -115,10 +119,22 @@ int main(int argc, char** argv) {
         Save(&window, "tform9");
     }
     {
+        vq::TForm2 window(form->captions, QDir::currentPath().toStdString(), form.get());
+        window.show();
+        Save(&window, "tform2");
+    }
+    {
         form->set.marked[0] = 1;
         vq::TForm14 window(form->set, form->captions, prompts, form.get());
         window.show();
         Save(&window, "tform14");
+    }
+    {
+        // The devices window on the folder's vq_devices and the system's BlueZ, as it is here.
+        vq::BluezAdapter bluez;
+        vq::DevicesWindow window("vq_devices", form->captions, prompts, bluez, form.get());
+        window.show();
+        Save(&window, "devices");
     }
     {
         vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".",

@@ -8,11 +8,11 @@
 
 namespace vq {
 
-TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent) {
+TForm2::TForm2(const CaptionTable& captions, const std::string& workFolder, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(232, 240);
-    setWindowTitle(QStringLiteral("o VQ-SERVICE"));
+    setWindowTitle(QString::fromStdU16String(AboutTitle(captions)));
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(24, 8, 185, 186);
@@ -24,13 +24,17 @@ TForm2::TForm2(const std::string& workFolder, QWidget* parent) : QDialog(parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(72, 200, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    FormCreate(workFolder);
+    FormCreate(captions, workFolder);
 }
 
-// Each text is a line of the memo of its own, and each CR LF inside a text starts a new line.
-void TForm2::FormCreate(const std::string& workFolder) {
-    for (const std::string& part : AboutTexts(workFolder))
-        Memo1->appendPlainText(QString::fromStdString(part).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+// Each text is a line of the memo of its own, and each CR LF inside a text starts a new line. The
+// word size keeps its hyphen (a non-breaking one), so a wrapped version line keeps "64-bit" whole.
+void TForm2::FormCreate(const CaptionTable& captions, const std::string& workFolder) {
+    for (const std::string& part : AboutTexts(captions, workFolder)) {
+        QString text = QString::fromStdString(part).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (part.rfind("VQ-SERVICE ", 0) == 0) text.replace(QStringLiteral("-bit"), QStringLiteral("\u2011bit"));
+        Memo1->appendPlainText(text);
+    }
 }
 
 void TForm2::Button1Click() { accept(); }

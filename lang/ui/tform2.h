@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "lang/caption_table.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -13,7 +15,8 @@ namespace vq {
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(const std::string& workFolder, QWidget* parent = nullptr);
+    // Title and texts in the language of `captions`.
+    TForm2(const CaptionTable& captions, const std::string& workFolder, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -22,7 +25,7 @@ public slots:
     void Button1Click();
 
 private:
-    void FormCreate(const std::string& workFolder);
+    void FormCreate(const CaptionTable& captions, const std::string& workFolder);
 };
 
 }  // namespace vq

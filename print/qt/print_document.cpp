@@ -25,6 +25,14 @@ PrintCharts::PrintCharts(const MeasurementSet& set, std::u16string noCaption, QF
     canvasImage_ = std::make_unique<QtCanvasImage>(image_);
 }
 
+PrintCharts::PrintCharts(const MeasurementSet& set, std::u16string noCaption, QFont labelFont, const QImage& shownChart)
+    : PrintCharts(set, std::move(noCaption), std::move(labelFont), QSize(kChartWidth, kChartHeight)) {
+    if (!set.sourceFile.isOpen() && !shownChart.isNull()) {
+        image_ = shownChart.convertToFormat(QImage::Format_RGB32);
+        canvasImage_ = std::make_unique<QtCanvasImage>(image_);
+    }
+}
+
 const CanvasImage* PrintCharts::draw(int index) {
     DrawRecordChart(image_, set_, index, noCaption_, labelFont_);
     return canvasImage_.get();

@@ -25,6 +25,9 @@ void UseWholeSheet(QPagedPaintDevice& device);
 class PrintCharts {
 public:
     PrintCharts(const MeasurementSet& set, std::u16string noCaption, QFont labelFont, QSize size);
+    // As the main window prints: a set without a source file (a live result) has no stored
+    // curve to draw, and its pages copy `shownChart`, the chart image that holds the live curve.
+    PrintCharts(const MeasurementSet& set, std::u16string noCaption, QFont labelFont, const QImage& shownChart);
     // Draws record i and gives the image to copy from.
     const CanvasImage* draw(int index);
 

@@ -24,7 +24,7 @@ QPrinter& PrintPrinter(PrintState& state) {
 bool RunPrintCommand(PrintSources& s, QWidget* parent) {
     const std::u16string title = LookupCaption(s.captions, "Form1_Attention_Caption").substr(0, 512);
     QPrinter& printer = PrintPrinter(s.state);
-    PrintCharts charts(s.set, LookupCaption(s.captions, "Form1_No_Caption"), s.chartFont, s.chartSize);
+    PrintCharts charts(s.set, LookupCaption(s.captions, "Form1_No_Caption"), s.chartFont, s.chartImage);
     const PageContent content{s.set, s.state.options, s.ratingSwitch, s.wv, s.captions,
                               [&charts](int i) { return charts.draw(i); }};
 

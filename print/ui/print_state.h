@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QSize>
 
 #include <memory>
@@ -38,7 +39,7 @@ struct PrintSources {
     Prompts& prompts;
     PrintState& state;
     QFont chartFont;                // the chart label's font, the main window's
-    QSize chartSize{2000, 260};     // the main window's chart image
+    QImage chartImage;              // the main window's chart image (a live result prints it)
 };
 
 // The printer used by printing and the preview: 600 dpi, the whole sheet as the page.

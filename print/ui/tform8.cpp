@@ -148,7 +148,7 @@ void TForm8::FormActivate() {
 
     options_ = sources_.state.options;
     charts_ = std::make_unique<PrintCharts>(sources_.set, LookupCaption(sources_.captions, "Form1_No_Caption"),
-                                            sources_.chartFont, sources_.chartSize);
+                                            sources_.chartFont, sources_.chartImage);
     const PageContent content{sources_.set, options_, sources_.ratingSwitch, sources_.wv, sources_.captions, {}};
     pages_ = CountPages(content, PreviewMetrics());
     ScrollBar1->setMaximum(pages_ - 1);

@@ -240,6 +240,15 @@ TEST(PrinterAddress, ReadAndWrite) {
     EXPECT_EQ(write.sent[0], "#PMWGHIJKL012345\r");
 }
 
+TEST(PrinterAddress, OnlyHexDigitsAreAnAddressAlsoWithColons) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"00a0c6112233", "00A0C6112233"}, {"00:1A:7d:DA:71:13", "001A7DDA7113"},
+        {"GHIJKL012345", ""}, {"00A0C611223", ""}, {"00A0C61122334", ""}, {"00-1A-7D-DA-71-13", ""},
+        {"001:A7:DDA:71:13", ""}, {"00:1A:7D:DA:71:1G", ""}, {"", ""}, {"00A0C6 12233", ""},
+    };
+    for (const auto& [typed, address] : cases) EXPECT_EQ(PrinterAddressFromText(typed), address) << typed;
+}
+
 struct SettingsSim : ::testing::Test {
     SettingsSim() : sim(Config()) { link.adopt(sim.takeClientFd(), "VQ SIM"); }
     static sim::SimConfig Config() {
@@ -303,6 +312,47 @@ TEST_F(SettingsSim, CorruptRepliesAndAVanishedVqGiveTheStepsCode) {
     ASSERT_TRUE(WaitFor([&] { return sim.finished(); }));
     const int apply = WriteAutoOff(fast, values);
     EXPECT_TRUE(apply == kSettingsApplyFailed || ReadAutoOff(fast, values) == kSettingsAutoOffFailed);
+}
+
+// BCD of a local time, in the order of the "#TO" reply.
+std::array<uint8_t, 7> Bcd(std::time_t at) {
+    std::tm t{};
+    localtime_r(&at, &t);
+    auto bcd = [](int v) { return static_cast<uint8_t>(((v / 10) << 4) | (v % 10)); };
+    return {bcd(t.tm_sec), bcd(t.tm_min), bcd(t.tm_hour), bcd(t.tm_mday), 0x01, bcd(t.tm_mon + 1),
+            bcd(t.tm_year + 1900 - 2000)};
+}
+
+TEST(ClockShowsTime, TheClockReadBackMustShowTheTimeSent) {
+    const std::time_t sent = 1767225600 + 3600 * 10;  // 1 January 2026, about 10 o'clock
+    struct Case {
+        const char* what;
+        std::array<uint8_t, 7> clock;
+        std::time_t readAt;
+        bool shows;
+    };
+    std::array<uint8_t, 7> badDigit = Bcd(sent);
+    badDigit[2] = 0x1A;
+    const std::vector<Case> cases = {
+        {"the same second", Bcd(sent), sent, true},
+        {"a minute and a half late, read 10 s later", Bcd(sent + 90), sent + 10, true},
+        {"what passed while reading", Bcd(sent + 200), sent + 100, true},
+        {"three minutes behind", Bcd(sent - 180), sent + 1, false},
+        {"the clock of another day", Bcd(sent - 86400), sent + 1, false},
+        {"no BCD", badDigit, sent, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClockShowsTime(c.clock, sent, c.readAt), c.shows) << c.what;
+}
+
+TEST_F(SettingsSim, AClockThatDidNotTakeTheTimeIsNoSuccess) {
+    sim.device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x22});
+    sim::Faults ignore;
+    ignore.ignoreCommand = "#TW";
+    sim.device().setFaults(ignore);
+    EXPECT_EQ(SetClockFromPc(fast, values), kSettingsClockNotTaken);
+    EXPECT_EQ(values.clock[6], 0x22) << "the clock the VQ shows";
+    sim.device().setFaults({});
+    EXPECT_EQ(SetClockFromPc(fast, values), 0);
 }
 
 TEST(ReadDeviceSettingsSim, TheBootLoadersPromptGetsOnlyTheAnswer) {

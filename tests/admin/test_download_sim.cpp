@@ -344,6 +344,21 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_TRUE(ReadBytes(dir.file("VQ TCP (  1).meas")) == MemoryBytes(sim.device(), 3));
 }
 
+TEST(VqtoolDevice, AnEndpointOnTheCommandLineNeedsNoList) {
+    TcpSim sim(2);
+    ScratchDir dir;  // no vq_devices at all
+    ToolRun download = RunVqtool(dir.path(), "download " + sim.endpoint());
+    EXPECT_EQ(download.exitCode, 0) << download.out;
+    EXPECT_TRUE(ReadBytes(dir.file(sim.endpoint().substr(4) + " (  1).meas")) ==
+                MemoryBytes(sim.device(), 2));
+    // A plain name with an empty list says how to make the list.
+    ToolRun unknown = RunVqtool(dir.path(), "info 'VQ 0042'");
+    EXPECT_EQ(unknown.exitCode, 69);
+    EXPECT_NE(unknown.out.find("no VQ is known yet"), std::string::npos) << unknown.out;
+    EXPECT_NE(unknown.out.find("vqtool devices scan, then vqtool devices pair ADDRESS"), std::string::npos)
+        << unknown.out;
+}
+
 TEST(VqtoolDevice, InfoPrintsOnlyPrintableAsciiOfTheReplyAndEscapesTheRest) {
     // An escape, a C1 control (CSI) and a byte that is no UTF-8 never reach the terminal raw.
     const struct {
@@ -450,9 +465,25 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
 
     ToolRun missing = RunVqtool(dir.path(), "firmware get 9.99");
     EXPECT_EQ(missing.exitCode, 3) << missing.out;
-    ToolRun get = RunVqtool(dir.path(), "firmware get 4.80");
+    for (const char* bad : {"firmware get 4.80 --timeout 0", "firmware get 4.80 --timeout x", "firmware get 4.80 --timeout"})
+        EXPECT_EQ(RunVqtool(dir.path(), bad).exitCode, 64) << bad;
+    ToolRun get = RunVqtool(dir.path(), "firmware get 4.80 --timeout 30");
     EXPECT_EQ(get.exitCode, 0) << get.out;
     EXPECT_EQ(ReadBytes(dir.file("4.80.efeed")), ReadBytes(firmware));
+    {
+        // A server that trickles is held to --timeout.
+        test::FtpServer slow(server.path(), "tester", "Tr4ce-Secret", {"--trickle", "2"});
+        ScratchDir slowDir;
+        std::filesystem::create_directories(slowDir.path() + "/resources");
+        std::filesystem::copy_file(key, slowDir.file("resources/container.key"));
+        const std::string slowLines = "tester\\r\\nTr4ce-Secret\\r\\n" + slow.server() + "\\r\\nfirmware\\r\\n";
+        ASSERT_EQ(std::system(("printf '" + slowLines + "' | /usr/bin/python3 '" + tools + "/container/make_container.py' --key '" +
+                               key + "' --out '" + slowDir.file("resources/settings.container") + "'").c_str()), 0);
+        ToolRun held = RunVqtool(slowDir.path(), "firmware get 4.80 --timeout 2");
+        EXPECT_EQ(held.exitCode, 4) << held.out;
+        EXPECT_NE(held.out.find("code 28."), std::string::npos) << held.out;
+        EXPECT_FALSE(std::filesystem::exists(slowDir.file("4.80.efeed")));
+    }
 
     TcpSim sim(1);
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
@@ -464,6 +495,27 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed");
     EXPECT_EQ(big.exitCode, 98) << big.out;
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
+}
+
+// A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress
+// counts the blocks that are sent (1100 bytes: a file of 2256 bytes, 9 blocks).
+TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {
+    ScratchDir dir;
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                           key + "' --random-bytes 1100 --out '" + dir.file("4.81.efeed") + "'").c_str()), 0);
+    TcpSim sim(1);
+    sim.device().enterBootLoader();
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.81.efeed --boot-loader --key '" + key + "'");
+    EXPECT_EQ(program.exitCode, 0) << program.out;
+    EXPECT_NE(program.out.find("block 9/9\n"), std::string::npos) << program.out;
+    EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
+    EXPECT_EQ(sim.device().firmwareBlocks(), 9);
+    const std::vector<std::string> log = sim.device().commandLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "u");
+    EXPECT_EQ(log[1], "w");
 }
 
 // The administration commands, each against its own simulated VQ (one connection a run).
@@ -485,7 +537,7 @@ TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
             EXPECT_NE(r.out.find("version:             4.73\n"), std::string::npos);
             EXPECT_NE(r.out.find("clock:                7-03-2026  9:45\n"), std::string::npos);
             EXPECT_NE(r.out.find("stored measurements:  62 ( 62 max.)\n"), std::string::npos);
-            EXPECT_NE(r.out.find("auto-off minutes:    10\n"), std::string::npos);
+            EXPECT_NE(r.out.find("auto-off minutes:    5\n"), std::string::npos);
             EXPECT_NE(r.out.find("printer address:     00126F4A1B2C\n"), std::string::npos);
         });
     run(nothing, "clock 'VQ TCP' --set-from-pc", [](sim::VqDevice& d, const ToolRun& r) {
@@ -508,13 +560,25 @@ TEST(VqtoolAdmin, SettingsClockAutoOffAndPrinter) {
         EXPECT_EQ(d.printerAddress(), "00A0C6112233");
         EXPECT_NE(r.out.find("printer address: 00A0C6112233\n"), std::string::npos);
     });
-    // Not hexadecimal: sent as typed; the VQ keeps its own, which is no success.
-    run(nothing, "printer 'VQ TCP' GHIJKL012345", [](sim::VqDevice& d, const ToolRun& r) {
-        EXPECT_EQ(r.exitCode, 1);
-        const auto log = d.commandLog();
-        EXPECT_NE(std::find(log.begin(), log.end(), "#PMWGHIJKL012345"), log.end());
-        EXPECT_NE(r.out.find("the VQ keeps 00126F4A1B2C"), std::string::npos);
+    run(nothing, "printer 'VQ TCP' 00:1a:7d:da:71:13", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(d.printerAddress(), "001A7DDA7113");
     });
+    // Not hexadecimal: refused, nothing sent.
+    run(nothing, "printer 'VQ TCP' GHIJKL012345", [](sim::VqDevice& d, const ToolRun& r) {
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_TRUE(d.commandLog().empty());
+    });
+    // A VQ that does not take the address keeps its own, which is no success.
+    run([](sim::VqDevice& d) {
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#PMW";
+            d.setFaults(ignore);
+        },
+        "printer 'VQ TCP' 00A0C6112233", [](sim::VqDevice&, const ToolRun& r) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.out.find("the VQ keeps 00126F4A1B2C"), std::string::npos);
+        });
 }
 
 // Runs `args` against a simulated VQ prepared by `prepare`; checks the exit code and a text of
@@ -548,6 +612,15 @@ TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
 TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
     RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 9, "communication error 9");
     RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 2, "communication error 2 (#PO)");
+    // A VQ that ignores "#TW" keeps its own clock: no success.
+    RunAgainstSim(
+        [](sim::VqDevice& d) {
+            d.setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x22});
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#TW";
+            d.setFaults(ignore);
+        },
+        "clock 'VQ TCP' --set-from-pc", 1, "did not take the time sent: its clock shows  7-03-2022  9:45");
     // A VQ in its boot loader is reported and left waiting: nothing is sent to it.
     auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 5, "boot loader");
     EXPECT_TRUE(log.empty());

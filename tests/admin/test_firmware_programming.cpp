@@ -37,10 +37,10 @@ std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int byt
     return path;
 }
 
-// A container holding `text` as it is.
+// A container holding `text`, with printf's backslash escapes ("\\r", "\\0") turned into their bytes.
 std::string MakeTextContainer(const ScratchDir& dir, const std::string& name, const std::string& text) {
     const std::string path = dir.file(name);
-    const std::string command = "printf '%s' '" + text + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
+    const std::string command = "printf '%b' '" + text + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
                                 "/container/make_container.py' --key '" + kKeyFile + "' --out '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return path;
@@ -89,13 +89,18 @@ TEST(ProgramFirmware, ALargestFirmwareFileIsProgrammedBlockByBlock) {
     ASSERT_EQ(test::ReadBytes(file).size(), 64256u);
     SimFixture f;
     int maximum = -1, steps = 0, stops = 0;
+    long blocks = 0;
     ProgrammingHooks hooks;
     hooks.stopTimers = [&] { ++stops; };
-    hooks.progressMaximum = [&](int m) { maximum = m; };
+    hooks.progressMaximum = [&](int m, long b) {
+        maximum = m;
+        blocks = b;
+    };
     hooks.progressStep = [&] { ++steps; };
     EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks), kProgramOk);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(maximum, 251);  // 64256 / 2 / 128
+    EXPECT_EQ(blocks, 251);
     EXPECT_EQ(steps, 251);    // 64256 / 256, rounded up
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 251);
     ASSERT_GE(f.recorder.requests.size(), 3u);
@@ -135,6 +140,9 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
         {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), kProgramBadFile},
         {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), kProgramBadFile},
         {"a line break", MakeTextContainer(dir, "crlf.efeed", "1234\\r\\n"), kProgramBadFile},
+        {"an empty text", MakeTextContainer(dir, "empty.efeed", ""), kProgramBadFile},
+        {"an odd number of digits", MakeTextContainer(dir, "odd.efeed", "0A1"), kProgramBadFile},
+        {"a zero byte inside", MakeTextContainer(dir, "nul.efeed", "0A\\0" + std::string(40, 'B')), kProgramBadFile},
     };
     for (const Case& c : cases) {
         SimFixture f;
@@ -177,6 +185,33 @@ TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {
     EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false), kProgramBlockFailed);
     EXPECT_EQ(f.recorder.requests.size(), 23u) << "nothing after the failed block";
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 9);
+}
+
+// A block whose first byte is "?" gets 1 from the exchange whatever the VQ answers; it is taken
+// only on "@" all the same. Every block of this firmware begins with 0x3F.
+TEST(ProgramFirmware, ABlockBeginningWithAQuestionMarkIsRefusedWithoutItsAt) {
+    ScratchDir dir;
+    const std::string text = "3F" + std::string(254, '1') + "3F" + std::string(98, '2');  // 2 blocks
+    const std::string file = MakeTextContainer(dir, "q.efeed", text);
+    {
+        test::ScriptedLink link;
+        link.reply("#OK");
+        link.reply("?");
+        link.reply("@");
+        link.reply("N");
+        link.reply("N");
+        EXPECT_EQ(ProgramFirmware(link, file, Key(), false), kProgramBlockFailed);
+        EXPECT_EQ(link.sent.size(), 5u) << "#PG, u, w, the marker and the first block; nothing after it";
+    }
+    // The simulated boot loader answers every block with another byte than "@".
+    SimFixture f;
+    sim::Faults refuse;
+    refuse.onlyCommand = "block";
+    refuse.corruptFirstByte = true;
+    f.sim.device().setFaults(refuse);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false), kProgramBlockFailed);
+    EXPECT_EQ(f.sim.device().firmwareBlocks(), 1);
+    EXPECT_TRUE(f.sim.device().inBootLoader());
 }
 
 // The steps a healthy VQ never fails, each with what was sent until then (the "#PG\r" of the

@@ -1,9 +1,15 @@
 // The update engine against a real FTP server (pyftpdlib on 127.0.0.1, plain and TLS).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "admin/update_engine.h"
@@ -21,19 +27,31 @@ using test::WriteBytes;
 
 constexpr char kPassword[] = "s3cret-Pw";
 
-std::vector<uint8_t> Bytes(std::size_t n, int seed) {
-    std::vector<uint8_t> b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 31 + seed) & 0xFF);
-    return b;
+const std::string kKeyFile = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+
+ContainerKey Key() { return *ReadContainerKey(kKeyFile); }
+
+// A firmware container of about 5000 bytes, different for each seed.
+std::vector<uint8_t> Firmware(int seed) {
+    ScratchDir made;
+    const std::string path = made.file("f.efeed");
+    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                                kKeyFile + "' --random-bytes 2476 --seed " + std::to_string(seed) + " --out '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadBytes(path);
 }
 
-// A server root with the update directory "firmware" holding `names` (in creation order).
+// A server root with the update directory "firmware" holding `names` (in creation order), each
+// a firmware container.
 struct Server {
     explicit Server(const std::vector<std::string>& names, const std::vector<std::string>& extra = {},
                     bool withDirectory = true) {
         if (withDirectory) fs::create_directories(fs::path(root.path()) / "firmware");
         int seed = 1;
-        for (const std::string& name : names) WriteBytes(root.path() + "/firmware/" + name, Bytes(5000, seed++));
+        for (const std::string& name : names) {
+            files[name] = Firmware(seed++);
+            WriteBytes(root.path() + "/firmware/" + name, files[name]);
+        }
         ftp = std::make_unique<FtpServer>(root.path(), "user", kPassword, extra);
     }
     UpdateLogin login(const std::string& password = kPassword) const {
@@ -45,11 +63,12 @@ struct Server {
         return l;
     }
     ScratchDir root;
+    std::map<std::string, std::vector<uint8_t>> files;
     std::unique_ptr<FtpServer> ftp;
 };
 
-TEST(UpdateEngine, ListsTheFirmwareFilesInTheServersOrderWithoutTheirExtension) {
-    const std::vector<std::string> files = {"4.80.efeed", "notes.txt", "4.7.1.efeed", "4.81.efeed.bak"};
+TEST(UpdateEngine, ListsTheFirmwareFilesNewestFirstWithoutTheirExtension) {
+    const std::vector<std::string> files = {"4.80.efeed", "notes.txt", "4.7.1.efeed", "4.81.efeed.bak", "4.9.efeed"};
     for (bool newestFirst : {false, true}) {
         Server server(files, newestFirst ? std::vector<std::string>{"--newest-first"} : std::vector<std::string>{});
         ASSERT_GT(server.ftp->port(), 0);
@@ -57,10 +76,24 @@ TEST(UpdateEngine, ListsTheFirmwareFilesInTheServersOrderWithoutTheirExtension) 
         UpdateResult result = ListUpdates(server.login(), versions);
         EXPECT_EQ(result.status, UpdateStatus::Ok);
         EXPECT_FALSE(result.tlsUsed);
-        // No ordering by version: the server's order, dots inside the version kept.
-        const std::vector<std::string> expected =
-            newestFirst ? std::vector<std::string>{"4.80", "4.7.1"} : std::vector<std::string>{"4.7.1", "4.80"};
-        EXPECT_EQ(versions, expected);
+        // Whatever the server's order: by version, dots inside the version kept.
+        EXPECT_EQ(versions, (std::vector<std::string>{"4.80", "4.9", "4.7.1"})) << newestFirst;
+    }
+}
+
+TEST(UpdateEngine, VersionsCompareNumberByNumber) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"4.80", "4.73", 1}, {"4.73", "4.73", 0}, {"4.9", "4.10", -1}, {"4.8", "4.8.1", -1},
+        {"5.00", "4.99", 1}, {"4.7a", "4.7b", -1}, {"", "4.73", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+        EXPECT_EQ(CompareVersions(c.b, c.a), -c.order) << c.b << " " << c.a;
     }
 }
 
@@ -78,18 +111,27 @@ TEST(UpdateEngine, FailuresMapOntoTheirMessages) {
     refused.server = "127.0.0.1:1";
     UpdateLogin hostileServer = server.login();
     hostileServer.server = "127.0.0.1:" + std::to_string(server.ftp->port()) + "/../x";
+    // Failures after the login are failures, never "no new version".
+    Server noData({"4.80.efeed"}, {"--refuse-data"});
+    Server longListing({"4.80.efeed"}, {"--long-listing", std::to_string(kUpdateFileCap + 1000)});
     std::vector<Case> cases;
     cases.push_back({"empty directory", empty.login(), UpdateStatus::NoNewVersion});
     cases.push_back({"missing directory", noDirectory.login(), UpdateStatus::NoDirectory});
     cases.push_back({"wrong password", server.login("wrong"), UpdateStatus::InternetWrong});
     cases.push_back({"no server", refused, UpdateStatus::InternetWrong});
     cases.push_back({"server with a path", hostileServer, UpdateStatus::InternetWrong});
+    cases.push_back({"data connection refused", noData.login(), UpdateStatus::DownloadFailed});
+    cases.push_back({"listing over the cap", longListing.login(), UpdateStatus::ListingTooLarge});
     for (const Case& c : cases) {
         std::vector<std::string> versions{"stale"};
-        EXPECT_EQ(ListUpdates(c.login, versions).status, c.status) << c.what;
+        const UpdateResult listed = ListUpdates(c.login, versions);
+        EXPECT_EQ(listed.status, c.status) << c.what;
+        if (c.status == UpdateStatus::DownloadFailed) {
+            EXPECT_NE(listed.code, 0) << c.what;
+        }
         EXPECT_TRUE(versions.empty()) << c.what;
         std::string local = "stale";
-        EXPECT_EQ(DownloadUpdate(c.login, "4.80.efeed", nothing.path(), local).status, c.status) << c.what;
+        EXPECT_EQ(DownloadUpdate(c.login, "4.80.efeed", nothing.path(), local, Key()).status, c.status) << c.what;
         EXPECT_TRUE(fs::is_empty(nothing.path())) << c.what;
     }
     CaptionTable captions;
@@ -97,6 +139,12 @@ TEST(UpdateEngine, FailuresMapOntoTheirMessages) {
     EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::NoDirectory, 0}), LookupCaption(captions, "Form10_No_Directory_Caption"));
     EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::DownloadFailed, 18}),
               LookupCaption(captions, "Form10_No_Download_Caption") + u"18.");
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::CertificateRefused, 60}),
+              LookupCaption(captions, "Form10_Certificate_Refused_Caption") + u"60.");
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::ListingTooLarge, 23}),
+              LookupCaption(captions, "Form10_Listing_Too_Large_Caption"));
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::Damaged, 0}), LookupCaption(captions, "Form4_Damaged_Download_Caption"));
+    EXPECT_TRUE(UpdateMessage(captions, {UpdateStatus::Cancelled, 42}).empty());
 }
 
 TEST(UpdateEngine, DownloadReplacesTheLocalFileAndAVanishedFileIsNoNewVersion) {
@@ -104,17 +152,17 @@ TEST(UpdateEngine, DownloadReplacesTheLocalFileAndAVanishedFileIsNoNewVersion) {
     ScratchDir work;
     WriteBytes(work.file("4.80.efeed"), {1, 2, 3});
     std::string local;
-    UpdateResult result = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local);
+    UpdateResult result = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key());
     ASSERT_EQ(result.status, UpdateStatus::Ok);
     EXPECT_EQ(local, "4.80.efeed");
-    EXPECT_EQ(ReadBytes(work.file("4.80.efeed")), Bytes(5000, 1)) << "binary, replacing the old file";
+    EXPECT_EQ(ReadBytes(work.file("4.80.efeed")), server.files["4.80.efeed"]) << "binary, replacing the old file";
 
     // Listed, then gone before the download; and the bare ".efeed" of an empty selection.
     std::vector<std::string> versions;
     ASSERT_EQ(ListUpdates(server.login(), versions).status, UpdateStatus::Ok);
     fs::remove(server.root.path() + "/firmware/4.81.efeed");
-    EXPECT_EQ(DownloadUpdate(server.login(), "4.81.efeed", work.path(), local).status, UpdateStatus::NoNewVersion);
-    EXPECT_EQ(DownloadUpdate(server.login(), ".efeed", work.path(), local).status, UpdateStatus::NoNewVersion);
+    EXPECT_EQ(DownloadUpdate(server.login(), "4.81.efeed", work.path(), local, Key()).status, UpdateStatus::NoNewVersion);
+    EXPECT_EQ(DownloadUpdate(server.login(), ".efeed", work.path(), local, Key()).status, UpdateStatus::NoNewVersion);
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1);
 }
 
@@ -123,7 +171,7 @@ TEST(UpdateEngine, ACutTransferLeavesTheTargetAsItWas) {
     ScratchDir work;
     WriteBytes(work.file("4.80.efeed"), {7, 7, 7});
     std::string local;
-    UpdateResult result = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local);
+    UpdateResult result = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key());
     EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
     EXPECT_NE(result.code, 0);
     EXPECT_EQ(ReadBytes(work.file("4.80.efeed")), (std::vector<uint8_t>{7, 7, 7}));
@@ -138,11 +186,11 @@ TEST(UpdateEngine, AHostileNameIsListedButNeverWritten) {
     ASSERT_EQ(ListUpdates(server.login(), versions).status, UpdateStatus::Ok);
     ASSERT_EQ(versions, (std::vector<std::string>{"../../x", "."}));
     std::string local;
-    UpdateResult result = DownloadUpdate(server.login(), "../../x.efeed", work.path() + "/a/b", local);
+    UpdateResult result = DownloadUpdate(server.login(), "../../x.efeed", work.path() + "/a/b", local, Key());
     EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
     EXPECT_EQ(result.code, 23);
     // A plain name that is listed but not there is a failed transfer, written nowhere.
-    result = DownloadUpdate(server.login(), "..efeed", work.path() + "/a/b", local);
+    result = DownloadUpdate(server.login(), "..efeed", work.path() + "/a/b", local, Key());
     EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
     EXPECT_EQ(result.code, 78);
     EXPECT_FALSE(fs::exists(work.path() + "/x.efeed"));
@@ -167,15 +215,108 @@ TEST(UpdateEngine, AnFtpsServerGetsTlsWithAVerifiedCertificateAndThePasswordIsNe
     EXPECT_EQ(versions, std::vector<std::string>{"4.80"});
     ScratchDir work;
     std::string local;
-    EXPECT_EQ(DownloadUpdate(login, "4.80.efeed", work.path(), local).status, UpdateStatus::Ok);
-    EXPECT_EQ(ReadBytes(work.file("4.80.efeed")), Bytes(5000, 1));
+    EXPECT_EQ(DownloadUpdate(login, "4.80.efeed", work.path(), local, Key()).status, UpdateStatus::Ok);
+    EXPECT_EQ(ReadBytes(work.file("4.80.efeed")), server.files["4.80.efeed"]);
     EXPECT_NE(trace.find("> AUTH "), std::string::npos);
     EXPECT_NE(trace.find("PASS ****"), std::string::npos);
     EXPECT_EQ(trace.find(kPassword), std::string::npos);
 
-    // A certificate that does not verify ends the session: no fallback to plain FTP.
+    // A certificate that does not verify ends the session: no fallback to plain FTP, and the
+    // message says why.
     UpdateLogin untrusted = server.login();
-    EXPECT_EQ(ListUpdates(untrusted, versions).status, UpdateStatus::InternetWrong);
+    const UpdateResult refused = ListUpdates(untrusted, versions);
+    EXPECT_EQ(refused.status, UpdateStatus::CertificateRefused);
+    EXPECT_EQ(refused.code, 60);
+    EXPECT_EQ(DownloadUpdate(untrusted, "4.80.efeed", work.path(), local, Key()).status, UpdateStatus::CertificateRefused);
+}
+
+// A server that announces no size and ends the file early calls it complete: the container
+// check refuses it, and nothing stays under the final name or as a temporary.
+TEST(UpdateEngine, ATruncatedDownloadIsDamagedAndNeverKept) {
+    Server server({"4.74.efeed"}, {"--no-size", "--short-after", "1000"});
+    ScratchDir work;
+    std::string local;
+    EXPECT_EQ(DownloadUpdate(server.login(), "4.74.efeed", work.path(), local, Key()).status, UpdateStatus::Damaged);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+    // A whole file of another key is damaged as well.
+    Server other({"4.74.efeed"});
+    ScratchDir otherKey;
+    test::WriteBytes(otherKey.file("k"), std::vector<uint8_t>(32, 'B'));
+    EXPECT_EQ(DownloadUpdate(other.login(), "4.74.efeed", work.path(), local, *ReadContainerKey(otherKey.file("k"))).status,
+              UpdateStatus::Damaged);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+// The file gets the mode of the user's files; temporaries of a killed run go.
+TEST(UpdateEngine, ADownloadHasTheUsersFileModeAndStaleTemporariesGo) {
+    Server server({"4.80.efeed"});
+    ScratchDir work;
+    WriteBytes(work.file(".4.80.efeed.Ab12Cd"), {1});
+    WriteBytes(work.file(".4.74.efeed.xYz789"), {2});
+    WriteBytes(work.file(".notes.txt.Ab12Cd"), {3});
+    const mode_t before = ::umask(027);
+    std::string local;
+    const UpdateStatus status = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key()).status;
+    ::umask(before);
+    ASSERT_EQ(status, UpdateStatus::Ok);
+    struct stat info {};
+    ASSERT_EQ(::stat(work.file("4.80.efeed").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_FALSE(fs::exists(work.file(".4.80.efeed.Ab12Cd")));
+    EXPECT_FALSE(fs::exists(work.file(".4.74.efeed.xYz789")));
+    EXPECT_TRUE(fs::exists(work.file(".notes.txt.Ab12Cd"))) << "not a download's temporary";
+}
+
+// A server that trickles 2 bytes a second is held to the time limit; a stop ends a transfer at
+// once. Neither leaves a file.
+TEST(UpdateEngine, ATricklingTransferEndsAtTheTimeLimitOrOnAStop) {
+    Server server({"4.80.efeed"}, {"--trickle", "2"});
+    ScratchDir work;
+    std::string local;
+    TransferControl limited;
+    limited.timeLimitS = 3;
+    long seen = 0, total = 0;
+    limited.progress = [&](long received, long size) {
+        seen = received;
+        total = size;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const UpdateResult timedOut = DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key(), limited);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(timedOut.status, UpdateStatus::DownloadFailed);
+    EXPECT_EQ(timedOut.code, 28);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(total, static_cast<long>(server.files["4.80.efeed"].size()));
+    EXPECT_TRUE(fs::is_empty(work.path()));
+
+    std::stop_source stop;
+    TransferControl cancellable;
+    cancellable.stop = stop.get_token();
+    cancellable.progress = [&](long received, long) {
+        if (received > 0) stop.request_stop();
+    };
+    EXPECT_EQ(DownloadUpdate(server.login(), "4.80.efeed", work.path(), local, Key(), cancellable).status,
+              UpdateStatus::Cancelled);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+// A listing that stalls ends within about a second of a stop.
+TEST(UpdateEngine, AStalledListingEndsSoonAfterAStop) {
+    Server server({"4.80.efeed"}, {"--stall-listing", "8"});
+    std::stop_source stop;
+    TransferControl control;
+    control.stop = stop.get_token();
+    std::thread cancel([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> versions;
+    EXPECT_EQ(ListUpdates(server.login(), versions, control).status, UpdateStatus::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    cancel.join();
+    EXPECT_TRUE(versions.empty());
 }
 
 }  // namespace

@@ -60,4 +60,24 @@ out=$(cd "$local_dir" && env HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
       "$tmp/prefix/bin/vq-service" --check-start 2>/dev/null) || fail "start in a working folder: $out"
 [ ! -e "$work" ] || fail "a per-user folder was made although the folder held the working files"
 [ -f "$local_dir/kryteria" ] || fail "no kryteria in the folder started in"
+# vqtool from any folder: the installed key and languages, and --workdir on the user's folder.
+(cd "$tmp" && "$tmp/prefix/bin/vqtool" verify "$tmp/prefix/share/vq-service/resources/settings.container" >/dev/null) \
+  || fail "vqtool verify in a folder without resources/ did not find the installed key"
+(cd "$tmp" && env HOME="$home" LANG=C.UTF-8 "$tmp/prefix/bin/vqtool" --workdir "$home/VQ-SERVICE" \
+   devices add bench = tcp:127.0.0.1:7777 >/dev/null) || fail "vqtool --workdir devices add failed"
+[ "$(cat "$home/VQ-SERVICE/vq_devices")" = "bench = tcp:127.0.0.1:7777" ] || fail "vq_devices: $(cat -A "$home/VQ-SERVICE/vq_devices")"
+[ -f "$home/VQ-SERVICE/languages/english.lang" ] || fail "vqtool --workdir did not fill the new folder"
+listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --workdir "$home/VQ-SERVICE" devices) || fail "vqtool devices: $listed"
+[[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices listed: $listed"
+# The installed tools end to end from a folder of their own: a download from the simulator by its
+# endpoint, then the set shown with the installed language files.
+"$tmp/prefix/bin/vq-sim" --listen tcp:127.0.0.1:0 --count 2 >"$tmp/sim.out" 2>/dev/null &
+sim=$!
+for _ in $(seq 100); do grep -q "listening on" "$tmp/sim.out" && break; sleep 0.05; done
+endpoint=$(sed -n 's/^listening on //p' "$tmp/sim.out")
+mkdir "$tmp/sets"
+(cd "$tmp/sets" && "$tmp/prefix/bin/vqtool" download "$endpoint" >/dev/null) || { kill $sim; fail "vqtool download $endpoint"; }
+kill $sim
+shown=$(cd "$tmp/sets" && "$tmp/prefix/bin/vqtool" show "${endpoint#tcp:} (  1).meas") || fail "vqtool show: $shown"
+[[ "$shown" == *"Date/time"* ]] || fail "vqtool show without ./languages: $shown"
 echo "PASS"

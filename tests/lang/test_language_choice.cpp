@@ -107,7 +107,7 @@ TEST(HelpFile, FirstFolderThatHoldsItWins) {
 }
 
 TEST(About, FourTextsInOrder) {
-    const std::vector<std::string> texts = AboutTexts("/home/user/VQ-SERVICE");
+    const std::vector<std::string> texts = AboutTexts(CaptionTable{}, "/home/user/VQ-SERVICE");
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "VQ-SERVICE version 7.72 " + std::to_string(sizeof(void*) * 8) + "-bit\r\n");
     if (sizeof(void*) == 8) {
@@ -117,6 +117,27 @@ TEST(About, FourTextsInOrder) {
     EXPECT_NE(texts[1].find("2022"), std::string::npos);
     EXPECT_EQ(texts[2], std::string("e-mail: ") + kContactAddress + "\r\n");
     EXPECT_EQ(texts[3], "Program directory:\r\n/home/user/VQ-SERVICE");
+}
+
+TEST(About, TitleAndTextsInTheChosenLanguage) {
+    const struct {
+        const char* language;
+        std::string title, version, notice, folder;
+    } cases[] = {
+        {"english", "About VQ-SERVICE", "VQ-SERVICE version 7.72 ", kMakerNotice, "Program directory:"},
+        {"polski", "o VQ-SERVICE", "VQ-SERVICE wersja 7.72 ", "(c) 2022 twórcy VQ-SERVICE", "Katalog programu:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        CaptionTable captions;
+        ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + c.language + ".lang", captions));
+        EXPECT_EQ(ToUtf8(AboutTitle(captions)), c.title);
+        const std::vector<std::string> texts = AboutTexts(captions, "/w");
+        ASSERT_EQ(texts.size(), 4u);
+        EXPECT_EQ(texts[0].rfind(c.version, 0), 0u) << texts[0];
+        EXPECT_EQ(texts[1], c.notice + "\r\n");
+        EXPECT_EQ(texts[3], c.folder + "\r\n/w");
+    }
 }
 
 }  // namespace

@@ -96,6 +96,13 @@ TEST(FormatWithoutArguments, CutToTheLimit) {
     EXPECT_EQ(FormatWithoutArguments(u"abc", 0), u"");
 }
 
+TEST(WithArguments, FillsThePlacesOnceAndLeavesTheRest) {
+    EXPECT_EQ(WithArguments(u"zaprogramowane: %1 → %2.", {"4.73", "4.80"}), u"zaprogramowane: 4.73 → 4.80.");
+    EXPECT_EQ(WithArguments(u"%2 before %1", {"a", "b"}), u"b before a");
+    EXPECT_EQ(WithArguments(u"%1 of %2, 100%", {"%2"}), u"%2 of %2, 100%") << "an argument is not filled again";
+    EXPECT_EQ(WithArguments(u"wersja %1", {"ł"}), u"wersja ł");
+}
+
 TEST(TextConversion, RoundTripsPolishAndSupplementaryCharacters) {
     const std::string utf8 = "Błąd odczytu pliku języka \xF0\x9D\x84\x9E";  // ends with U+1D11E
     const std::u16string wide = ToU16(utf8);

@@ -20,69 +20,19 @@
 
 #include "link/bluez_directory.h"
 #include "link/device_link.h"
+#include "tests/support/fake_bluez.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace vq {
 namespace {
 
-const char* kPython = "/usr/bin/python3";
-const char* kDbusDaemon = "/usr/bin/dbus-daemon";
-const char* kBluezTemplate = "/usr/lib/python3/dist-packages/dbusmock/templates/bluez5.py";
-
-bool Exists(const char* path) {
-    struct stat st {};
-    return ::stat(path, &st) == 0;
-}
-
-// Starts a program; its stdout goes to `outFd`, its stderr to `errFd` (or /dev/null).
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            int outFd = -1, int errFd = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envText(extraEnv);
-    for (char** e = environ; *e; ++e) envText.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : envText) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
-// A dbus-daemon of our own; its address is what the tests use as the system bus.
-struct PrivateBus {
-    pid_t pid = -1;
-    std::string address;
-
-    bool start() {
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        pid = Spawn({kDbusDaemon, "--session", "--nofork", "--print-address=1"}, {}, out[1]);
-        ::close(out[1]);
-        char c;
-        while (pid > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') address += c;
-        ::close(out[0]);
-        return pid > 0 && !address.empty();
-    }
-    ~PrivateBus() { Stop(pid); }
-};
+using test::kBluezTemplate;
+using test::kDbusDaemon;
+using test::kPython;
+using test::PrivateBus;
+using test::Spawn;
+using test::Stop;
+using test::Exists;
 
 class BluezSearch : public ::testing::Test {
 protected:
@@ -246,7 +196,7 @@ int RunVqtoolDevices(const std::string& bus, std::string& out, std::string& err)
 TEST_F(BluezSearch, VqtoolDevicesTellsWhichNamesBluezKnows) {
     std::string out, err;
     ASSERT_EQ(RunVqtoolDevices(withBluez->address, out, err), 0);
-    EXPECT_NE(out.find("vq 0042                  bluetooth                     known 00:1B:DC:0F:AA:42\n"),
+    EXPECT_NE(out.find("vq 0042                  bluetooth                     not paired 00:1B:DC:0F:AA:42\n"),
               std::string::npos) << out;
     EXPECT_NE(out.find("VQ 9999                  bluetooth                     unknown\n"),
               std::string::npos) << out;

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lang/messages.h"
@@ -106,9 +108,15 @@ struct PreviewRig {
         ::close(vqFd);
         vqFd = -1;
     }
+    // One reader tick, a millisecond apart as timer ticks are: the reader takes only what has
+    // arrived, and the simulator sends a sample a millisecond.
+    void readerTick() {
+        preview.readerTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // One reader tick and, when it runs, one drawer tick.
     void tick() {
-        if (host.reader) preview.readerTick();
+        if (host.reader) readerTick();
         if (host.drawer) preview.drawerTick();
     }
     // Ticks until `done` or `limit` ticks.

@@ -5,9 +5,16 @@
 #include <algorithm>
 
 #include "tests/live/live_fixture.h"
+#include "tests/support/record_fixtures.h"
 
 namespace vq::test {
 namespace {
+
+MeasurementRecord Numbered(uint16_t number) {
+    MeasurementRecord r = GoldenRecord();
+    r.number = number;
+    return r;
+}
 
 int Y1(uint16_t s) { return 260 - (s & ~7) / 4 - 40; }
 int Y2(uint16_t s) { return 260 - (s & ~7) / 4 - 60; }
@@ -35,9 +42,9 @@ TEST(LivePreview, StartBlanksTheBufferAndStartsTheReader) {
                             [](uint8_t b) { return b == ' '; }));
     EXPECT_EQ(rig.canvas.clears, 1);
     EXPECT_TRUE(rig.host.reader);
-    EXPECT_EQ(rig.host.readerInterval, 100);
+    EXPECT_EQ(rig.host.readerInterval, 10) << "the reader only takes what has arrived, every 10 ms";
     EXPECT_FALSE(rig.host.drawer);
-    EXPECT_EQ(rig.host.drawerInterval, 100);
+    EXPECT_EQ(rig.host.drawerInterval, 10);
 
     // Nothing from the VQ: the tick ends, the preview waits on.
     rig.preview.readerTick();
@@ -53,7 +60,6 @@ TEST(LivePreview, FirstSampleDrawsNothingTheSecondOneSegment) {
     rig.preview.readerTick();
     EXPECT_TRUE(rig.host.measuringState);
     EXPECT_TRUE(rig.host.drawer);
-    EXPECT_EQ(rig.host.readerInterval, 100) << "the interval follows the state at the tick's start";
     rig.canvas.forget();
     rig.preview.drawerTick();
     EXPECT_EQ(rig.host.drawerInterval, 10);
@@ -67,7 +73,6 @@ TEST(LivePreview, FirstSampleDrawsNothingTheSecondOneSegment) {
     rig.canvas.forget();
     rig.sendSample(0x01, 0x020F, 0x0100);
     rig.preview.readerTick();
-    EXPECT_EQ(rig.host.readerInterval, 10);
     rig.preview.drawerTick();
     ASSERT_EQ(rig.canvas.lines.size(), 2u);
     const auto& green = rig.canvas.lines[0];
@@ -147,6 +152,51 @@ TEST(LivePreview, BothFlagBitsMakeASampleAndOtherRecordsArePassedOver) {
     EXPECT_TRUE(rig.host.measuringState);
 }
 
+TEST(LivePreview, EverySampleThatHasArrivedIsTakenAndOneCutShortWaitsForItsRest) {
+    PreviewRig rig;
+    Start(rig);
+    std::string bytes;
+    for (int i = 0; i < 5; ++i) bytes += sim::EncodeSample(0x01, static_cast<uint16_t>(800 + 8 * i), 400);
+    const std::string sixth = sim::EncodeSample(0x01, 1600, 400);
+    rig.send(bytes + sixth.substr(0, 4));
+    rig.preview.readerTick();
+    rig.preview.drawerTick();
+    EXPECT_EQ(rig.preview.samplesDrawn(), 5);
+    rig.send(sixth.substr(4) + "!" + sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(Numbered(7)).substr(0, 50));
+    rig.preview.readerTick();
+    rig.preview.drawerTick();
+    EXPECT_EQ(rig.preview.samplesDrawn(), 6);
+    EXPECT_EQ(rig.preview.strip().channel1()[5], 1600);
+    EXPECT_EQ(rig.host.results, 0) << "the end waits for the whole result record";
+    rig.send(sim::EncodeResultRecord(Numbered(7)).substr(50));
+    rig.preview.readerTick();
+    rig.preview.drawerTick();
+    ASSERT_EQ(rig.host.results, 1);
+    EXPECT_EQ(rig.set.records[0].number, 7);
+    EXPECT_TRUE(rig.messages.boxes.empty());
+}
+
+TEST(LivePreview, TenMinutesWaitingForStartTakeNoRoomInTheBuffer) {
+    // The VQ waiting for START sends records with neither flag bit, one a read at the idle rate.
+    PreviewRig rig;
+    Start(rig);
+    for (int i = 0; i < 6000; ++i) {
+        rig.sendSample(0x00, 0, 0);
+        rig.preview.readerTick();
+        ASSERT_TRUE(rig.messages.boxes.empty()) << "after " << i + 1 << " records";
+    }
+    EXPECT_EQ(rig.preview.writePosition(), 0);
+    EXPECT_FALSE(rig.host.measuringState);
+    for (int i = 0; i < 300; ++i) Feed(rig, 0x01, static_cast<uint16_t>(800 + (i % 40) * 8), 400);
+    rig.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(Numbered(9)));
+    rig.preview.readerTick();
+    rig.preview.drawerTick();
+    ASSERT_EQ(rig.host.results, 1);
+    EXPECT_EQ(rig.preview.samplesDrawn(), 300);
+    EXPECT_EQ(rig.set.records[0].number, 9);
+    EXPECT_TRUE(rig.messages.boxes.empty());
+}
+
 TEST(LivePreview, TheResultBecomesARatedOneRecordSetAndTheNextReplacesIt) {
     PreviewRig rig(LiveConfig(40));
     rig.preview.start();
@@ -190,7 +240,7 @@ TEST(LivePreview, ALongMeasurementStaysInsideTheBuffer) {
     for (int round = 0; round < 400 && rig.host.results == 0; ++round) {
         const int reads = (round % 7) * 100 + 1;
         for (int i = 0; i < reads && rig.host.reader; ++i) {
-            rig.preview.readerTick();
+            rig.readerTick();
             maxWrite = std::max(maxWrite, rig.preview.writePosition());
         }
         if (rig.host.drawer) rig.preview.drawerTick();
@@ -205,7 +255,7 @@ TEST(LivePreview, ALongMeasurementStaysInsideTheBuffer) {
 TEST(LivePreview, ADrawerAWholeBufferBehindEndsThePreview) {
     PreviewRig rig(LiveConfig(1500));
     rig.preview.start();
-    for (int i = 0; i < 1200 && rig.host.reader; ++i) rig.preview.readerTick();
+    for (int i = 0; i < 5000 && rig.host.reader; ++i) rig.readerTick();
     ASSERT_EQ(rig.messages.boxes.size(), 1u);
     EXPECT_EQ(rig.messages.boxes[0].text, kLiveReadError3);
     EXPECT_LE(rig.preview.writePosition() + 97, 11000);
@@ -274,7 +324,9 @@ TEST(LivePreview, AResultThatNeverComesEndsThePreview) {
     Start(rig);
     Feed(rig, 0x01, 800, 800);
     rig.sendSample(0x02, 0, 0);
-    rig.preview.readerTick();  // five reads of 200 ms
+    rig.preview.readerTick();
+    EXPECT_TRUE(rig.messages.boxes.empty()) << "the result is waited for";
+    ASSERT_TRUE(rig.tickUntil([&] { return !rig.messages.boxes.empty(); }, 1500));
     ASSERT_EQ(rig.messages.boxes.size(), 1u);
     EXPECT_EQ(rig.messages.boxes[0].text, kLiveReadError3);
     EXPECT_FALSE(rig.host.reader);

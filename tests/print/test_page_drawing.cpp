@@ -77,13 +77,21 @@ TEST(PageDrawing, HeaderTitleCentredLabelRightAlignedHeadAndCriteria) {
         EXPECT_EQ(label.x, m.R - m.c * 11);
         EXPECT_EQ(label.y, m.yT);
 
-        const DrawnText& head = Find(page.canvas, u"  No   L[%]");  // "%%" printed as one
-        EXPECT_EQ(head.x, m.L);
+        // The head field by field, each title ending where its values end: "No" over the
+        // number (4 characters), "L[%]" ("%%" printed as one) over the rating word's column.
+        const DrawnText& number = Find(page.canvas, u"No");
+        EXPECT_EQ(number.x, m.L + 2 * m.c);
+        EXPECT_EQ(number.y, m.yH);
+        const DrawnText& head = Find(page.canvas, u"L[%]");
+        EXPECT_EQ(head.x, m.L + m.row.x[1] + 2 * m.c);
         EXPECT_EQ(head.y, m.yH);
 
-        // The criteria block: rule, line, rule, with the working values' tenths dropped.
-        const DrawnText& criteria = Find(page.canvas, CriteriaRowText(u"criteria", test::GoldenWorkingValues()));
+        // The criteria block: rule, line, rule, with the working values' tenths dropped; the
+        // caption ends 8 characters before V's values end, "48" where V's whole part ends.
+        const DrawnText& criteria = Find(page.canvas, u"criteria");
         EXPECT_EQ(criteria.y, m.yH + m.g1 + m.g2);
+        EXPECT_EQ(criteria.x, m.L + m.row.x[3] + (m.row.vacuumWidth + 2 - 8 - 8) * m.c);
+        EXPECT_EQ(Find(page.canvas, u"48").x, m.L + m.row.x[3] + (m.row.vacuumWidth - 2) * m.c);
         ASSERT_GE(page.canvas.lines.size(), 2u);
         EXPECT_EQ(page.canvas.lines[0].y1, m.yH + m.g1);
         EXPECT_EQ(page.canvas.lines[1].y1, m.Y0 - m.g2);
@@ -111,14 +119,15 @@ TEST(PageDrawing, CriteriaLineDropsTenthsAndOnlyOnAPageWithARecord) {
     PageContent content{page.set, {true, false, true}, false, wv, page.captions, {}};
     DrawPage(page.canvas, content, PreviewMetrics(), 0);
     EXPECT_TRUE(page.canvas.lines.empty());
-    EXPECT_EQ(page.canvas.texts.size(), 3u);  // title, label, head
+    EXPECT_EQ(page.canvas.texts.size(), 4u);  // title, label, the head's two fields
 
     page.set.marked = {0, 1};
     DrawPage(page.canvas, content, PreviewMetrics(), 0);
     const std::u16string line = CriteriaRowText(u"criteria", wv);
     EXPECT_NE(line.find(u"    45 \u00B12     60 \u00B13"), std::u16string::npos);
     EXPECT_NE(line.find(u"    65 \u00B15"), std::u16string::npos);
-    EXPECT_TRUE(page.canvas.find(line));
+    for (const char16_t* field : {u"criteria", u"45", u"60", u"65", u"<=5", u">=30", u">=15"})
+        EXPECT_TRUE(page.canvas.find(field)) << ToUtf8(field);
 }
 
 TEST(PageDrawing, RecordLinesAtTheirOffsetsWithNegativeTenthsAndTimeStamp) {

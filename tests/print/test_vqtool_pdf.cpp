@@ -1,10 +1,14 @@
 // `vqtool pdf`, run as a user runs it, and the PDF read back with poppler: text positions with
 // pdftotext -bbox, pixels with pdftoppm, images with pdfimages.
 #include <QImage>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -34,6 +38,12 @@ struct Word {
     int page = 0;
 };
 
+std::string Unescape(std::string text) {
+    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&amp;", "&"}})
+        for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), character);
+    return text;
+}
+
 // Every word of the PDF with its top-left corner in points.
 std::vector<Word> Words(const std::string& pdf) {
     const ShellRun run = Shell("pdftotext -bbox '" + pdf + "' -");
@@ -48,7 +58,7 @@ std::vector<Word> Words(const std::string& pdf) {
         ++page;
         const std::string body = run.out.substr(next, end - next);
         for (std::sregex_iterator it(body.begin(), body.end(), word), stop; it != stop; ++it)
-            words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3], page});
+            words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), Unescape((*it)[3]), page});
         from = end + 7;
     }
     return words;
@@ -141,6 +151,52 @@ TEST(VqtoolPdf, ResultsWithRatingPlaceTitleLabelHeadAndRedValues) {
     ASSERT_EQ(Vqtool(dir.path(), "obora.meas plain.pdf --results").status, 0);
     std::filesystem::remove(dir.file("p-1.png"));
     EXPECT_EQ(RedPixels(Page1At60(dir.file("plain.pdf"), dir.path()), QRect(0, 0, 496, 702)), 0);
+}
+
+// The words of page 1 whose top is at y points, left to right.
+std::vector<Word> Line(const std::vector<Word>& words, double y) {
+    std::vector<Word> line;
+    for (const Word& w : words)
+        if (w.page == 1 && std::abs(w.y - y) < 1.0) line.push_back(w);
+    std::sort(line.begin(), line.end(), [](const Word& a, const Word& b) { return a.x < b.x; });
+    return line;
+}
+
+TEST(VqtoolPdf, HeadAndCriteriaStandOverTheirValuesInBothLanguages) {
+    ScratchDir dir;
+    const std::string set = WriteSet(dir, 2);
+    const double c = Pt(35);  // one character
+    for (const char* language : {"english", "polski"}) {
+        SCOPED_TRACE(language);
+        const std::string pdf = std::string(language) + ".pdf";
+        ASSERT_EQ(Vqtool(dir.path(), "obora.meas " + pdf + " --results --language " + language).status, 0);
+        const std::vector<Word> words = Words(dir.file(pdf));
+        const std::vector<Word> head = Line(words, Pt(500));
+        const std::vector<Word> criteria = Line(words, Pt(615));
+        // Line 1 of the first record: number, channel, V, R, L, A, B, C, D, A+B, C+D, date, time.
+        const std::vector<Word> values = Line(words, Pt(730));
+        ASSERT_EQ(values.size(), 13u);
+        ASSERT_EQ(head.size(), 12u);
+        auto end = [&](const Word& w) { return w.x + c * static_cast<double>(QString::fromStdString(w.text).size()); };
+        // Each title ends where its values end (the date and time under one title).
+        for (std::size_t i = 0; i < head.size(); ++i) {
+            const Word& value = values[i + 1 == head.size() ? 12 : i];
+            EXPECT_NEAR(end(head[i]), end(value), c / 2) << head[i].text << " over " << value.text;
+        }
+        EXPECT_LT(end(head.back()), Pt(4608)) << "inside the right rule";
+        // Criteria: the working values end where the whole parts of V, R and A+B end, the
+        // limits of L, B and D where those values end.
+        const struct {
+            const char* word;
+            std::size_t value;
+            int charsBeforeEnd;
+        } fields[] = {{"50", 2, 2}, {"60", 3, 2}, {"<=5", 4, 0}, {">=30", 6, 0}, {">=15", 8, 0}, {"65", 9, 2}};
+        for (const auto& f : fields) {
+            const auto it = std::find_if(criteria.begin(), criteria.end(), [&](const Word& w) { return w.text == f.word; });
+            ASSERT_NE(it, criteria.end()) << f.word;
+            EXPECT_NEAR(end(*it), end(values[f.value]) - c * f.charsBeforeEnd, c / 2) << f.word;
+        }
+    }
 }
 
 TEST(VqtoolPdf, PagesFollowTheOptionsAndTheCriteriaFile) {

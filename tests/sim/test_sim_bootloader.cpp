@@ -38,8 +38,11 @@ TEST(SimBootLoader, ProgrammingTakesTheBlocksAndRestarts) {
 
     ASSERT_TRUE(peer.send("w"));
     EXPECT_EQ(peer.read(1), "@");
-    // Blocks hold every byte value, 0x00, 0x01 and "?" included; one arrives in pieces.
-    const std::string first = block(0), second = block(200);
+    // Blocks hold every byte value, 0x00, 0x01 and "?" included; one arrives in pieces. The
+    // second names the firmware's version.
+    const std::string first = block(0);
+    std::string second = block(200);
+    second.replace(60, 8, std::string(kFirmwareVersionMarker) + "4.80");
     ASSERT_TRUE(peer.send("\x01" + first));
     EXPECT_EQ(peer.read(1), "@");
     ASSERT_TRUE(peer.send(std::string("\x01", 1) + second.substr(0, 50)));
@@ -54,6 +57,7 @@ TEST(SimBootLoader, ProgrammingTakesTheBlocksAndRestarts) {
     EXPECT_EQ(sim.device().firmwareBlocks(), 2);
     EXPECT_FALSE(sim.device().inBootLoader());
     EXPECT_EQ(sim.endReason(), ServeEnd::Restarted);
+    EXPECT_EQ(sim.device().version(), "4.80") << "it runs the firmware it was sent";
 }
 
 TEST(SimBootLoader, WaitingBootLoaderWantsUBeforeW) {
@@ -72,6 +76,7 @@ TEST(SimBootLoader, WaitingBootLoaderWantsUBeforeW) {
     ASSERT_TRUE(peer.send(std::string(1, '\0')));
     EXPECT_TRUE(peer.closedWithin(2000));
     EXPECT_FALSE(sim.device().inBootLoader());
+    EXPECT_EQ(sim.device().version(), "4.73") << "a firmware that names no version leaves the old one";
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ TEST(SimFaults, ReplyFaultsAsTheHostSeesThem) {
         {"stray bytes before the check's answer", make("", 1, [](Faults& f) { f.strayBytes = 3; }),
          {{"?", "xxx!"}, {"#MQ\r", "#000C"}}},
         {"split into pieces", make("#PO", 1, [](Faults& f) { f.splitPieces = 3; f.splitGapMs = 10; }),
-         {{"#PO\r", "#000A0000"}, {"?", "!"}}},
+         {{"#PO\r", "#00050000"}, {"?", "!"}}},
+        {"a command it does not know", make("", 1, [](Faults& f) { f.ignoreCommand = "#PW"; }),
+         {{"#PW00070000\r", ""}, {"#PO\r", "#00050000"}, {"#PG\r", "#OK"}}},
         {"delayed", make("#MQ", 1, [](Faults& f) { f.delayMs = 150; }),
          {{"#MQ\r", "#000C"}, {"?", "!"}}},
     };

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,25 @@ public:
         int n = 0;
         for (const Message& m : shown) n += m.text == text ? 1 : 0;
         return n;
+    }
+
+    // askText: what was asked (a secret's answer is never kept here), answered from textAnswers;
+    // an empty optional, or none left, cancels.
+    struct TextQuestion {
+        QString title, label, shown;
+        bool secret = false;
+    };
+    std::vector<TextQuestion> textQuestions;
+    std::deque<std::optional<QString>> textAnswers;
+    bool askText(QWidget*, const QString& title, const QString& label, bool secret, QString& text) override {
+        textQuestions.push_back({title, label, text, secret});
+        if (textAnswers.empty() || !textAnswers.front()) {
+            if (!textAnswers.empty()) textAnswers.pop_front();
+            return false;
+        }
+        text = *textAnswers.front();
+        textAnswers.pop_front();
+        return true;
     }
 
 private:

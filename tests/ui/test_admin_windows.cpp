@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -163,6 +164,23 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_EQ(w.prompts.shown.size(), 1u);  // the delete's question only
 }
 
+// A VQ that ignores "#TW": its own clock is shown with a message of its own, and the dialog stays.
+TEST_F(AdminFixture, AClockTheVqDidNotTakeIsReportedNotShownAsSet) {
+    auto d = openSettings();
+    device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x22});
+    sim::Faults ignore;
+    ignore.ignoreCommand = "#TW";
+    device().setFaults(ignore);
+    d->Button1Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->Label2->text(), " 7-03-2022  9:45");
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Clock_Not_Taken_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(d->Ready, 1);
+    EXPECT_TRUE(d->isVisible());
+}
+
 // Changes the clock replies so that their fields never convert.
 class GarbledClockLink : public UnpausedLink {
 public:
@@ -229,6 +247,17 @@ TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
 }
 
+// A result left from an earlier programming does not close a new dialog after its update
+// dialog closed without programming.
+TEST_F(AdminFixture, AnEarlierProgrammingResultIsClearedWhenTheDialogOpens) {
+    form().device.ProgrammingResult = -1;
+    auto d = openSettings();
+    EXPECT_EQ(form().device.ProgrammingResult, 0);
+    d->Button8->click();
+    EXPECT_EQ(updateOpened.size(), 1u);
+    EXPECT_TRUE(d->isVisible());
+}
+
 TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
@@ -238,17 +267,45 @@ TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
     EXPECT_EQ(w.prompts.count(CommError(kSettingsLinkLost)), 1);
 }
 
-TEST_F(AdminFixture, AnAutoOffOutsideTheListLeavesNoSelection) {
+// A switch-off time outside 1 to 9 is shown as an item of its own and kept by Apply and Cancel.
+TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
     device().setAutoOffMinutes(10);
     auto d = openSettings();
-    EXPECT_EQ(d->ComboBox1->currentIndex(), -1);
-    // Apply without a chosen item writes nothing.
+    EXPECT_EQ(d->ComboBox1->currentText(), "10");
+    EXPECT_EQ(d->ComboBox1->count(), 10);
+    EXPECT_GE(d->Label21->x(), d->ComboBox1->geometry().right());
+    EXPECT_GE(d->ComboBox1->width(), d->ComboBox1->fontMetrics().horizontalAdvance("10") + 24) << "room for its text";
+    emit d->ComboBox1->activated(d->ComboBox1->currentIndex());
     d->Button4Click();
-    EXPECT_EQ(sent("#PW000A0000"), 0);
-    // Cancel writes the value of the opening back as it was.
-    d->Button5Click();
     EXPECT_EQ(sent("#PW000A0000"), 1);
     EXPECT_EQ(device().autoOffMinutes(), 10);
+    d->Button5Click();
+    EXPECT_EQ(sent("#PW000A0000"), 2);
+    EXPECT_EQ(device().autoOffMinutes(), 10);
+    EXPECT_EQ(d->ComboBox1->currentText(), "10");
+    EXPECT_EQ(d->ComboBox1->count(), 10) << "one extra item, not one more each read";
+    // Another pick replaces it; the extra item goes once the VQ holds a time of the list.
+    d->ComboBox1->setCurrentIndex(2);
+    emit d->ComboBox1->activated(2);
+    d->Button4Click();
+    EXPECT_EQ(device().autoOffMinutes(), 3);
+    EXPECT_EQ(d->ComboBox1->currentText(), "3");
+    EXPECT_EQ(d->ComboBox1->count(), 9);
+}
+
+// After Apply the list shows what the VQ reads back, not what was written.
+TEST_F(AdminFixture, ApplyShowsTheSwitchOffTimeTheVqKept) {
+    auto d = openSettings();
+    sim::Faults refuse;
+    refuse.ignoreCommand = "#PW";
+    device().setFaults(refuse);
+    d->ComboBox1->setCurrentIndex(6);
+    emit d->ComboBox1->activated(6);
+    d->Button4Click();
+    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(device().autoOffMinutes(), 4);
+    EXPECT_EQ(form().device.autoOffMinutes, 4);
+    EXPECT_EQ(d->ComboBox1->currentText(), "4");
 }
 
 TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCountAgain) {
@@ -531,23 +588,93 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(AdminFixture, APrinterAddressThatIsNoHexIsSentAsTypedAndTheVqsOwnIsShown) {
+// Only hexadecimal digits are an address, also in the usual form with colons; the field is wide
+// enough for that form.
+TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, 0);
-    QString shownAfter;
+    bool closed = false;
     d->openPrinterWindow = [&] {
         TForm12 window(*d, d.get());
         window.setShowDelay(10);
         window.show();
+        const QLineEdit& field = *window.MaskEdit1;
+        EXPECT_GE(field.width(), field.fontMetrics().horizontalAdvance("00:1A:7D:DA:71:13") + 8);
         window.MaskEdit1->setText("ghijkl012345");
+        window.Button1Click();  // no address: nothing happens
+        window.MaskEdit1->clear();
+        QTest::keyClicks(window.MaskEdit1, "zq");
+        EXPECT_TRUE(window.MaskEdit1->text().isEmpty()) << "no letter beyond F can be typed";
+        QTest::keyClicks(window.MaskEdit1, "00:1a:7d:da:71:13");
+        EXPECT_EQ(window.MaskEdit1->text(), "00:1A:7D:DA:71:13");
         w.prompts.yesNoAnswers = {true};
         window.Button1Click();
-        shownAfter = window.Label2->text();
+        closed = !window.isVisible();
     };
     d->Button9Click();
-    EXPECT_EQ(sent("#PMWGHIJKL012345"), 1);
-    EXPECT_EQ(shownAfter, QString::fromStdString(device().printerAddress()));
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(sent("#PMWGHIJKL012345"), 0);
+    EXPECT_EQ(sent("#PMW001A7DDA7113"), 1);
+    EXPECT_EQ(device().printerAddress(), "001A7DDA7113");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the one question
+}
+
+// A link on which "#PMW" never goes out.
+class NoPrinterWriteLink : public UnpausedLink {
+public:
+    using UnpausedLink::UnpausedLink;
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        if (requestLength >= 4 && std::memcmp(request, "#PMW", 4) == 0) return kExchangeTimeout;
+        return UnpausedLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+    }
+};
+
+// A write that fails 7 times, or a VQ that keeps its own address, is said; the window stays.
+TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
+    for (bool sendFails : {true, false}) {
+        SCOPED_TRACE(sendFails ? "not sent" : "not taken");
+        w.prompts.shown.clear();
+        NoPrinterWriteLink failing(form().link);
+        std::unique_ptr<TForm3> d;
+        if (sendFails) {
+            d = std::make_unique<TForm3>(form(), failing);
+            d->openUpdateDialog = [](bool) {};
+            d->show();
+            ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0; }));
+        } else {
+            sim::Faults ignore;
+            ignore.ignoreCommand = "#PMW";
+            device().setFaults(ignore);
+            d = openSettings();
+        }
+        bool visible = false, enabled = false;
+        QString shownAddress;
+        d->openPrinterWindow = [&] {
+            TForm12 window(*d, d.get());
+            window.setShowDelay(10);
+            window.show();
+            window.MaskEdit1->setText("00A0C6112233");
+            w.prompts.yesNoAnswers = {true};
+            window.Button1Click();
+            visible = window.isVisible();
+            enabled = window.Button1->isEnabled();
+            shownAddress = window.Label2->text();
+        };
+        d->Button9Click();
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(shownAddress, "00126F4A1B2C");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
+        const std::u16string expected =
+            sendFails ? English("Form12_Address_Not_Sent_Caption")
+                      : Q("Form12_Address_Not_Taken_Caption").replace("%1", "00126F4A1B2C").toStdU16String();
+        EXPECT_EQ(w.prompts.shown[1].text, expected);
+        EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
+        EXPECT_EQ(d->ErrorCode, 0);
+        d->close();
+    }
 }
 
 }  // namespace

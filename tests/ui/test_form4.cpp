@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,24 @@ using namespace test::mw;
 constexpr char kPassword[] = "pw-of-the-test";
 
 QString Q(std::string_view key) { return ToQString(English(key)); }
+
+// A firmware file of the installation's key, `bytes` bytes of firmware (2 x bytes + 48 on disk).
+std::vector<uint8_t> Firmware(int bytes, const std::string& seed = "demo") {
+    ScratchDir made;
+    const std::string path = made.file("f.efeed");
+    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes " +
+                                std::to_string(bytes) + " --seed " + seed + " --out '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return test::ReadBytes(path);
+}
+
+// "4.80" with its %1 and %2 filled in.
+std::u16string Filled(std::string_view key, const std::string& one, const std::string& two = {}) {
+    QString text = Q(key);
+    text.replace("%1", QString::fromStdString(one)).replace("%2", QString::fromStdString(two));
+    return text.toStdU16String();
+}
 
 // An update server whose directory "firmware" holds the given files.
 struct UpdateServer {
@@ -69,12 +89,17 @@ private:
 
 void Later(QPushButton* button) { QTimer::singleShot(0, button, [button] { button->click(); }); }
 
+// The progress text of `received` out of `total` bytes.
+QString WithBytes(long received, std::size_t total) {
+    return Q("Form4_Received_Caption").replace("%1", QString::number(received)).replace("%2", QString::number(total));
+}
+
 // The listing has ended once the list holds entries or a message was shown.
 bool Listed(TForm4* dialog, const test::ScriptedPrompts& prompts) {
     return dialog && (dialog->ComboBox1->count() > 0 || !prompts.shown.empty());
 }
 
-TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
+TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyDirectory) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -82,8 +107,8 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
         std::vector<QString> items;
     };
     const std::vector<Case> cases = {
-        {"older first", {"4.79.efeed", "4.80.efeed"}, false, {"4.79", "4.80"}},
-        {"newer first", {"4.79.efeed", "4.80.efeed"}, true, {"4.80", "4.79"}},
+        {"older first", {"4.73.efeed", "4.9.efeed", "4.80.efeed"}, false, {"4.80", "4.73", "4.9"}},
+        {"newer first", {"4.73.efeed", "4.9.efeed", "4.80.efeed"}, true, {"4.80", "4.73", "4.9"}},
         {"empty", {}, false, {}},
     };
     for (const Case& c : cases) {
@@ -96,6 +121,7 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
         server.useIn(f);
         f.device.version = "4.73";
         std::vector<QString> items;
+        std::vector<QString> marked;
         int current = -2;
         bool enabled = true;
         QString title, version, button;
@@ -104,7 +130,11 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
         ModalDriver driver([&](QWidget* top) {
             auto* dialog = qobject_cast<TForm4*>(top);
             if (!Listed(dialog, w.prompts) || current != -2) return;
-            for (int i = 0; i < dialog->ComboBox1->count(); ++i) items.push_back(dialog->ComboBox1->itemText(i));
+            for (int i = 0; i < dialog->ComboBox1->count(); ++i) {
+                items.push_back(dialog->ComboBox1->itemText(i));
+                if (dialog->ComboBox1->itemData(i, TForm4::kOwnVersionRole).toBool())
+                    marked.push_back(dialog->ComboBox1->itemText(i));
+            }
             current = dialog->ComboBox1->currentIndex();
             enabled = dialog->Button1->isEnabled();
             title = dialog->windowTitle();
@@ -131,47 +161,196 @@ TEST(Form4, OffersTheServersFilesInItsOrderAndNothingFromAnEmptyDirectory) {
             EXPECT_EQ(w.prompts.shown[0].text, English("Form4_No_New_Version_Caption"));
             EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
         } else {
-            EXPECT_EQ(current, 0) << c.what << ": the server's first entry is preselected";
+            EXPECT_EQ(marked, std::vector<QString>{"4.73"}) << c.what << ": the VQ's own version";
+            EXPECT_EQ(current, 0) << c.what << ": the newest is preselected";
             EXPECT_TRUE(enabled) << c.what;
             EXPECT_TRUE(w.prompts.shown.empty()) << c.what;
         }
     }
 }
 
-TEST(Form4, DownloadsTheSelectedEntryAndNoKeepsTheFileWithoutProgramming) {
-    const std::vector<uint8_t> newer(3000, 0x41);
-    UpdateServer server({{"4.80.efeed", newer}, {"4.81.efeed", {9}}});
+// The version downloaded is the one the field shows: typed over the selection, it is the typed
+// one, and the question names it. An unknown name is no new version.
+TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
+    const std::vector<uint8_t> newer = Firmware(1500, "a"), typed = Firmware(900, "b");
+    UpdateServer server({{"4.80.efeed", newer}, {"4.81.efeed", typed}});
+    for (const char* version : {"4.80", "9.99"}) {
+        StartedWindow w;
+        w.start();
+        TForm1& f = *w.form;
+        server.useIn(f);
+        f.device.version = "4.73";
+        f.device.FirmwareFileName = "earlier.efeed";
+        f.device.ProgrammingResult = -1;
+        w.dir.write("4.80.efeed", "old");
+        f.Timer1->start(600000);  // the supervisor runs (its tick far away)
+        bool clicked = false, programmingSeen = false, runningAfterListing = false;
+        int selectedAfterTyping = -2;
+        ModalDriver driver([&](QWidget* top) {
+            if (qobject_cast<TForm13*>(top)) programmingSeen = true;
+            auto* dialog = qobject_cast<TForm4*>(top);
+            if (!Listed(dialog, w.prompts) || clicked) return;
+            clicked = true;
+            runningAfterListing = f.Timer1->isActive();
+            // 4.81 is selected (newest first); the technician types over it.
+            dialog->ComboBox1->lineEdit()->selectAll();
+            QTest::keyClicks(dialog->ComboBox1->lineEdit(), version);
+            selectedAfterTyping = dialog->ComboBox1->currentIndex();
+            Later(dialog->Button1);
+        });
+        OpenUpdateDialog(f, false);
+        SCOPED_TRACE(version);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(selectedAfterTyping, -1) << "typing clears the selection";
+        EXPECT_FALSE(programmingSeen);
+        EXPECT_TRUE(runningAfterListing) << "the supervisor's timer is restored after the listing";
+        EXPECT_TRUE(f.Timer1->isActive()) << "and after the download";
+        EXPECT_EQ(f.device.FirmwareFileName, "earlier.efeed");
+        EXPECT_EQ(f.device.ProgrammingResult, 0);
+        EXPECT_FALSE(fs::exists(w.dir.file("4.81.efeed")));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
+        if (std::string(version) == "4.80") {
+            EXPECT_EQ(test::ReadBytes(w.dir.file("4.80.efeed")), newer);
+            EXPECT_TRUE(w.prompts.shown[0].question);
+            EXPECT_EQ(w.prompts.shown[0].text, Filled("Form4_File_Downloaded_Program_Version_Caption", "4.80"));
+            EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Question);
+        } else {
+            EXPECT_EQ(test::ReadBytes(w.dir.file("4.80.efeed")), std::vector<uint8_t>({'o', 'l', 'd'}));
+            EXPECT_EQ(w.prompts.shown[0].text, English("Form4_No_New_Version_Caption"));
+        }
+    }
+}
+
+// Failures after the login and a damaged download are reported as what they are.
+TEST(Form4, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothingIsKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> faults;
+        bool atListing;
+        std::u16string shownStart;
+    };
+    const std::vector<Case> cases = {
+        {"data connection refused", {"--refuse-data"}, true, English("Form10_No_Download_Caption")},
+        {"short file without a size", {"--no-size", "--short-after", "1000"}, false,
+         English("Form4_Damaged_Download_Caption")},
+    };
+    for (const Case& c : cases) {
+        UpdateServer server({{"4.80.efeed", Firmware(1500)}}, c.faults);
+        StartedWindow w;
+        w.start();
+        TForm1& f = *w.form;
+        server.useIn(f);
+        bool clicked = false;
+        ModalDriver driver([&](QWidget* top) {
+            auto* dialog = qobject_cast<TForm4*>(top);
+            if (!Listed(dialog, w.prompts) || clicked) return;
+            if (!w.prompts.shown.empty()) {
+                dialog->Button2->click();  // the listing failed: the dialog stays until closed
+                return;
+            }
+            clicked = true;
+            Later(dialog->Button1);
+        });
+        OpenUpdateDialog(f, false);
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text.substr(0, c.shownStart.size()), c.shownStart);
+        EXPECT_EQ(clicked, !c.atListing);
+        EXPECT_FALSE(fs::exists(w.dir.file("4.80.efeed")));
+        for (const auto& entry : fs::directory_iterator(w.dir.scratch.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".4.80.efeed."), std::string::npos) << entry.path();
+    }
+}
+
+// A server that trickles: the window shows the bytes received out of the size, and Cancel ends
+// the download at once, leaving no file.
+TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
+    const std::vector<uint8_t> firmware = Firmware(1500);
+    UpdateServer server({{"4.80.efeed", firmware}}, {"--trickle", "50"});
     StartedWindow w;
     w.start();
     TForm1& f = *w.form;
     server.useIn(f);
-    f.device.FirmwareFileName = "earlier.efeed";
-    f.device.ProgrammingResult = -1;
-    w.dir.write("4.80.efeed", "old");
-    f.Timer1->start(600000);  // the supervisor runs (its tick far away)
-    bool clicked = false, programmingSeen = false, runningAfterListing = false;
+    bool clicked = false, cancelled = false;
+    QString progress;
+    int barMaximum = 0, barValue = 0;
+    QElapsedTimer sinceCancel;
+    ModalDriver driver([&](QWidget* top) {
+        auto* dialog = qobject_cast<TForm4*>(top);
+        if (!Listed(dialog, w.prompts)) return;
+        if (!clicked) {
+            clicked = true;
+            Later(dialog->Button1);
+            return;
+        }
+        if (cancelled || !dialog->ProgressBar1->isVisible() || dialog->ProgressBar1->value() <= 0) return;
+        progress = dialog->Label4->text();
+        barMaximum = dialog->ProgressBar1->maximum();
+        barValue = dialog->ProgressBar1->value();
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) dialog->grab().save(QString(grabs) + "/tform4_progress.png");
+        cancelled = true;
+        sinceCancel.start();
+        dialog->Button2->click();
+    });
+    OpenUpdateDialog(f, false);
+    ASSERT_TRUE(cancelled);
+    EXPECT_LT(sinceCancel.elapsed(), 3000) << "the dialog closed soon after Cancel";
+    EXPECT_EQ(barMaximum, static_cast<int>(firmware.size()));
+    EXPECT_EQ(progress, WithBytes(barValue, firmware.size()));
+    EXPECT_TRUE(w.prompts.shown.empty()) << "a cancel is no failure";
+    EXPECT_FALSE(fs::exists(w.dir.file("4.80.efeed")));
+    for (const auto& entry : fs::directory_iterator(w.dir.scratch.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".4.80.efeed."), std::string::npos) << entry.path();
+}
+
+// Cancel works while the listing stalls: the dialog closes at once, without a message.
+TEST(Form4, CancelEndsAStalledListing) {
+    UpdateServer server({{"4.80.efeed", {1, 2, 3}}}, {"--stall-listing", "8"});
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    server.useIn(f);
+    QElapsedTimer shown;
+    bool cancelled = false;
+    ModalDriver driver([&](QWidget* top) {
+        auto* dialog = qobject_cast<TForm4*>(top);
+        if (!dialog || cancelled) return;
+        if (!shown.isValid()) shown.start();
+        if (shown.elapsed() < 400) return;
+        cancelled = true;
+        dialog->Button2->click();
+    });
+    QElapsedTimer open;
+    open.start();
+    OpenUpdateDialog(f, false);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(open.elapsed(), 4000);
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+// The same or an older version than the VQ's asks once more before programming.
+TEST(Form4, TheSameOrAnOlderVersionAsksOnceMore) {
+    UpdateServer server({{"4.73.efeed", Firmware(500)}});
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    server.useIn(f);
+    f.device.version = "4.73";
+    w.prompts.yesNoAnswers = {true, false};
+    bool clicked = false, programmingSeen = false;
     ModalDriver driver([&](QWidget* top) {
         if (qobject_cast<TForm13*>(top)) programmingSeen = true;
         auto* dialog = qobject_cast<TForm4*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
-        runningAfterListing = f.Timer1->isActive();
-        dialog->ComboBox1->setEditText("4.81");  // typed, not selected
         Later(dialog->Button1);
     });
     OpenUpdateDialog(f, false);
-    EXPECT_TRUE(clicked);
     EXPECT_FALSE(programmingSeen);
-    EXPECT_TRUE(runningAfterListing) << "the supervisor's timer is restored after the listing";
-    EXPECT_TRUE(f.Timer1->isActive()) << "and after the download";
-    EXPECT_EQ(test::ReadBytes(w.dir.file("4.80.efeed")), newer);
-    EXPECT_EQ(f.device.FirmwareFileName, "earlier.efeed");
-    EXPECT_EQ(f.device.ProgrammingResult, 0);
-    ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_TRUE(w.prompts.shown[0].question);
-    EXPECT_EQ(w.prompts.shown[0].text, English("Form4_File_Downloaded_Program_Caption"));
-    EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
-    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Question);
+    ASSERT_EQ(w.prompts.shown.size(), 2u);
+    EXPECT_EQ(w.prompts.shown[1].text, Filled("Form4_Not_Newer_Qu_Caption", "4.73", "4.73"));
+    EXPECT_TRUE(w.prompts.shown[1].question);
 }
 
 TEST(Form4, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
@@ -201,7 +380,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     ScratchDir made;
     const std::string firmware = made.file("4.80.efeed");
     const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 32104 --out '" +
+                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 32104 --version 4.80 --out '" +
                                 firmware + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     UpdateServer server({{"4.80.efeed", test::ReadBytes(firmware)}});
@@ -225,6 +404,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     f.Timer1->stop();
     f.Timer1Timer();
     ASSERT_EQ(f.device.connected, 1);
+    f.device.version = "4.73";  // as the settings dialog read it
 
     w.prompts.yesNoAnswers.push_back(true);
     bool clicked = false;
@@ -254,22 +434,30 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     // Placed from where the settings dialog stands (main window + (100, 200)).
     EXPECT_EQ(programmingPosition, QPoint(600, 520));
     EXPECT_GE(values.size(), 3u) << "the bar moved while the blocks went out";
-    ASSERT_EQ(w.prompts.shown.size(), 1u);  // the question only
+    // The question, then the warning before anything is sent.
+    ASSERT_EQ(w.prompts.shown.size(), 2u);
+    EXPECT_EQ(w.prompts.shown[1].text, English("Form4_Keep_Powered_Caption"));
+    EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Warning);
 
-    // The restarted VQ is gone: the programming message first, then the lost link.
-    for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+    // The restarted VQ comes back with the version it was sent: the supervisor connects again.
+    f.Timer1Timer();
     ASSERT_EQ(w.prompts.shown.size(), 3u);
-    EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Programming_Complete"));
-    EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Info_Caption"));
-    EXPECT_EQ(w.prompts.shown[2].text, English("Form1_Break_Connection_Caption"));
-    EXPECT_EQ(f.device.connected, 0);
+    EXPECT_EQ(w.prompts.shown[2].text, Filled("Form1_Programmed_Versions_Caption", "4.73", "4.80"));
+    EXPECT_EQ(w.prompts.shown[2].title, English("Form1_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[2].icon, MessageIcon::Information);
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_EQ(f.device.version, "4.80");
+    EXPECT_EQ(f.device.ProgrammingResult, 0);
+    f.Timer1Timer();  // the link check again
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_EQ(w.prompts.shown.size(), 3u);
 }
 
 TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     ScratchDir made;
     const std::string firmware = made.file("4.74.efeed");
     const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 1000 --out '" +
+                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 1000 --version 4.74 --out '" +
                                 firmware + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     UpdateServer server({{"4.74.efeed", test::ReadBytes(firmware)}});
@@ -300,7 +488,12 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     f.Timer3Timer();
     f.Timer1->stop();
     f.Timer1Timer();
-    EXPECT_EQ(f.device.ProgrammingResult, 1);
+    // Programmed, and connected again within the same tick; no version was read before.
+    EXPECT_EQ(f.device.ProgrammingResult, 0);
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_EQ(f.device.version, "4.74");
+    EXPECT_EQ(w.prompts.count(English("Form4_Keep_Powered_Caption")), 1);
+    EXPECT_EQ(w.prompts.count(Filled("Form1_Programmed_Versions_Caption", "?", "4.74")), 1);
     EXPECT_EQ(vq.device.firmwareBlocks(), 8);  // 2048 bytes
     const std::vector<std::string> log = vq.device.commandLog();
     ASSERT_GE(log.size(), 2u);
@@ -315,21 +508,113 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
 namespace vq {
 namespace {
 
-TEST(Form13, AFirmwareFileThatDoesNotOpenIsReportedAndMarksTheProgrammingFailed) {
-    test::mw::StartedWindow w;
-    w.start();
-    TForm1& f = *w.form;
-    f.device.FirmwareFileName = "missing.efeed";
-    TForm13 window(f, false, &f);
-    window.exec();  // closes itself on its first tick
-    EXPECT_EQ(window.errorCode(), -99);
-    EXPECT_EQ(window.size(), QSize(336, 72));
-    EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
-    EXPECT_EQ(f.device.ProgrammingResult, -1);
-    ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + u" -99");
-    EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
-    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+// After a programming the supervisor waits for the VQ to start again, connects and reads its
+// version: the new one is good news, the old one means the firmware did not take.
+TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
+    struct Case {
+        const char* what;
+        const char* versionOption;  // what the firmware tells the simulated VQ
+        std::u16string message;
+        MessageIcon icon;
+    };
+    const std::vector<Case> cases = {
+        {"new version", " --version 4.80", Filled("Form1_Programmed_Versions_Caption", "4.73", "4.80"),
+         MessageIcon::Information},
+        {"old version", "", Filled("Form1_Programmed_Old_Version_Caption", "4.73"), MessageIcon::Error},
+    };
+    for (const Case& c : cases) {
+        ScratchDir made;
+        const std::string firmware = made.file("4.80.efeed");
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                               std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 300" +
+                               c.versionOption + " --out '" + firmware + "'").c_str()), 0);
+        sim::SimConfig config;
+        config.storedCount = 0;
+        config.bootPromptIntervalMs = 50;
+        TcpSim vq(config);
+        test::mw::StartedWindow w;
+        w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+        w.start();
+        TForm1& f = *w.form;
+        f.Timer3Timer();
+        f.Timer3Timer();
+        f.Timer1->stop();
+        f.Timer1Timer();
+        ASSERT_EQ(f.device.connected, 1) << c.what;
+        f.device.version = "4.73";
+        f.device.FirmwareFileName = firmware;
+        TForm13 window(f, false, &f);
+        window.exec();
+        ASSERT_EQ(window.errorCode(), 0) << c.what;
+        ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
+        f.Timer1Timer();
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, c.message);
+        EXPECT_EQ(w.prompts.shown[0].icon, c.icon);
+        EXPECT_EQ(f.device.connected, 1);
+        EXPECT_EQ(vq.device.version(), c.versionOption[0] ? "4.80" : "4.73");
+    }
+}
+
+// A programming that fails before the VQ answered "#OK" leaves it in its firmware: the error is
+// shown, nothing is pending for the supervisor, and the VQ stays connected. One that fails in the
+// boot loader is a failed programming.
+TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
+    ScratchDir made;
+    const std::string firmware = made.file("4.74.efeed");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                           std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 300 --out '" +
+                           firmware + "'").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string file;
+        sim::Faults fault;
+        int error;
+        int programmingResult;
+    };
+    sim::Faults unknownPg, noPrompt;
+    unknownPg.ignoreCommand = "#PG";  // a VQ that does not take "#PG"
+    noPrompt.onlyCommand = "prompt";
+    noPrompt.dropReply = true;
+    const std::vector<Case> cases = {
+        {"no such file", "missing.efeed", {}, -99, 0},
+        {"no reply to #PG", firmware, unknownPg, -1, 0},
+        {"no prompt after #OK", firmware, noPrompt, -3, -1},
+    };
+    for (const Case& c : cases) {
+        sim::SimConfig config;
+        config.storedCount = 0;
+        TcpSim vq(config);
+        vq.device.setFaults(c.fault);
+        test::mw::StartedWindow w;
+        w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+        w.start();
+        TForm1& f = *w.form;
+        f.Timer3Timer();
+        f.Timer3Timer();
+        f.Timer1->stop();
+        f.Timer1Timer();
+        ASSERT_EQ(f.device.connected, 1) << c.what;
+        f.device.FirmwareFileName = c.file;
+        TForm13 window(f, false, &f);
+        window.exec();  // closes itself on its first tick
+        EXPECT_EQ(window.errorCode(), c.error) << c.what;
+        EXPECT_EQ(window.size(), QSize(336, 72));
+        EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
+        EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
+        ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
+        char code[8];
+        std::snprintf(code, sizeof code, " %2d", c.error);
+        EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + ToU16(code)) << c.what;
+        EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        if (c.programmingResult == 0) {
+            for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+            EXPECT_EQ(f.device.connected, 1) << c.what << ": the VQ is still there";
+            EXPECT_EQ(w.prompts.shown.size(), 1u) << c.what << ": no programming message";
+        }
+    }
 }
 
 }  // namespace

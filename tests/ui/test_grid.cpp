@@ -8,6 +8,9 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <vector>
+
+#include <QImage>
 
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -72,7 +75,8 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     EXPECT_TRUE(w.prompts.shown.empty());
     ASSERT_EQ(w.prompts.openFilters.size(), 1u);
     EXPECT_EQ(w.prompts.openFilters[0], Q("Form1_Measurements_Caption") + " (*.meas)");
-    EXPECT_EQ(w.prompts.openFolders[0], QCoreApplication::applicationDirPath());
+    // The working folder, where the sets are, not the folder of the program.
+    EXPECT_EQ(w.prompts.openFolders[0], QString::fromStdString(w.dir.scratch.path()));
     EXPECT_EQ(f.set.count, 3);
     EXPECT_EQ(f.StringGrid1->rowCount(), 5);
     EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  3"));
@@ -139,6 +143,50 @@ TEST(OpenSet, CancelFailureAndEmptySet) {
     EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  0"));
     EXPECT_EQ(f.selectedRow(), -1);
     EXPECT_TRUE(AllWhite(f.chartImage));
+}
+
+// Rows (of the row's 30) holding ink of the text, that is neither the background nor a grid line.
+std::vector<int> InkRows(const QImage& cell) {
+    std::vector<int> rows;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor c = cell.pixelColor(x, y);
+            if (c.lightness() < 100 || (c.red() > 200 && c.green() < 100)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+TEST(Grid, EveryRowShowsBothLinesWhole) {
+    StartedWindow w;
+    w.start();
+    WriteSetFile(w.dir.file("two.meas"), GoodRecords(2));
+    w.open("two.meas");
+    TForm1& f = *w.form;
+    ResultsGrid& grid = *f.StringGrid1;
+    for (const qreal density : {1.0, 1.5}) {
+        SCOPED_TRACE(density);
+        QImage image((QSizeF(grid.viewport()->size()) * density).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(density);
+        image.fill(Qt::white);
+        grid.viewport()->render(&image);
+        // Row 3 (not selected, so white): both lines' ink stays off its first and last rows,
+        // where the grid lines and the neighbouring rows are.
+        const QRect cell = grid.cellRect(1, 3);
+        const QImage row =
+            image.copy(QRectF(QPointF(cell.topLeft()) * density, QSizeF(cell.size()) * density).toRect());
+        const int margin = qRound(2 * density);
+        const std::vector<int> ink = InkRows(row.copy(margin, 0, qRound(700 * density), row.height()));  // the values
+        ASSERT_FALSE(ink.empty());
+        EXPECT_GE(ink.front(), margin) << "line 1 starts clear of the row's top";
+        EXPECT_LT(ink.back(), row.height() - margin) << "line 2 ends clear of the row's bottom";
+        // Two lines: white rows between them.
+        bool gap = false;
+        for (std::size_t i = 1; i < ink.size(); ++i) gap = gap || ink[i] > ink[i - 1] + 1;
+        EXPECT_TRUE(gap);
+    }
 }
 
 TEST(Grid, DraggedRangeAndFixedCellsFlipMarks) {

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -133,11 +136,11 @@ TEST(AboutBox, LinesAndPlace) {
         auto* about = qobject_cast<TForm2*>(QApplication::activeModalWidget());
         if (!about) return;
         ran = true;
-        EXPECT_EQ(about->windowTitle(), QStringLiteral("o VQ-SERVICE"));
+        EXPECT_EQ(about->windowTitle(), QStringLiteral("About VQ-SERVICE")) << "the English program's title";
         EXPECT_EQ(about->size(), QSize(232, 240));
         EXPECT_EQ(about->Memo1->geometry(), QRect(24, 8, 185, 186));
         const QStringList lines = about->Memo1->toPlainText().split(u'\n');
-        const QStringList expected = {QStringLiteral("VQ-SERVICE version 7.72 %1-bit").arg(sizeof(void*) * 8),
+        const QStringList expected = {QStringLiteral("VQ-SERVICE version 7.72 %1\u2011bit").arg(sizeof(void*) * 8),
                                       "",
                                       QString::fromLatin1(kMakerNotice),
                                       "",
@@ -147,6 +150,15 @@ TEST(AboutBox, LinesAndPlace) {
                                       folder};
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(about->pos(), QPoint(f.x() + (f.width() - 232) / 2, f.y() + 200));
+        // The version line may wrap, but never inside the word size.
+        const QTextBlock version = about->Memo1->document()->firstBlock();
+        const QString wordSize = QStringLiteral("%1\u2011bit").arg(sizeof(void*) * 8);
+        bool whole = false;
+        for (int i = 0; i < version.layout()->lineCount(); ++i) {
+            const QTextLine line = version.layout()->lineAt(i);
+            whole = whole || version.text().mid(line.textStart(), line.textLength()).contains(wordSize);
+        }
+        EXPECT_TRUE(whole) << version.text().toStdString();
         about->Button1->click();
         EXPECT_FALSE(about->isVisible());
     });

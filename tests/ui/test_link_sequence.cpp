@@ -29,6 +29,7 @@ public:
     void enableMenus(bool) override {}
     void enableStoredCountItems(bool) override {}
     void stopSupervisor() override {}
+    void startSupervisor() override {}
     void hidePreviewHint() override {}
     vq::DeviceLink link;
 };

@@ -9,13 +9,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QPainter>
+#include <QPrinter>
 #include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +28,8 @@
 #include "app/strip_scroll_bar.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
+#include "print/ui/tform6.h"
+#include "print/ui/tform8.h"
 #include "sim/replies.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -103,7 +108,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_EQ(box.title, English("Form1_Attention_Local_Caption"));
     EXPECT_EQ(box.icon, MessageIcon::None);
     EXPECT_TRUE(readerRanDuringTheBox);
-    EXPECT_EQ(f.Timer2->interval(), 100);
+    EXPECT_EQ(f.Timer2->interval(), 10);
     EXPECT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
 
     // The panel as the preview lays it out.
@@ -126,7 +131,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_FALSE(f.ustawienia2->isEnabled());
     EXPECT_FALSE(f.wyczPT1->isEnabled());
     EXPECT_FALSE(f.Stateout1->menuAction()->isEnabled());
-    // The supervisor's tick checks the link while the preview waits, and leaves the item disabled.
+    // The supervisor's tick leaves the item disabled (and the link to the preview's reader).
     f.Timer1Timer();
     EXPECT_FALSE(f.Monitor1->isEnabled());
     EXPECT_TRUE(f.pobierz1->isEnabled());
@@ -173,6 +178,58 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
     EXPECT_EQ(f.StringGrid1->rowCount(), 3);
     f.close();
+}
+
+TEST(LivePreviewWindow, FiftyMeasurementsBackToBackGiveFiftyRowsOneAMeasurement) {
+    sim::SimConfig config;
+    config.sampleIntervalMs = 5;
+    config.samplesPerMeasurement = 40;
+    config.liveStartDelayMs = 100;
+    config.livePauseMs = 20;
+    config.liveMeasurements = 50;
+    TcpSim vq(config);
+    StartedWindow w;
+    ConnectTo(w, vq.endpoint());
+    TForm1& f = *w.form;
+    f.Timer1->start();  // the supervisor at its own pace beside the preview
+    f.Monitor1->trigger();
+    std::vector<int> rows;  // the number of each result row as it appears
+    WaitUntil([&] {
+        if (f.set.count == 1 && f.StringGrid1->rowCount() == 3 && (rows.empty() || rows.back() != f.set.records[0].number))
+            rows.push_back(f.set.records[0].number);
+        return rows.size() == 50 || w.prompts.shown.size() > 1;
+    }, 60000);
+    std::vector<int> expected;
+    for (int n = 1001; n <= 1050; ++n) expected.push_back(n);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(w.prompts.shown.size(), 1u) << "no read error, no lost link";
+    EXPECT_EQ(f.device.connected, 1);
+    f.close();
+}
+
+TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
+    PairWindow p;
+    TForm1& f = p.form();
+    f.Timer1Timer();  // the first tick's connection attempt (no VQ listed), then with the VQ again
+    f.Timer1->stop();
+    f.device.connected = 1;
+    p.start();
+    ASSERT_EQ(f.device.pollingState, kPollingIdle);
+    // A measurement starts while the supervisor ticks: its first records are the preview's.
+    p.send(sim::EncodeSample(0x01, 800, 400) + sim::EncodeSample(0x01, 808, 400));
+    f.Timer1Timer();
+    char byte;
+    EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1) << "no \"?\" while the preview reads";
+    f.Timer2Timer();
+    f.Timer4Timer();
+    EXPECT_EQ(f.livePreview()->samplesDrawn(), 2);
+    // Once the preview has stopped reading (here: "Wyjście"), the supervisor checks again.
+    f.Button1->click();
+    f.device.pollingState = kPollingIdle;
+    p.send("!");
+    f.Timer1Timer();
+    EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(byte, '?');
 }
 
 TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
@@ -236,6 +293,77 @@ TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
     f.Timer4Timer();
     EXPECT_EQ(p.w.prompts.shown.back().text, u"Błąd odczytu 1");
     EXPECT_FALSE(f.Timer4->isActive());
+}
+
+// Coloured (neither white nor grey) pixels of `image` inside `box`: the curves, not a frame or text.
+int CurvePixels(const QImage& image, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.saturation() > 100 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    for (int i = 0; i < 120; ++i)
+        p.sample(0x01, static_cast<uint16_t>(400 + (i % 50) * 16), static_cast<uint16_t>(300 + (i % 25) * 8));
+    p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7)));
+    f.Timer2Timer();
+    f.Timer4Timer();
+    ASSERT_EQ(f.set.count, 1);
+    ASSERT_GT(CurvePixels(f.chartImage, QRect(0, 0, 480, 260)), 400);
+
+    f.print.options = {false, true, true};  // charts and results
+    f.print.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.print.printer->setOutputFormat(QPrinter::PdfFormat);
+    for (const char* language : {"english", "polski"}) {
+        SCOPED_TRACE(language);
+        p.w.dir.write("lang_choosed", std::string(language) + "\r\n");
+        ASSERT_EQ(LoadLanguage(f.captions, p.w.prompts), LoadLanguageResult::Loaded);
+        f.ApplyMainCaptions();
+        const std::string pdf = p.w.dir.file(std::string("live-") + language + ".pdf");
+        p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+        int previewCurve = -1;
+        QTimer::singleShot(0, [&] {
+            auto* options = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(options);
+            QTimer::singleShot(0, [&] {
+                auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(preview);
+                // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
+                // 120 samples fill the left 480 of the chart's 1000 columns.
+                previewCurve = CurvePixels(preview->pageImage(), QRect(56, 146, 888, 200));
+                if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+                    preview->pageImage().save(QString(grabs) + "/live-preview-" + language + ".png");
+                preview->reject();
+            });
+            options->Button4->click();
+            options->Button1->click();
+        });
+        f.Button5->click();
+
+        EXPECT_GT(previewCurve, 400);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            std::filesystem::copy_file(pdf, std::string(grabs) + "/live-" + language + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        // The chart box of page 1 at 600 dpi: (350, 730) .. (4608, 1730).
+        const std::string png = p.w.dir.file(std::string("live-") + language);
+        ASSERT_EQ(RunCommand("pdftoppm -r 600 -f 1 -l 1 -x 350 -y 730 -W 4258 -H 1000 -png -singlefile '" + pdf +
+                             "' '" + png + "'").status, 0);
+        const QImage box(QString::fromStdString(png + ".png"));
+        ASSERT_EQ(box.size(), QSize(4258, 1000));
+        EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
+        EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
+        const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
+        const std::string title = ToQString(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption")).toStdString();
+        EXPECT_NE(text.find(title), std::string::npos) << text;
+    }
 }
 
 // The whole curve as a full redraw paints it: white, every channel-1 segment, every channel-2 one.

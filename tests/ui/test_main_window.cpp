@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -19,14 +20,6 @@ const QString kTitle = QStringLiteral("VQ-SERVICE   ");
 
 QString Q(std::string_view key) { return ToQString(English(key)); }
 
-// Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.
-void PassStartupDelay(TForm1& form) {
-    form.Timer3Timer();
-    form.Timer3Timer();
-    ASSERT_TRUE(form.Timer1->isActive());
-    ASSERT_FALSE(form.Timer3->isActive());
-    form.Timer1->stop();
-}
 
 // The directory of known Bluetooth devices, empty; shows whether the log box was up meanwhile.
 class EmptyDirectory : public BluetoothDirectory {
@@ -77,6 +70,16 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
     EXPECT_FALSE(f.Jzyk2->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(w.dir.file("kryteria")));
     EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+// Local work: the VQ menu holds only what needs no VQ (the devices window and Connect).
+void ExpectLocalWorkMenus(TForm1& f) {
+    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+    EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
+    for (QAction* needsVq : {f.Stateout1->menuAction(), f.ustawienia2, f.wyczPT1, f.Monitor1})
+        EXPECT_FALSE(needsVq->isEnabled()) << needsVq->objectName().toStdString();
+    EXPECT_TRUE(f.Devices1->isEnabled());
+    EXPECT_TRUE(f.Connect1->isEnabled());
 }
 
 TEST(MainWindowStartup, MissingFilesEndTheProgram) {
@@ -142,13 +145,15 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         f.Timer1->start();
         f.Timer1Timer();
 
-        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        // The local-work message, then the offer of the devices window (declined here).
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
         EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
         EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Local_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(w.prompts.shown[1].question);
+        EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
-        EXPECT_TRUE(f.PC->menuAction()->isEnabled());
-        EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
+        ExpectLocalWorkMenus(f);
         EXPECT_TRUE(f.kryteria1->isEnabled());
         EXPECT_TRUE(f.Jzyk2->isEnabled());
         EXPECT_TRUE(f.Pomoc1->menuAction()->isEnabled());
@@ -174,7 +179,8 @@ TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
         }
     };
     f.Timer1Timer();
-    EXPECT_EQ(w.prompts.shown.size(), 1u);  // the nested tick did not try to connect again
+    // The nested tick did not try to connect again.
+    EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 1);
 }
 
 TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
@@ -200,6 +206,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
     EXPECT_FALSE(f.PC->menuAction()->isEnabled());
     EXPECT_TRUE(f.Monitor1->isEnabled());
+    EXPECT_FALSE(f.Connect1->isEnabled());  // connected: nothing to connect
     // Nothing stored in the VQ: nothing to send or delete.
     EXPECT_FALSE(f.pobierz1->isEnabled());
     EXPECT_FALSE(f.skasuj1->isEnabled());
@@ -209,23 +216,68 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_TRUE(f.skasuj1->isEnabled());
     EXPECT_EQ(f.device.connected, 1);
 
-    // The VQ restarts after a programming and is gone.
+    // The VQ restarts after a programming and does not come back.
     f.device.ProgrammingResult = 1;
+    f.restartWaitMs = 1500;
     vq.stop();
     for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information) << "good news";
+    EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Break_Connection_Caption"));
     EXPECT_EQ(w.prompts.shown[1].title, English("Form1_Attention"));
     EXPECT_EQ(f.device.connected, 0);
     EXPECT_EQ(f.device.ProgrammingResult, 0);
-    EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
-    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+    ExpectLocalWorkMenus(f);
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
     EXPECT_FALSE(f.Label7->isVisible());
     f.Timer1Timer();  // local work for good: no second message
     EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), 1);
+}
+
+TEST(MainWindowSupervisor, ConnectReachesAVqSwitchedOnLaterAndAgainAfterALostLink) {
+    const int port = ClosedPort();
+    StartedWindow w;
+    w.dir.write("vq_devices", "# the bench VQ\nVQ-LATE = tcp:127.0.0.1:" + std::to_string(port) + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    int settingsShown = 0;
+    f.openDeviceSettings = [&] { ++settingsShown; };
+    PassStartupDelay(f);
+    f.Timer1Timer();
+    // The VQ is still off: local work, and no offer of the devices window (the list is not empty).
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
+    ExpectLocalWorkMenus(f);
+    EXPECT_FALSE(f.Timer1->isActive());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        sim::SimConfig config;
+        config.storedCount = 3;
+        TcpSim vq(config, port);
+        f.Connect1->trigger();
+        EXPECT_EQ(settingsShown, round + 1);
+        EXPECT_EQ(f.device.connected, 1);
+        EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-LATE");
+        EXPECT_TRUE(f.Timer1->isActive());  // supervised again
+        EXPECT_FALSE(f.Connect1->isEnabled());
+        EXPECT_TRUE(f.ustawienia2->isEnabled());
+        f.Timer1Timer();
+        EXPECT_EQ(f.device.connected, 1);
+
+        vq.stop();  // lost again: three failed checks
+        for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+        EXPECT_EQ(f.device.connected, 0);
+        EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), round + 1);
+        ExpectLocalWorkMenus(f);
+    }
+    // Connect with the VQ still off says so, as at the start.
+    f.Connect1->trigger();
+    EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 2);
+    EXPECT_EQ(f.device.connected, 0);
 }
 
 TEST(MainWindowSupervisor, TheSecondKnownDeviceConnectsWhenTheFirstDoesNot) {
@@ -295,6 +347,49 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     EXPECT_EQ(f.device.storedCount, 0);
     EXPECT_FALSE(f.skasuj1->isEnabled());
     EXPECT_FALSE(f.pobierz1->isEnabled());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+CaptionTable LanguageTable(const char* name) {
+    CaptionTable table;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", table);
+    return table;
+}
+
+TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    WriteSetFile(w.dir.file("set20.meas"), GoodRecords(2));
+    w.open("set20.meas");
+    const CaptionTable polish = LanguageTable("polski");
+    auto pickLanguage = [&](const char* name) {
+        w.dir.write("lang_choosed", std::string(name) + "\r\n");
+        ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
+        f.ApplyMainCaptions();
+    };
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_Opened_Caption")) + " - [set20.meas]");
+    pickLanguage("polski");
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_Opened_Caption")) + " - [set20.meas]");
+    EXPECT_TRUE(f.Label4->isVisible());
+
+    // The preview's caption only while the preview is on, in the language picked meanwhile.
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    f.link.adopt(fds[0], "VQ-TEST");
+    f.device.connected = 1;
+    f.Monitor1Click();
+    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
+    pickLanguage("english");
+    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
+    f.Button1->click();
+    EXPECT_FALSE(f.Label4->isVisible());
+    ::close(fds[1]);
 }
 
 }  // namespace

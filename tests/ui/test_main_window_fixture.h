@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -77,13 +80,17 @@ inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
     return true;
 }
 
-// A simulated VQ that accepts TCP connections on 127.0.0.1, one after another.
+// A simulated VQ that accepts TCP connections on 127.0.0.1, one after another; on a free port,
+// or on `atPort` (a port found free, for a VQ that is switched on later).
 class TcpSim {
 public:
-    explicit TcpSim(const sim::SimConfig& config = {}) : device(config) {
+    explicit TcpSim(const sim::SimConfig& config = {}, int atPort = 0) : device(config) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(atPort));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         socklen_t length = sizeof addr;
@@ -120,6 +127,15 @@ private:
     std::atomic<bool> stopped_{false};
     std::thread thread_;
 };
+
+// Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.
+inline void PassStartupDelay(TForm1& form) {
+    form.Timer3Timer();
+    form.Timer3Timer();
+    ASSERT_TRUE(form.Timer1->isActive());
+    ASSERT_FALSE(form.Timer3->isActive());
+    form.Timer1->stop();
+}
 
 // A port on which nothing listens.
 inline int ClosedPort() {

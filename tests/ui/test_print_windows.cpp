@@ -63,7 +63,7 @@ struct PrintFixture {
         RateSet(set, wv);
     }
     PrintSources sources(bool rating = false) {
-        return PrintSources{set, wv, rating, captions, prompts, state, QFont(QStringLiteral("Tahoma"), 8), {2000, 260}};
+        return PrintSources{set, wv, rating, captions, prompts, state, QFont(QStringLiteral("Tahoma"), 8), {}};
     }
     // The printer of a machine without one: PDF, no file yet; `page` its sheet.
     void pdfPrinter(QPageSize::PageSizeId page = QPageSize::A4) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/work_folder.h"
+#include "lang/work_folder.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
