@@ -23,6 +23,33 @@ ExpandState InitialExpandState(int count, int limit) {
     return count > limit ? ExpandState::Collapsed : ExpandState::NotExpandable;
 }
 
+int FittedRowChange(int count, int limit, int available, int defaultHeight, int bottomAtLimit, int pitch) {
+    const int shown = std::clamp(count, 0, limit);
+    if (pitch <= 0) return 0;
+    if (available < bottomAtLimit) {
+        const int giveUp = (bottomAtLimit - available + pitch - 1) / pitch;
+        const int kept = std::max(std::min(shown, 2), shown - giveUp);
+        return kept - limit;
+    }
+    const int room = available - std::max(defaultHeight, bottomAtLimit);
+    if (room < pitch || count <= limit) return 0;
+    return std::min(room / pitch, count - limit);
+}
+
+GridGeometry FittedGridGeometry(int rowHeight, int count, int limit, int rowChange, bool expanded, int stripTop,
+                                int stripHeight) {
+    GridGeometry g = NormalGridGeometry(rowHeight, count, limit, stripTop, stripHeight);
+    const int fitted = limit + rowChange;
+    const int shown = std::min(std::max(count, 0), limit);
+    g.height += (std::min(std::max(count, 0), fitted) - shown) * (rowHeight + 1);
+    if (expanded) {
+        const int e = rowHeight * std::clamp(count - fitted, 0, 9);
+        g.top -= e + 10;
+        g.height += e + 10;
+    }
+    return g;
+}
+
 namespace {
 
 void FitMarks(MeasurementSet& set) {

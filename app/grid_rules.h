@@ -29,6 +29,22 @@ GridGeometry ExpandedGridGeometry(int rowHeight, int count, int limit, int strip
 
 ExpandState InitialExpandState(int count, int limit);
 
+// A window of another size than its default gives the table more or fewer rows than its limit.
+// `available` is the client height, `defaultHeight` the client height at the window's default
+// size, `bottomAtLimit` the bottom of the results panel with min(count, limit) rows shown. Taller
+// than both, the table gains a row for every whole row pitch of the difference, as far as the set
+// has rows to show; shorter than the panel, it gives up rows until the panel fits, keeping two.
+// Returns the change of the limit (0 at the default size).
+int FittedRowChange(int count, int limit, int available, int defaultHeight, int bottomAtLimit, int pitch);
+
+// The table with its limit changed by `rowChange` (FittedRowChange): each row gained or given up
+// is one row pitch (a row and its line), the top stays below the strip, and an expanded table
+// grows upward over the strip by the rows the changed limit leaves unshown (at most 9), its
+// bottom staying where it is. With a change of 0 it is NormalGridGeometry or
+// ExpandedGridGeometry.
+GridGeometry FittedGridGeometry(int rowHeight, int count, int limit, int rowChange, bool expanded, int stripTop,
+                                int stripHeight);
+
 // Flips the marks of results first..last (both included, in either order, clamped to the set).
 void FlipMarks(MeasurementSet& set, int first, int last);
 void SetAllMarks(MeasurementSet& set, bool marked);

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 
+#include <algorithm>
 #include <functional>
 
 class QPainter;
@@ -17,7 +18,8 @@ public:
     void setRowCount(int rows);
     int rowCount() const { return rowCount_; }
     int fixedRows() const { return 2; }
-    int colWidth(int col) const { return col == 0 ? 23 : 993; }
+    // The second column takes what the table is wider than its default 1020 pixels.
+    int colWidth(int col) const { return col == 0 ? 23 : 993 + std::max(0, width() - 1020); }
     int rowHeight(int /*row*/) const { return 30; }
     // The first scrolled row shown below the fixed rows.
     int topRow() const;

@@ -5,24 +5,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -38,6 +36,13 @@ constexpr int kWindowWidth = 1120;
 constexpr int kPanelWidth = 1100;
 constexpr int kStripWidth = 1020;
 constexpr int kSpacerBlanks = 110;
+// Smaller than this a window shows too little to work with; the client area scrolls below the
+// default size anyway.
+constexpr int kMinimumWidth = 480;
+constexpr int kMinimumHeight = 360;
+// The results panel's top in the client area (the window's top, 50 pixels down a screen at its
+// default height, less 20).
+constexpr int kPanelTop = 30;
 
 QFont TahomaFont(int pointSize = 8) {
     QFont font(QStringLiteral("Tahoma"));
@@ -87,7 +92,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::WindowContextHelpButtonHint);
     setFont(TahomaFont());
     setWindowTitle(ToQString(vq::kProgramTitle));
@@ -98,9 +103,11 @@ void TForm1::FormCreate() {
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
     const int height = desktop.height() - 100;
     // A screen narrower than the window gets a window as wide as the screen; the client area
-    // scrolls (createClientArea).
+    // scrolls (createClientArea). The user may resize and maximise it (tform1_fit.cpp).
     const int width = std::min(kWindowWidth, desktop.width());
-    setFixedSize(width, height);
+    defaultSize_ = QSize(width, height);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(defaultSize_);
     move(desktop.x() + (desktop.width() - width) / 2, desktop.y() + (desktop.height() - height) / 2);
     visibleRowLimit_ = vq::VisibleRowLimit(desktop.height());
 
@@ -109,6 +116,7 @@ void TForm1::FormCreate() {
     createPanel();
     createShortcuts();
     createAdministration();
+    restoreWindowPlace();
 
     Label1 = new QLabel(QStringLiteral("Label1"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -158,6 +166,7 @@ void TForm1::FormCreate() {
     Timer4->setInterval(10);
     Timer4->setTimerType(Qt::PreciseTimer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    watchClientSize();
 }
 
 void TForm1::createMenus() {
@@ -185,32 +194,20 @@ void TForm1::createMenus() {
 
     kryteria1 = bar->addAction(QStringLiteral("kryteria"));
     connect(kryteria1, &QAction::triggered, this, &TForm1::kryteria1Click);
-    // The spacers keep their blanks, but Qt measures blanks wider than they were meant to be;
-    // the language and help items sit in the bar's right corner instead, where the spacers
-    // were to push them.
+    // The spacers keep their blanks but stand in no menu: they are layout, not commands, and a
+    // screen reader would read them as items without a name. One separator, which the bar's
+    // style turns into the push to the right, puts the language and help items at the bar's
+    // right end, in the bar itself, where the keyboard and a screen reader reach them.
     const QString blanks(kSpacerBlanks, u' ');
-    s1 = bar->addAction(blanks);
-    s2 = bar->addAction(blanks);
-    s3 = bar->addAction(blanks);
-    for (QAction* spacer : {s1, s2, s3}) spacer->setVisible(false);
-    // A menu bar shows an item's icon instead of its text; the language item is a flat tool
-    // button so the flag stands beside the word.
-    auto* corner = new QWidget(bar);
-    auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 0, 0);
-    cornerLayout->setSpacing(0);
-    Jzyk2 = new QAction(QStringLiteral("Język"), this);
-    auto* languageButton = new QToolButton(corner);
-    languageButton->setObjectName(QStringLiteral("languageButton"));
-    languageButton->setDefaultAction(Jzyk2);
-    languageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    languageButton->setAutoRaise(true);
-    cornerLayout->addWidget(languageButton, 0, Qt::AlignTop);
-    auto* right = new QMenuBar(corner);
-    right->setObjectName(QStringLiteral("rightMenuBar"));
-    cornerLayout->addWidget(right);
-    bar->setCornerWidget(corner, Qt::TopRightCorner);
-    Pomoc1 = right->addMenu(QStringLiteral("Pomoc"));
+    s1 = new QAction(blanks, this);
+    s2 = new QAction(blanks, this);
+    s3 = new QAction(blanks, this);
+    auto* style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
+    bar->addSeparator();
+    Jzyk2 = bar->addAction(QStringLiteral("Język"));
+    Pomoc1 = bar->addMenu(QStringLiteral("Pomoc"));
     Pomoc1->setObjectName(QStringLiteral("Pomoc1"));
     Indeks1 = Pomoc1->addAction(QStringLiteral("Indeks"));
     Ovqservice1 = Pomoc1->addAction(QStringLiteral("O vq-service"));
@@ -232,20 +229,11 @@ void TForm1::createMenus() {
     Pomoc1->menuAction()->setEnabled(false);
 }
 
-// The language button stands as high as the bar's items, at their top, so its word sits on the
-// same line as the menu titles.
-void TForm1::alignLanguageButton() {
-    auto* button = menuBar()->findChild<QToolButton*>(QStringLiteral("languageButton"));
-    if (!button) return;
-    const int itemHeight = menuBar()->actionGeometry(PC->menuAction()).height();
-    if (itemHeight > 0) button->setFixedHeight(itemHeight);
-}
-
 void TForm1::createPanel() {
     QWidget* client = clientArea();
     Panel1 = new QWidget(client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, std::max(0, y() - 20), kPanelWidth, height() - 80);
+    Panel1->setGeometry((kWindowWidth - kPanelWidth) / 2, kPanelTop, kPanelWidth, height() - 80);
     Panel1->hide();
 
     ScrollBox1 = new QScrollArea(Panel1);
@@ -302,21 +290,22 @@ void TForm1::createPanel() {
     Label6->setFont(StringGrid1->font());
     Label6->hide();
 
-    auto makeButton = [this](QPushButton*& button, const char* name, const QString& caption, int x,
+    auto makeButton = [this](QPushButton*& button, const char* name, const QString& caption,
                              void (TForm1::*handler)()) {
         button = new QPushButton(caption, Panel1);
         button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(x, 0, 115, 25);
+        button->setGeometry(0, 0, 115, 25);
         button->hide();
         if (handler) connect(button, &QPushButton::clicked, this, handler);
     };
     // Save as and export stand one place further left than the print button's row had them, so
-    // the test report sits beside print.
-    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), 460, &TForm1::Button3Click);
-    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), 580, &TForm1::Button4Click);
-    makeButton(ReportButton, "ReportButton", QStringLiteral("Protokół ..."), 700, &TForm1::ReportButtonClick);
-    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), 820, &TForm1::Button5Click);
-    makeButton(Button1, "Button1", QStringLiteral("Wyjście"), 945, &TForm1::Button1Click);
+    // the test report sits beside print (placePanelButtons).
+    makeButton(Button3, "Button3", QStringLiteral("Zapisz jako ..."), &TForm1::Button3Click);
+    makeButton(Button4, "Button4", QStringLiteral("Eksportuj do csv ..."), &TForm1::Button4Click);
+    makeButton(ReportButton, "ReportButton", QStringLiteral("Protokół ..."), &TForm1::ReportButtonClick);
+    makeButton(Button5, "Button5", QStringLiteral("Drukuj ..."), &TForm1::Button5Click);
+    makeButton(Button1, "Button1", QStringLiteral("Wyjście"), &TForm1::Button1Click);
+    placePanelButtons();
 
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -349,7 +338,9 @@ void TForm1::ApplyMainCaptions() {
     caption(wczytaj1, "Form1_Open_Caption");
     caption(pobierz1, "Form1_Send_to_PC_Caption");
     captionDeviceItems();
-    alignLanguageButton();
+    // Names for a screen reader: the table and the chart strip.
+    StringGrid1->setAccessibleName(ToQString(text("Form1_Results_Caption")));
+    ScrollBox1->setAccessibleName(ToQString(text("Form1_Chart_Caption")));
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
     // font at hand (a stand-in for Tahoma is wider), and starts where the one before it ends.
@@ -375,13 +366,6 @@ void TForm1::ApplyMainCaptions() {
     Label7->setText(ToQString(text("Form1_Press_START_Caption")));
     Label7->adjustSize();
     captionChartTitle();
-    // The menu bar places its corner (language and help) only when it is resized: a caption of
-    // another length needs that placing again, or it is cut short.
-    if (QWidget* corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
-        corner->adjustSize();
-        QResizeEvent resize(menuBar()->size(), menuBar()->size());
-        QCoreApplication::sendEvent(menuBar(), &resize);
-    }
     redrawGrid();
 }
 
@@ -462,6 +446,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     StringGrid1->setRowCount(vq::kGridFixedRows);
     bitmaps_.release();
     captions.languageText.clear();
+    saveWindowPlace();
     event->accept();
 }
 

@@ -90,8 +90,17 @@ public:
     int DeleteDeviceMemory(vq::Link& via);
     bool ratingSwitch() const;
 
+    // Lays the window's controls out for the size of its client area (tform1_fit.cpp).
+    void fitToWindow();
+    // The window's default size: 1120 wide (at most the screen's width), the screen's height
+    // less 100.
+    QSize defaultSize() const { return defaultSize_; }
+
     // Results-table state.
     int visibleRowLimit() const { return visibleRowLimit_; }
+    // The limit as the window's height changes it: more rows in a taller window, fewer in a
+    // shorter one.
+    int fittedRowLimit() const { return visibleRowLimit_ + rowChange_; }
     void setVisibleRowLimit(int limit) { visibleRowLimit_ = limit; }
     vq::ExpandState expandState() const { return expandState_; }
     int selectedRow() const { return selectedRow_; }
@@ -201,12 +210,19 @@ private:
     void FormCreate();
     QWidget* createClientArea(int fullWidth);
     void createMenus();
-    void alignLanguageButton();
     void createShortcuts();
     void createPanel();
     void createAdministration();
     void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
+    // tform1_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
+    // below it, the client area's watch, the size and place kept between runs.
+    void placePanelButtons();
+    void placePanelRows();
+    void watchClientSize();
+    int defaultClientHeight() const;
+    void restoreWindowPlace();
+    void saveWindowPlace();
     void collapseGrid();
     void showModalAtOffset(QDialog& window);
     void endPreview();
@@ -249,6 +265,9 @@ private:
     bool activated_ = false;
     int timer3Ticks_ = 0;
     int visibleRowLimit_ = 9;
+    int rowChange_ = 0;
+    int extraWidth_ = 0;
+    QSize defaultSize_;
     vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
     int selectedRow_ = -1;
     std::unique_ptr<LivePreviewSide> preview_;

@@ -1,5 +1,6 @@
 // TForm1's results table and chart strip: cell drawing, selection, marks, the check boxes,
 // expanding the table and the panel's buttons.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -25,7 +26,21 @@ std::vector<vq::RowItem> TForm1::rowItems(int row) const {
                               text("Form1_Good_Caption"), text("Form1_Wrong_Caption"));
 }
 
-void TForm1::redrawGrid() { StringGrid1->viewport()->update(); }
+void TForm1::redrawGrid() {
+    StringGrid1->viewport()->update();
+    // A screen reader hears the selected row as the table shows it, with its mark.
+    QString spoken;
+    if (selectedRow_ >= vq::kGridFixedRows && selectedRow_ - vq::kGridFixedRows < set.count) {
+        const std::size_t i = static_cast<std::size_t>(selectedRow_ - vq::kGridFixedRows);
+        spoken = ToQString(vq::SpokenRowText(rowItems(selectedRow_)));
+        if (i < set.marked.size() && set.marked[i]) spoken += QStringLiteral(" [x]");
+    }
+    if (spoken != StringGrid1->accessibleDescription()) {
+        StringGrid1->setAccessibleDescription(spoken);
+        QAccessibleEvent changed(StringGrid1, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
 
 void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
     const int L = rect.left();
@@ -68,18 +83,11 @@ void TForm1::StringGrid1SelectCell(int /*col*/, int row) {
 
 void TForm1::StringGrid1FixedCellClick(int col, int row) {
     if (col == 0 && row == 0) {
-        if (set.count <= visibleRowLimit_) return;
-        const int stripTop = ScrollBox1->y();
-        const int stripHeight = ScrollBox1->height();
-        const int h = StringGrid1->rowHeight(0);
-        vq::GridGeometry g;
-        if (expandState_ == vq::ExpandState::Collapsed) {
-            g = vq::ExpandedGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
-            expandState_ = vq::ExpandState::Expanded;
-        } else {
-            g = vq::NormalGridGeometry(h, set.count, visibleRowLimit_, stripTop, stripHeight);
-            expandState_ = vq::ExpandState::Collapsed;
-        }
+        if (set.count <= fittedRowLimit()) return;
+        const bool expand = expandState_ == vq::ExpandState::Collapsed;
+        const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                          rowChange_, expand, ScrollBox1->y(), ScrollBox1->height());
+        expandState_ = expand ? vq::ExpandState::Expanded : vq::ExpandState::Collapsed;
         StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
         StringGrid1->raise();
         redrawGrid();
@@ -94,8 +102,8 @@ void TForm1::StringGrid1FixedCellClick(int col, int row) {
 
 void TForm1::collapseGrid() {
     if (expandState_ != vq::ExpandState::Expanded) return;
-    const vq::GridGeometry g = vq::NormalGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
-                                                      ScrollBox1->y(), ScrollBox1->height());
+    const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                      rowChange_, false, ScrollBox1->y(), ScrollBox1->height());
     StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
     expandState_ = vq::ExpandState::Collapsed;
     redrawGrid();

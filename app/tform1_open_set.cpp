@@ -88,7 +88,7 @@ void TForm1::OpenSetFile() {
     Label4->show();
 
     vq::SetAllMarks(set, false);
-    expandState_ = vq::InitialExpandState(set.count, visibleRowLimit_);
+    expandState_ = vq::ExpandState::NotExpandable;  // the fitted limit decides (placePanelRows)
     chartImage.fill(Qt::white);
     Image1->update();
 
@@ -118,15 +118,7 @@ void TForm1::OpenSetFile() {
 }
 
 void TForm1::layoutPanelForSet() {
-    const vq::GridGeometry g = vq::NormalGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
-                                                      ScrollBox1->y(), ScrollBox1->height());
-    StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
-    const int imageTop = ScrollBox1->y() - 30;
-    Panel1->resize(Panel1->width(), imageTop + vq::kChartHeight + g.height + 80);
-    const int buttonTop = g.top + g.height + 5;
-    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
-    for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->move(box->x(), buttonTop + 4);
-    Label6->move(Label6->x(), buttonTop + 4 + 2);
+    placePanelRows();
     Label6->clear();
     Label6->resize(80, 16);
     Label6->show();

@@ -79,7 +79,6 @@ void TForm1::Monitor1Click() {
     StringGrid1->setGeometry(StringGrid1->x(), gridTop, StringGrid1->width(),
                              StringGrid1->rowHeight(0) * (vq::kGridFixedRows + 1) + 5);
     const int buttonTop = gridTop + StringGrid1->height() + 10;
-    if (preview_->exitButtonPlace.isNull()) preview_->exitButtonPlace = Button1->geometry();
     for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
     CheckBox4->move(CheckBox4->x(), buttonTop + 4);
 
@@ -131,5 +130,5 @@ void TForm1::endPreview() {
     preview_->onScreen = false;
     preview_->preview().end();
     // Back to its place beside the panel's other buttons.
-    if (!preview_->exitButtonPlace.isNull()) Button1->move(preview_->exitButtonPlace.x(), Button1->y());
+    placePanelButtons();
 }

@@ -17,8 +17,6 @@ public:
 
     vq::LivePreview& preview() { return preview_; }
     const vq::LivePreview& preview() const { return preview_; }
-    // Button1's place before the preview centred it.
-    QRect exitButtonPlace;
     // From "podgląd pulsometru" to "Wyjście", whatever state the preview is in.
     bool onScreen = false;
 

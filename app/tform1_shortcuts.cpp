@@ -1,8 +1,10 @@
-// TForm1's keyboard shortcuts, the keys desktop users try first. Each does what its menu item,
+// TForm1's keyboard shortcuts, the keys desktop users try first (F10 for the menu bar). Each does what its menu item,
 // button or check box does, only when that control could be used with the mouse; no caption
 // changes.
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
@@ -45,6 +47,14 @@ void TForm1::createShortcuts() {
         if (!Usable(CheckBox3)) return;
         CheckBox3->setChecked(true);
         CheckBox3Click();
+    });
+    // F10 does what Alt alone does: the menu bar takes the keyboard at its first item, and the
+    // arrow keys walk every item of the bar, the language and help items at its right end too.
+    key(QKeySequence(Qt::Key_F10), this, Qt::WindowShortcut, "menuBarKey", [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
     });
     // Space belongs to the grid only: on a button or check box it keeps pressing that control.
     key(QKeySequence(Qt::Key_Space), StringGrid1, Qt::WidgetWithChildrenShortcut, "markRowKey", [this] {

@@ -2,6 +2,8 @@
 // and the criteria row.
 #include "measure/result_rows.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -133,6 +135,24 @@ std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues&
     text += u"     <=5            >=30            >=15";
     text += widen(format("%6d ", wv.AB_work / 10)) + plusMinus + u"5";
     return text;
+}
+
+std::u16string SpokenRowText(const std::vector<RowItem>& items) {
+    std::u16string out;
+    for (int line = 1; line <= 2; ++line) {
+        bool lineStarted = false;
+        for (const RowItem& item : items) {
+            if (item.line != line) continue;
+            const std::size_t first = item.text.find_first_not_of(u' ');
+            if (first == std::u16string::npos) continue;
+            const std::size_t last = item.text.find_last_not_of(u' ');
+            if (!out.empty()) out += lineStarted ? u", " : u"; ";
+            lineStarted = true;
+            out += item.text.substr(first, last - first + 1);
+            if (item.red) out += u" !";
+        }
+    }
+    return out;
 }
 
 }  // namespace vq

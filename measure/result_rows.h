@@ -59,4 +59,8 @@ struct PlacedField {
 // 8-pixel pitch every field stays at its character's place.
 std::vector<PlacedField> PlaceTableFields(std::u16string_view text, const RowLayout& layout, int pitch);
 
+// The items of a row as one text for a screen reader: line 1, then line 2, each item trimmed
+// and the items separated by ", " (a value out of its limits followed by " !").
+std::u16string SpokenRowText(const std::vector<RowItem>& items);
+
 }  // namespace vq

@@ -1,9 +1,5 @@
 // vqtool clock NAME --set-from-pc: the settings dialog's "set from PC": the PC's local time
 // written with "#TW" (weekday slot: 1 = Monday ... 7 = Sunday), the clock read back and printed.
-//
-// Exit codes: 0 set and read back; 1 the VQ shows another time than the one sent (it did not
-// take it); 8 the "#TW" write failed (the clock read back is printed); 9 the read-back failed;
-// 64 bad arguments; 69 the VQ could not be opened.
 #include <cstdio>
 
 #include "admin/device_settings.h"
@@ -12,25 +8,38 @@
 
 namespace vq::tool {
 
+const CommandHelp kClockHelp = {
+    "clock",
+    "clock NAME --set-from-pc",
+    "Sets the VQ's clock from the PC's local time, as the settings dialog's \"set from PC\" does,\n"
+    "reads it back and prints it.",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows\n"
+    "--set-from-pc     the PC's local time (the only way to set the clock here)",
+    {{kExitOk, "set and read back"},
+     {kExitFailed, "communication error 8 (the \"#TW\" write failed; the clock read back is printed)\n"
+                   "      or 9 (the read-back failed), printed"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"}},
+    "clock VQ-1234 --set-from-pc",
+};
+
 bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
 int AdminFailure(const char* command, int code);                 // cmd_settings.cpp
 
 int Clock(const Args& args) {
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1] != "--set-from-pc") {
-        std::fprintf(stderr, "usage: vqtool clock NAME --set-from-pc\n");
-        return 64;
-    }
+    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1] != "--set-from-pc")
+        return BadArguments("clock", "NAME and --set-from-pc expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return 69;
+    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     SettingsValues values;
     const int code = SetClockFromPc(link, values);
     if (code != kSettingsClockReadBackFailed) std::printf("clock: %s\n", ClockText(values.clock).c_str());
     if (code == kSettingsClockNotTaken) {
         std::fprintf(stderr, "vqtool clock: the VQ did not take the time sent: its clock shows %s\n",
                      ClockText(values.clock).c_str());
-        return 1;
+        return kExitFailed;
     }
-    return code == 0 ? 0 : AdminFailure("clock", code);
+    return code == 0 ? kExitOk : AdminFailure("clock", code);
 }
 
 }  // namespace vq::tool

@@ -11,24 +11,26 @@
 
 namespace vq::tool {
 
-namespace {
-
-const char kCsvUsage[] =
-    "usage: vqtool csv SET [--dot] [--rate] [--language NAME] [--only I,J,...]\n"
-    "\n"
+const CommandHelp kCsvHelp = {
+    "csv",
+    "csv SET [--dot] [--rate] [--language NAME] [--only I,J,...]",
     "Writes SET.csv beside the set file SET (an existing file is replaced): the header line and\n"
-    "one line per result, as the export window writes them.\n"
-    "\n"
-    "  --dot             decimal point instead of the default decimal comma\n"
-    "  --rate            write the rating word of every result; results are rated against the\n"
-    "                    working values in \"kryteria\" of the current folder (created with\n"
-    "                    50 / 65 / 60 when missing); those values are written in every case\n"
-    "  --language NAME   language name deciding the rating words (default: english;\n"
-    "                    a name containing \"polski\" gives the Polish words)\n"
-    "  --only I,J,...    export only these results, counted from 0 in set order\n"
-    "\n"
-    "Exit status: 0 written, 1 the set cannot be read or the file cannot be written,\n"
-    "2 bad arguments.\n";
+    "one line per result, as the export window writes them.",
+    "SET               a set file (*.meas)\n"
+    "--dot             decimal point instead of the default decimal comma\n"
+    "--rate            write the rating word of every result; results are rated against the\n"
+    "                  working values in \"kryteria\" of the current folder (created with\n"
+    "                  50 / 65 / 60 when missing); those values are written in every case\n"
+    "--language NAME   language name deciding the rating words (default: english;\n"
+    "                  a name containing \"polski\" gives the Polish words)\n"
+    "--only I,J,...    export only these results, numbered from 1 as the table numbers them",
+    {{kExitOk, "written"},
+     {kExitUsage, "bad arguments, also an --only number the set does not have"},
+     {kExitFileError, "SET cannot be read, or SET.csv cannot be written"}},
+    "csv 'VQ-1234 (  1).meas' --rate --only 1,2,5",
+};
+
+namespace {
 
 struct Options {
     std::string setPath;
@@ -39,20 +41,13 @@ struct Options {
     std::string only;
 };
 
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "vqtool csv: %s\n\n%s", why.c_str(), kCsvUsage);
-    return 2;
-}
+int usageError(const std::string& why) { return BadArguments("csv", why); }
 
-// Returns 0 when parsed, -1 after --help, else the exit status.
+// Returns 0 when parsed, else the exit status.
 int parseOptions(const Args& args, Options& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kCsvUsage, stdout);
-            return -1;
-        }
         if (a == "--dot") {
             options.dot = true;
         } else if (a == "--rate") {
@@ -82,14 +77,14 @@ int parseOptions(const Args& args, Options& options) {
 
 int Csv(const Args& args) {
     Options options;
-    if (int status = parseOptions(args, options); status != 0) return status < 0 ? 0 : status;
+    if (int status = parseOptions(args, options); status != 0) return status;
 
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
     if (!set) {
         std::fprintf(stderr, "vqtool csv: cannot read the set file '%s'\n", options.setPath.c_str());
-        return 1;
+        return kExitFileError;
     }
-    if (options.onlyMarked && !MarkListed(options.only, *set, "csv")) return 2;
+    if (options.onlyMarked && !MarkListed(options.only, *set, "csv")) return kExitUsage;
 
     // The working values without writing "kryteria" when there is none.
     WorkingValues wv;
@@ -101,18 +96,18 @@ int Csv(const Args& args) {
     switch (result.status) {
     case CsvExportStatus::Created:
         std::printf("%s: %d lines (header and %d results)\n", result.path.c_str(), result.lines + 1, result.lines);
-        return 0;
+        return kExitOk;
     case CsvExportStatus::NothingMarked:
         std::fprintf(stderr, "vqtool csv: no result chosen\n");
-        return 2;
+        return kExitUsage;
     case CsvExportStatus::CannotCreate:
         std::fprintf(stderr, "vqtool csv: cannot create '%s'\n", result.path.c_str());
-        return 1;
+        return kExitFileError;
     case CsvExportStatus::NotCreated:
         std::fprintf(stderr, "vqtool csv: writing '%s' failed\n", result.path.c_str());
-        return 1;
+        return kExitFileError;
     }
-    return 1;
+    return kExitFileError;
 }
 
 }  // namespace vq::tool

@@ -1,7 +1,4 @@
 // vqtool delete: empties the VQ's memory after a y/N question (or at once with --yes).
-//
-// Exit codes: 0 emptied or declined, 1 "#MW0000" not sent, 2 the count not read back,
-// 3 the count is not 0 afterwards, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +10,30 @@
 
 namespace vq::tool {
 
+const CommandHelp kDeleteHelp = {
+    "delete",
+    "delete NAME [--yes]",
+    "Empties the VQ's memory after a question on the terminal (y or yes deletes; anything else,\n"
+    "or no answer, keeps the results), then reads the count back.",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows\n"
+    "--yes             delete without asking",
+    {{kExitOk, "the memory is empty"},
+     {kExitFailed, "communication error 1 (\"#MW0000\" not sent) or 2 (the count not read back),\n"
+                   "      printed, or the count is not 0 afterwards"},
+     {kExitDeclined, "nothing deleted"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"}},
+    "delete VQ-1234 --yes",
+};
+
+bool AskYesNo(const std::string& question) {
+    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
 bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
 
 int Delete(const Args& args) {
@@ -21,45 +42,38 @@ int Delete(const Args& args) {
     for (const std::string& a : args) {
         if (a == "--yes") {
             yes = true;
-        } else if (!a.empty() && a[0] != '-' && name.empty()) {
+        } else if (!a.empty() && a[0] == '-') {
+            return BadArguments("delete", "unknown option '" + a + "'");
+        } else if (name.empty()) {
             name = a;
         } else {
-            name.clear();
-            break;
+            return BadArguments("delete", "one NAME expected");
         }
     }
-    if (name.empty()) {
-        std::fprintf(stderr, "usage: vqtool delete NAME [--yes]\n");
-        return 64;
-    }
+    if (name.empty()) return BadArguments("delete", "no NAME given");
     DeviceLink link;
-    if (!OpenNamedDevice(name, link)) return 69;
+    if (!OpenNamedDevice(name, link)) return kExitUnreachable;
     int stored = 0;
     DeleteOutcome out = DeleteMemory(link, stored, [&] {
-        if (yes) return true;
-        std::fprintf(stderr, "Delete every result stored in '%s'? [y/N] ", Printable(name).c_str());
-        std::fflush(stderr);
-        std::string answer;
-        if (!std::getline(std::cin, answer)) return false;
-        return answer == "y" || answer == "Y" || answer == "yes";
+        return yes || AskYesNo("Delete every result stored in '" + Printable(name) + "'?");
     });
     if (out.declined) {
         std::fprintf(stderr, "vqtool delete: nothing deleted\n");
-        return 0;
+        return kExitDeclined;
     }
     if (out.commError != 0) {
         std::fprintf(stderr, "vqtool delete: %s (communication error %d)\n",
                      out.commError == 1 ? "the emptying \"#MW0000\" could not be sent"
                                         : "the count was not read back (none, or above 62)",
                      out.commError);
-        return out.commError;
+        return kExitFailed;
     }
     if (out.deletionFailed) {
         std::fprintf(stderr, "vqtool delete: deletion failed, the VQ still holds %d result(s)\n", out.countRead);
-        return 3;
+        return kExitFailed;
     }
     std::fprintf(stderr, "vqtool delete: the VQ's memory is empty\n");
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace vq::tool

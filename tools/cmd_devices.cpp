@@ -22,43 +22,41 @@
 
 namespace vq::tool {
 
+const CommandHelp kDevicesHelp = {
+    "devices",
+    "devices [list]\n"
+    "devices scan [--seconds N] [--power-on]\n"
+    "devices pair ADDRESS [--pin PIN | --pin -] [--yes] [--power-on]\n"
+    "devices add NAME [= ENDPOINT]\n"
+    "devices remove NAME",
+    "The known VQs are the entries of vq_devices in the current folder, tried in file order.\n"
+    "Changes keep the comments and blank lines of the file. The PIN is handed to BlueZ only; it is\n"
+    "neither printed nor stored. --pin - keeps it off the command line, where other users of the\n"
+    "computer could read it.",
+    "list              every known VQ: name, how it is reached (bluetooth, /dev/..., tcp:HOST:PORT)\n"
+    "                  and, for Bluetooth, whether BlueZ has it paired\n"
+    "scan              searches for classic Bluetooth devices (15 s, or --seconds N, 1 to 120) and\n"
+    "                  lists them, the ones named like a VQ first, with their signal strength\n"
+    "pair ADDRESS      pairs the device AA:BB:CC:DD:EE:FF, marks it trusted and adds its name;\n"
+    "                  a PIN BlueZ asks for comes from --pin, from standard input with --pin -,\n"
+    "                  or is asked on the terminal; --yes confirms a passkey the VQ shows\n"
+    "add NAME = ENDPOINT   adds a VQ reached by a serial port or a TCP bridge\n"
+    "add NAME          adds a VQ reached by its Bluetooth name\n"
+    "remove NAME       removes a VQ (its name in any letter case)\n"
+    "--power-on        switches the Bluetooth adapter on first when it is off",
+    {{kExitOk, "done"},
+     {kExitFailed, "the pairing failed"},
+     {kExitDeclined, "declined"},
+     {kExitUsage, ""},
+     {kExitBadData, "an entry that breaks the rules of vq_devices"},
+     {kExitUnreachable, "Bluetooth cannot be used"},
+     {kExitFileError, "vq_devices cannot be read or written"}},
+    "devices add Stall 3 = tcp:127.0.0.1:7777",
+};
+
 namespace {
 
-const char kDevicesUsage[] =
-    "usage: vqtool devices [list]\n"
-    "       vqtool devices scan [--seconds N] [--power-on]\n"
-    "       vqtool devices pair ADDRESS [--pin PIN | --pin -] [--yes] [--power-on]\n"
-    "       vqtool devices add NAME [= ENDPOINT]\n"
-    "       vqtool devices remove NAME\n"
-    "\n"
-    "The known VQs are the entries of vq_devices in the current folder, tried in file order.\n"
-    "Changes keep the comments and blank lines of the file.\n"
-    "\n"
-    "  list              every known VQ: name, how it is reached (bluetooth, /dev/..., tcp:HOST:PORT)\n"
-    "                    and, for Bluetooth, whether BlueZ has it paired\n"
-    "  scan              searches for classic Bluetooth devices (15 s, or --seconds N, 1 to 120) and\n"
-    "                    lists them, the ones named like a VQ first, with their signal strength\n"
-    "  pair ADDRESS      pairs the device AA:BB:CC:DD:EE:FF, marks it trusted and adds its name;\n"
-    "                    a PIN BlueZ asks for comes from --pin, from standard input with --pin -,\n"
-    "                    or is asked on the terminal; --yes confirms a passkey the VQ shows\n"
-    "  add NAME = ENDPOINT   adds a VQ reached by a serial port or a TCP bridge\n"
-    "  add NAME          adds a VQ reached by its Bluetooth name\n"
-    "  remove NAME       removes a VQ (its name in any letter case)\n"
-    "  --power-on        switches the Bluetooth adapter on first when it is off\n"
-    "\n"
-    "The PIN is handed to BlueZ only; it is neither printed nor stored. --pin - keeps it off the\n"
-    "command line, where other users of the computer could read it.\n"
-    "\n"
-    "Exit status: 0 done, 1 the pairing failed, 2 declined, 64 bad arguments, 65 an entry that\n"
-    "breaks the rules of vq_devices, 69 Bluetooth cannot be used, 74 vq_devices cannot be read\n"
-    "or written.\n"
-    "\n"
-    "example: vqtool devices add Stall 3 = tcp:127.0.0.1:7777\n";
-
-int BadArguments(const std::string& why) {
-    std::fprintf(stderr, "vqtool devices: %s\n\n%s", why.c_str(), kDevicesUsage);
-    return 64;
-}
+int BadArguments(const std::string& why) { return tool::BadArguments("devices", why); }
 
 // Prints why Bluetooth cannot be used, and what to do; 69. 0 when it can.
 int ReadyOr69(BluezAdapter& bluez, bool powerOn) {
@@ -358,10 +356,6 @@ int Remove(const Args& args) {
 
 int Devices(const Args& args) {
     const std::string sub = args.empty() ? "list" : args[0];
-    if (sub == "--help" || sub == "-h") {
-        std::fputs(kDevicesUsage, stdout);
-        return 0;
-    }
     if (sub == "list") return args.size() <= 1 ? List() : BadArguments("list takes no arguments");
     if (sub == "scan") return Scan(args);
     if (sub == "pair") return Pair(args);

@@ -1,8 +1,5 @@
 // vqtool download: copies the VQ's stored results into the next set file of the current folder.
 //
-// Exit codes: 0 written (or the VQ holds no measurement: a message, no file), 1 the count was not
-// read or the dump not requested, 2 a memory block failed, 3 the file could not be written,
-// 4 the file has the wrong length, 64 bad arguments, 69 the VQ could not be opened.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,15 +11,27 @@
 
 namespace vq::tool {
 
+const CommandHelp kDownloadHelp = {
+    "download",
+    "download NAME",
+    "Copies the results stored in the VQ into the next set file of the current folder, named\n"
+    "after the VQ (\"NAME (  N).meas\"), as the download window does, and prints its name.",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows",
+    {{kExitOk, "written, or the VQ holds no measurement (a message, no file)"},
+     {kExitFailed, "communication error 1 (the count not read, or the dump not requested) or 2\n"
+                   "      (a memory block did not come whole), printed"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"},
+     {kExitFileError, "the set file could not be written, or has the wrong length afterwards"}},
+    "download VQ-1234",
+};
+
 bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
 
 int Download(const Args& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fprintf(stderr, "usage: vqtool download NAME\n");
-        return 64;
-    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("download", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return 69;
+    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     int stored = 0;
     DownloadOutcome out = RunDownload(link, link.deviceName(), ".", stored,
                                       [](int done, int total) { PrintProgress("block", done, total); });
@@ -46,19 +55,20 @@ int Download(const Args& args) {
             std::fprintf(stderr, "vqtool download: '%s' keeps %d result(s)\n", out.fileName.c_str(),
                          out.blocksWritten);
         }
-        return out.errorCode;
+        return out.errorCode == kDownloadCountFailed || out.errorCode == kDownloadBlockFailed ? kExitFailed
+                                                                                              : kExitFileError;
     }
     if (out.noMeasurements) {
         std::fprintf(stderr, "vqtool download: the VQ holds no measurements\n");
-        return 0;
+        return kExitOk;
     }
     if (out.fileReopened && !out.lengthOk) {
         std::fprintf(stderr, "vqtool download: '%s' has the wrong length, try again\n", out.fileName.c_str());
-        return 4;
+        return kExitFileError;
     }
     std::printf("%s\n", out.fileName.c_str());
     std::fprintf(stderr, "vqtool download: %d result(s) written\n", out.count);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace vq::tool

@@ -1,20 +1,35 @@
 // vqtool info: reads the VQ's version, stored count, switch-off time, printer word, clock and
 // printer address. Also holds the opening of a named VQ that info, download and delete share.
-//
-// Exit codes of info: 0 read, 1 a query failed, 64 bad arguments, 69 the VQ could not be opened.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "admin/device_settings.h"
 #include "link/device_link.h"
 #include "link/encodings.h"
 #include "link/known_devices.h"
 #include "link/protocol.h"
 #include "tools/commands.h"
+#include "tools/json_output.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
+
+const CommandHelp kInfoHelp = {
+    "info",
+    "info NAME [--json]",
+    "Reads the VQ's version, stored count, switch-off time, printer word, clock and printer\n"
+    "address with one query each, and prints them (the clock as the settings command does).",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n"
+    "                  Bluetooth name BlueZ knows\n"
+    "--json            the same fields as one JSON object, the clock as YYYY-MM-DDTHH:MM:SS",
+    {{kExitOk, "read"},
+     {kExitFailed, "a query got no (usable) reply; the query is printed"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"}},
+    "info VQ-1234",
+};
 
 namespace {
 
@@ -56,27 +71,24 @@ bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
     return true;
 }
 
-int Info(const Args& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fprintf(stderr, "usage: vqtool info NAME\n");
-        return 64;
-    }
+int Info(const Args& given) {
+    Args args = given;
+    const bool json = TakeJsonFlag(args);
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("info", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return 69;
+    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     const uint8_t* reply = link.replyBuffer();
     auto failed = [](const char* what) {
         std::fprintf(stderr, "vqtool info: no reply to %s\n", what);
-        return 1;
+        return kExitFailed;
     };
 
     if (QueryDevice(link, "#PV\r", 5) != 0) return failed("#PV");
     const std::string version = Printable(std::string_view(reinterpret_cast<const char*>(reply + 1), 4));
-    std::printf("version:             %s\n", version.c_str());
 
     int count = 0;
     if (QueryDevice(link, "#MQ\r", 5) != 0) return failed("#MQ");
     if (!ParseCountReply(reply, 5, count)) return failed("#MQ (no number)");
-    std::printf("stored measurements: %d (62 max.)\n", count);
 
     int minutes = 0, word = 0;
     bool parsed = false;
@@ -85,8 +97,6 @@ int Info(const Args& args) {
         parsed = ParseSettingsReply(reply, 9, minutes, word);
     }
     if (!parsed) return failed("#PO (fields do not convert)");
-    std::printf("auto-off minutes:    %d\n", minutes);
-    std::printf("printer word:        %d (0x%04X)\n", word, static_cast<unsigned>(word));
 
     DeviceClock clock;
     parsed = false;
@@ -95,14 +105,26 @@ int Info(const Args& args) {
         parsed = ParseClockReply(reply, 15, clock) == 7;
     }
     if (!parsed) return failed("#TO (fields do not convert)");
-    const auto& f = clock.fields;  // BCD: second, minute, hour, day, weekday slot, month, year
-    std::printf("clock:               20%02X-%02X-%02X %02X:%02X:%02X\n", f[6], f[5], f[3], f[2], f[1], f[0]);
 
     std::string address;
     if (QueryDevice(link, "#PM\r", 15) != 0) return failed("#PM");
     if (!ParsePrinterReply(reply, 15, address)) return failed("#PM (fields do not convert)");
+
+    if (json) {
+        JsonObject out;
+        out.text("version", version).number("stored_measurements", count).number("auto_off_minutes", minutes);
+        out.number("printer_word", word).text("clock", IsoClock(clock.fields.data())).text("printer_address", address);
+        std::printf("%s\n", out.str().c_str());
+        return kExitOk;
+    }
+    // The clock as the settings command and the settings dialog show it.
+    std::printf("version:             %s\n", version.c_str());
+    std::printf("stored measurements: %d (62 max.)\n", count);
+    std::printf("auto-off minutes:    %d\n", minutes);
+    std::printf("printer word:        %d (0x%04X)\n", word, static_cast<unsigned>(word));
+    std::printf("clock:               %s\n", ClockText(clock.fields).c_str());
     std::printf("printer address:     %s\n", address.c_str());
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace vq::tool

@@ -18,29 +18,30 @@
 
 namespace vq::tool {
 
-namespace {
-
-const char kPdfUsage[] =
-    "usage: vqtool pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate]\n"
-    "                  [--language NAME] [--languages DIR]\n"
-    "\n"
+const CommandHelp kPdfHelp = {
+    "pdf",
+    "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME] [--languages DIR]",
     "Writes the pages that printing the set file SET with these options gives, as the PDF file\n"
     "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced).\n"
-    "\n"
-    "  --charts          each result's pulsation chart, drawn as the results table's chart strip\n"
-    "  --results         each result's two table lines\n"
-    "  --only I,J,...    only these results, counted from 0 in set order (as only marked)\n"
-    "  --rate            the rating switch on: rating words, out-of-limit values in red\n"
-    "  --language NAME   language of the texts (default: english)\n"
-    "  --languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
-    "                    else the folder languages beside vqtool)\n"
-    "\n"
     "Results are rated against the working values in \"kryteria\" of the current folder; without\n"
-    "that file the defaults 50 / 65 / 60 are used and no file is written.\n"
-    "\n"
-    "Exit status: 0 written, 1 the set or language cannot be read or the PDF cannot be written,\n"
-    "2 bad arguments (OUT.pdf naming SET itself among them) or nothing chosen (neither --charts\n"
-    "nor --results).\n";
+    "that file the defaults 50 / 65 / 60 are used and no file is written.",
+    "SET               a set file (*.meas)\n"
+    "OUT.pdf           the PDF to write; it may not be SET itself\n"
+    "--charts          each result's pulsation chart, drawn as the results table's chart strip\n"
+    "--results         each result's two table lines (at least one of --charts and --results)\n"
+    "--only I,J,...    only these results, numbered from 1 as the table numbers them\n"
+    "--rate            the rating switch on: rating words, out-of-limit values in red\n"
+    "--language NAME   language of the texts (default: english)\n"
+    "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
+    "                  else the folder languages beside vqtool)",
+    {{kExitOk, "written"},
+     {kExitFailed, "the PDF could not be written"},
+     {kExitUsage, "bad arguments, also nothing chosen, or OUT.pdf naming SET"},
+     {kExitFileError, "SET or the language file cannot be read"}},
+    "pdf 'VQ-1234 (  1).meas' report.pdf --charts --results --rate",
+};
+
+namespace {
 
 struct Options {
     std::string setPath;
@@ -52,20 +53,13 @@ struct Options {
     std::string languagesDir;
 };
 
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "vqtool pdf: %s\n\n%s", why.c_str(), kPdfUsage);
-    return 2;
-}
+int usageError(const std::string& why) { return BadArguments("pdf", why); }
 
-// Returns 0 when parsed, -1 after --help, else the exit status.
+// Returns 0 when parsed, else the exit status.
 int parseOptions(const Args& args, Options& options) {
     int positional = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kPdfUsage, stdout);
-            return -1;
-        }
         if (a == "--charts") {
             options.print.charts = true;
         } else if (a == "--results") {
@@ -101,21 +95,20 @@ int parseOptions(const Args& args, Options& options) {
 
 int Pdf(const Args& args) {
     Options options;
-    if (int status = parseOptions(args, options); status != 0) return status < 0 ? 0 : status;
+    if (int status = parseOptions(args, options); status != 0) return status;
 
     std::error_code ec;
     if (std::filesystem::equivalent(options.setPath, options.outPath, ec)) {
-        std::fprintf(stderr, "vqtool pdf: OUT.pdf would replace the set file itself\n");
-        return 2;
+        return BadArguments("pdf", "OUT.pdf would replace the set file itself");
     }
     CaptionTable captions;
-    if (!LoadToolLanguage(options.language, options.languagesDir, captions, "pdf")) return 1;
+    if (!LoadToolLanguage(options.language, options.languagesDir, captions, "pdf")) return kExitFileError;
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
     if (!set) {
         std::fprintf(stderr, "vqtool pdf: cannot read the set file '%s'\n", options.setPath.c_str());
-        return 1;
+        return kExitFileError;
     }
-    if (options.print.onlyMarked && !MarkListed(options.only, *set, "pdf")) return 2;
+    if (options.print.onlyMarked && !MarkListed(options.only, *set, "pdf")) return kExitUsage;
     const WorkingValues wv = WorkingValuesOfFolder();
     RateSet(*set, wv);
 
@@ -134,18 +127,18 @@ int Pdf(const Args& args) {
     switch (PrintDocument(writer, content, &pages)) {
     case PrintResult::Printed:
         std::printf("%s: %d pages\n", options.outPath.c_str(), pages);
-        return 0;
+        return kExitOk;
     case PrintResult::PageTooSmall:
     case PrintResult::NothingChosen: {
         const std::u16string text = LookupCaption(
             captions, std::string_view(PrintCheckMessageKey(CheckPrint(writer.width(), writer.height(), content))));
         std::fprintf(stderr, "vqtool pdf: %s\n", ToUtf8(text).c_str());
-        return 2;
+        return kExitUsage;
     }
     case PrintResult::CannotBegin: break;
     }
     std::fprintf(stderr, "vqtool pdf: cannot write '%s'\n", options.outPath.c_str());
-    return 1;
+    return kExitFailed;
 }
 
 }  // namespace vq::tool

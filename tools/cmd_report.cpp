@@ -18,34 +18,34 @@
 
 namespace vq::tool {
 
-namespace {
-
-const char kReportUsage[] =
-    "usage: vqtool report SET OUT.pdf [--charts] [--only I,J,...] [--info FILE]\n"
-    "                     [--language NAME] [--languages DIR]\n"
-    "\n"
+const CommandHelp kReportHelp = {
+    "report",
+    "report SET OUT.pdf [--charts] [--only I,J,...] [--info FILE] [--language NAME] [--languages DIR]",
     "Writes the test report of the set file SET as the PDF/A file OUT.pdf (A4): the header fields,\n"
     "one block a result with its rating and the limits it fails, the summary, remarks and signature\n"
     "lines. An existing OUT.pdf is replaced whole, only once the report is complete.\n"
-    "\n"
-    "  --charts          add each result's pulsation chart, with a legend of the channels\n"
-    "  --only I,J,...    only these results, counted from 0 in set order (as only marked)\n"
-    "  --info FILE       the header fields and remarks from FILE (UTF-8, one \"key = value\" a line:\n"
-    "                    customer, address, installation, instrument, remarks, technician,\n"
-    "                    company, place; \"\\n\" is a line break); default: SET.report\n"
-    "  --language NAME   language of the texts (default: english)\n"
-    "  --languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
-    "                    else the folder languages beside vqtool)\n"
-    "\n"
     "Technician, company and place missing from the fields come from technician.report in the\n"
     "current folder, as the program keeps them. Results are rated against \"kryteria\" of the\n"
-    "current folder (the defaults 50 / 65 / 60 without it; no file is written).\n"
-    "\n"
-    "Exit status: 0 written; 64 bad arguments (OUT.pdf naming SET itself among them, a bad --only\n"
-    "list); 65 the --info file is not UTF-8 text or too large; 74 SET, the --info file or the\n"
-    "language file cannot be read, or OUT.pdf cannot be written.\n"
-    "\n"
-    "Example: vqtool report \"VQ-1 (  3).meas\" obora.pdf --charts --info obora.report\n";
+    "current folder (the defaults 50 / 65 / 60 without it; no file is written).",
+    "SET               a set file (*.meas)\n"
+    "OUT.pdf           the PDF/A file to write; it may not be SET itself\n"
+    "--charts          add each result's pulsation chart, with a legend of the channels\n"
+    "--only I,J,...    only these results, numbered from 1 as the table numbers them\n"
+    "--info FILE       the header fields and remarks from FILE (UTF-8, one \"key = value\" a line:\n"
+    "                  customer, address, installation, instrument, remarks, technician,\n"
+    "                  company, place; \"\\n\" is a line break); default: SET.report\n"
+    "--language NAME   language of the texts (default: english)\n"
+    "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
+    "                  else the folder languages beside vqtool)",
+    {{kExitOk, "written"},
+     {kExitUsage, "bad arguments, also OUT.pdf naming SET, a bad --only list"},
+     {kExitBadData, "the --info file is not UTF-8 text or too large"},
+     {kExitFileError, "SET, the --info file or the language file cannot be read, or OUT.pdf cannot\n"
+                      "      be written"}},
+    "report 'VQ-1 (  3).meas' obora.pdf --charts --info obora.report",
+};
+
+namespace {
 
 struct Options {
     std::string setPath, outPath, infoPath, only;
@@ -53,20 +53,13 @@ struct Options {
     std::string language = "english", languagesDir;
 };
 
-int UsageError(const std::string& why) {
-    std::fprintf(stderr, "vqtool report: %s\n\n%s", why.c_str(), kReportUsage);
-    return 64;
-}
+int UsageError(const std::string& why) { return BadArguments("report", why); }
 
-// 0 when parsed, -1 after --help, else the exit status.
+// 0 when parsed, else the exit status.
 int ParseOptions(const Args& args, Options& o) {
     int positional = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kReportUsage, stdout);
-            return -1;
-        }
         if (a == "--charts") {
             o.charts = true;
         } else if (a == "--only" || a == "--info" || a == "--language" || a == "--languages") {
@@ -94,18 +87,18 @@ int ParseOptions(const Args& args, Options& o) {
 
 int Report(const Args& args) {
     Options o;
-    if (int status = ParseOptions(args, o); status != 0) return status < 0 ? 0 : status;
+    if (int status = ParseOptions(args, o); status != 0) return status;
     std::error_code ec;
     if (std::filesystem::equivalent(o.setPath, o.outPath, ec)) return UsageError("OUT.pdf would replace the set file itself");
 
     CaptionTable captions;
-    if (!LoadToolLanguage(o.language, o.languagesDir, captions, "report")) return 74;
+    if (!LoadToolLanguage(o.language, o.languagesDir, captions, "report")) return kExitFileError;
     std::optional<MeasurementSet> set = ReadSetFile(o.setPath);
     if (!set) {
         std::fprintf(stderr, "vqtool report: cannot read the set file '%s'\n", o.setPath.c_str());
-        return 74;
+        return kExitFileError;
     }
-    if (o.onlyMarked && !MarkListed(o.only, *set, "report")) return 64;
+    if (o.onlyMarked && !MarkListed(o.only, *set, "report")) return kExitUsage;
     const WorkingValues wv = WorkingValuesOfFolder();
     RateSet(*set, wv);
 
@@ -117,7 +110,7 @@ int Report(const Args& args) {
         const std::string why = read == ReportInfoRead::Missing ? std::string("no such file")
                                                                  : ToUtf8(ReportCaption(captions, ReportInfoMessageKey(read)));
         std::fprintf(stderr, "vqtool report: %s %s\n", why.c_str(), infoPath.c_str());
-        if (!o.infoPath.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? 65 : 74;
+        if (!o.infoPath.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? kExitBadData : kExitFileError;
     }
     ReportInfo kept;
     if (ReadReportInfo(kTechnicianFile, kept, ReportFields::Technician) == ReportInfoRead::Read) {
@@ -135,10 +128,10 @@ int Report(const Args& args) {
         WriteReportPdf(o.outPath, content, style, u"VQ-SERVICE " + ToU16(kProgramVersion), &pages);
     if (result != PdfAResult::Written) {
         std::fprintf(stderr, "vqtool report: cannot write '%s'\n", o.outPath.c_str());
-        return 74;
+        return kExitFileError;
     }
     std::printf("%s: %d pages\n", o.outPath.c_str(), pages);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace vq::tool

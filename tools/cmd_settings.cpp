@@ -1,10 +1,6 @@
 // vqtool settings: the settings dialog's read sequence from the command line: version, clock,
 // stored count, switch-off time and printer address. Also holds what the administration
 // commands share: the failure line with the dialog's error code, and boxes written to stderr.
-//
-// Exit codes: 0 read; the dialog's error code of the step that failed (16 "#PV", 1 "#MQ",
-// 2 "#PO", 3 "#TO", 15 "#PM"); 5 the VQ waits in its boot loader (it is not answered);
-// 64 bad arguments; 69 the VQ could not be opened.
 #include <cstdio>
 #include <string>
 
@@ -12,15 +8,31 @@
 #include "lang/caption_table.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/json_output.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
 
+const CommandHelp kSettingsHelp = {
+    "settings",
+    "settings NAME [--json]",
+    "Runs the settings dialog's read sequence: version, clock, stored count, switch-off time,\n"
+    "then the printer address, and prints what was read. A VQ that waits in its boot loader for\n"
+    "new firmware is reported and left waiting.",
+    "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n                  Bluetooth name BlueZ knows\n"
+    "--json            the same fields as one JSON object (when every step was read), the clock\n"
+    "                  as YYYY-MM-DDTHH:MM:SS",
+    {{kExitOk, "read"},
+     {kExitFailed, "the dialog's communication error of the step that failed, printed (16 \"#PV\",\n"
+                   "      1 \"#MQ\", 2 \"#PO\", 3 \"#TO\", 15 \"#PM\"), or the VQ waits in its boot loader"},
+     {kExitUsage, ""},
+     {kExitUnreachable, "NAME could not be opened; the open result is printed"}},
+    "settings VQ-1234",
+};
+
 bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
 
 namespace {
-
-constexpr int kBootLoaderExit = 5;
 
 const char* StepOf(int code) {
     switch (code) {
@@ -40,36 +52,45 @@ const char* StepOf(int code) {
 
 int AdminFailure(const char* command, int code) {
     std::fprintf(stderr, "vqtool %s: communication error %d (%s)\n", command, code, StepOf(code));
-    return code;
+    return kExitFailed;
 }
 
 void StderrMessages::show(std::u16string_view text, std::u16string_view, MessageIcon) {
     std::fprintf(stderr, "%s%s\n", prefix_.c_str(), ToUtf8(text).c_str());
 }
 
-int Settings(const Args& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fprintf(stderr, "usage: vqtool settings NAME\n");
-        return 64;
-    }
+int Settings(const Args& given) {
+    Args args = given;
+    const bool json = TakeJsonFlag(args);
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("settings", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return 69;
+    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
     SettingsValues values;
     StderrMessages boxes;
     const SettingsRead read = ReadDeviceSettings(link, values, boxes, /*answerBootLoader=*/false);
     if (read.bootLoader) {
         std::fprintf(stderr, "vqtool settings: the VQ waits in its boot loader for new firmware\n");
-        return kBootLoaderExit;
+        return kExitFailed;
     }
-    if (read.versionRead) std::printf("version:             %s\n", Printable(values.version).c_str());
-    if (read.clockRead) std::printf("clock:               %s\n", ClockText(values.clock).c_str());
-    if (read.countRead)
-        std::printf("stored measurements: %s %s\n", CountText(values.storedCount).c_str(), MaxCountText().c_str());
-    if (read.autoOffRead) std::printf("auto-off minutes:    %d\n", values.autoOffMinutes);
+    if (!json) {
+        if (read.versionRead) std::printf("version:             %s\n", Printable(values.version).c_str());
+        if (read.clockRead) std::printf("clock:               %s\n", ClockText(values.clock).c_str());
+        if (read.countRead)
+            std::printf("stored measurements: %s %s\n", CountText(values.storedCount).c_str(), MaxCountText().c_str());
+        if (read.autoOffRead) std::printf("auto-off minutes:    %d\n", values.autoOffMinutes);
+    }
     if (read.errorCode != 0) return AdminFailure("settings", read.errorCode);
     if (const int code = ReadPrinterAddress(link, values); code != 0) return AdminFailure("settings", code);
+    if (json) {
+        JsonObject out;
+        out.text("version", Printable(values.version)).text("clock", IsoClock(values.clock.data()));
+        out.number("stored_measurements", values.storedCount).number("auto_off_minutes", values.autoOffMinutes);
+        out.text("printer_address", values.printerAddress);
+        std::printf("%s\n", out.str().c_str());
+        return kExitOk;
+    }
     std::printf("printer address:     %s\n", values.printerAddress.c_str());
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace vq::tool

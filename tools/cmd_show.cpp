@@ -12,67 +12,62 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "tools/commands.h"
+#include "tools/json_output.h"
 #include "tools/tool_options.h"
 
 namespace vq::tool {
 
-namespace {
-
-const char kShowUsage[] =
-    "usage: vqtool show SET [--language NAME] [--languages DIR]\n"
-    "\n"
+const CommandHelp kShowHelp = {
+    "show",
+    "show SET [--language NAME] [--languages DIR] [--json]",
     "Prints the results of the set file SET as the results table shows them: the table head,\n"
     "the criteria row, then two lines for every result, each item at its own column (one\n"
     "character for 8 pixels of the table). The rating is on: results are rated against the\n"
-    "working values in \"kryteria\" of the current folder (created with 50 / 65 / 60 when\n"
-    "missing). Under a line that holds values outside their limits, or the word for a wrong\n"
-    "result, a line of '^' marks those items (they are the ones the table shows in red).\n"
-    "An item that would start inside a longer one before it follows that one after a blank.\n"
-    "\n"
-    "  --language NAME   language of the texts (default: english)\n"
-    "  --languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
-    "                    else the folder languages beside vqtool)\n"
-    "\n"
-    "Exit status: 0 done, 1 the set or the language file cannot be read, 2 bad arguments.\n";
+    "working values in \"kryteria\" of the current folder (the defaults 50 / 65 / 60 without\n"
+    "it; no file is written). Under a line that holds values outside their limits, or the word\n"
+    "for a wrong result, a line of '^' marks those items (the table shows them in red). An item\n"
+    "that would start inside a longer one before it follows that one after a blank.",
+    "SET               a set file (*.meas)\n"
+    "--language NAME   language of the texts (default: english)\n"
+    "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
+    "                  else the folder languages beside vqtool)\n"
+    "--json            the working values and every result (number, time, rating, values) as\n"
+    "                  one JSON object",
+    {{kExitOk, "printed"},
+     {kExitUsage, ""},
+     {kExitFileError, "SET or the language file cannot be read, or the output cannot be written"}},
+    "show 'VQ-1234 (  1).meas' --language polski",
+};
+
+namespace {
 
 struct Options {
     std::string setPath;
     std::string language = "english";
     std::string languagesDir;  // empty: the default search
+    bool json = false;
 };
 
-// Returns 0 when parsed, else the exit status (usage already printed).
+// Returns 0 when parsed, else the exit status (the reason printed).
 int parseOptions(const Args& args, Options& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kShowUsage, stdout);
-            return -1;
-        }
         if (a == "--language" || a == "--languages") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                std::fprintf(stderr, "vqtool show: %s needs a value\n\n%s", a.c_str(), kShowUsage);
-                return 2;
-            }
+            if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments("show", a + " needs a value");
             (a == "--language" ? options.language : options.languagesDir) = args[++i];
             continue;
         }
-        if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "vqtool show: unknown option '%s'\n\n%s", a.c_str(), kShowUsage);
-            return 2;
+        if (a == "--json") {
+            options.json = true;
+            continue;
         }
-        if (haveSet) {
-            std::fprintf(stderr, "vqtool show: only one SET may be given\n\n%s", kShowUsage);
-            return 2;
-        }
+        if (a.size() > 1 && a[0] == '-') return BadArguments("show", "unknown option '" + a + "'");
+        if (haveSet) return BadArguments("show", "only one SET may be given");
         options.setPath = a;
         haveSet = true;
     }
-    if (!haveSet) {
-        std::fprintf(stderr, "vqtool show: no SET given\n\n%s", kShowUsage);
-        return 2;
-    }
+    if (!haveSet) return BadArguments("show", "no SET given");
     return 0;
 }
 
@@ -102,20 +97,44 @@ TextLine composeLine(const std::vector<RowItem>& items, int line) {
 
 void printLine(const std::u16string& text) { std::printf("%s\n", ToUtf8(text).c_str()); }
 
+JsonObject channelJson(const ChannelValues& c) {
+    JsonObject out;
+    out.tenths("V", c.vacuum).tenths("A", c.phaseA).tenths("B", c.phaseB).tenths("C", c.phaseC);
+    out.tenths("D", c.phaseD).tenths("A+B", c.phaseAB).tenths("C+D", c.phaseCD);
+    return out;
+}
+
+// The set as JSON: the working values and every result with its rating, values in their units.
+std::string setJson(const MeasurementSet& set, const WorkingValues& wv) {
+    JsonObject criteria;
+    criteria.tenths("V_work", wv.V_work).tenths("AB_work", wv.AB_work).tenths("R_work", wv.R_work);
+    std::vector<JsonObject> results;
+    for (const MeasurementRecord& r : set.records) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d", 2000 + r.year, r.month, r.day, r.hour, r.minute,
+                      r.second);
+        JsonObject result;
+        result.number("number", r.number).text("time", time).boolean("good", r.good != 0);
+        result.tenths("R", r.rate).tenths("L", r.limping);
+        result.object("channel1", channelJson(r.channel1)).object("channel2", channelJson(r.channel2));
+        results.push_back(result);
+    }
+    return JsonObject().object("criteria", criteria).array("results", results).str();
+}
+
 }  // namespace
 
 int Show(const Args& args) {
     Options options;
-    const int parsed = parseOptions(args, options);
-    if (parsed != 0) return parsed < 0 ? 0 : parsed;
+    if (const int parsed = parseOptions(args, options); parsed != 0) return parsed;
 
     CaptionTable table;
-    if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return 1;
+    if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return kExitFileError;
 
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
     if (!set) {
-        std::fprintf(stderr, "vqtool show: cannot open set file %s\n", options.setPath.c_str());
-        return 1;
+        std::fprintf(stderr, "vqtool show: cannot read the set file %s\n", options.setPath.c_str());
+        return kExitFileError;
     }
 
     // The working values without writing "kryteria" when there is none.
@@ -123,6 +142,10 @@ int Show(const Args& args) {
     ReadCriteria(wv);
     RateSet(*set, wv);
 
+    if (options.json) {
+        std::printf("%s\n", setJson(*set, wv).c_str());
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
+    }
     const std::u16string goodWord = LookupCaption(table, "Form1_Good_Caption");
     const std::u16string wrongWord = LookupCaption(table, "Form1_Wrong_Caption");
     printLine(FormatWithoutArguments(LookupCaption(table, "Form1_Table_Head_Caption")));
@@ -135,7 +158,7 @@ int Show(const Args& args) {
             if (!text.marks.empty()) printLine(text.marks);
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
 }
 
 }  // namespace vq::tool

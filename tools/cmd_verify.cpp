@@ -11,11 +11,24 @@
 #include "tools/tool_options.h"
 
 namespace vq::tool {
-namespace {
 
-constexpr int kVerifyUsage = 9;
-constexpr int kVerifyKey = 10;
-constexpr int kVerifyTooLarge = 11;
+const CommandHelp kVerifyHelp = {
+    "verify",
+    "verify CONTAINER [--key FILE]",
+    "Decrypts the container CONTAINER (a firmware file or a settings container) and checks its\n"
+    "tag; prints the container reader's result code (0 to 8) and the plaintext's length, never\n"
+    "the plaintext. A firmware file (*.efeed) larger than the programming takes is not read.",
+    "CONTAINER         the container file\n"
+    "--key FILE        the key file, 32 hexadecimal digits (default: resources/container.key)",
+    {{kExitOk, "decrypted, the tag matches (result 0)"},
+     {kExitUsage, ""},
+     {kExitBadData, "results 3, 4 and 8 (too short, not whole blocks, wrong key or damaged), a\n"
+                    "      malformed key file, a firmware file that is too large"},
+     {kExitFileError, "results 1, 2, 5, 6 and 7 (the file cannot be read), a missing key file"}},
+    "verify 4.80.efeed --key resources/container.key",
+};
+
+namespace {
 
 const char* ResultMeaning(int32_t result) {
     switch (result) {
@@ -32,15 +45,17 @@ const char* ResultMeaning(int32_t result) {
     return "unknown";
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: vqtool verify CONTAINER [--key FILE]\n"
-                 "  FILE defaults to %s; exit code: the result code 0-8,\n"
-                 "  %d for bad arguments, %d for a missing or malformed key file,\n"
-                 "  %d for a firmware file (.efeed) over %llu bytes\n",
-                 kContainerKeyFile, kVerifyUsage, kVerifyKey, kVerifyTooLarge,
-                 static_cast<unsigned long long>(kMaxFirmwareFileSize));
-    return kVerifyUsage;
+// Where a result code leaves the container: it could not be read, or what it holds is wrong.
+int ExitOf(int32_t result) {
+    switch (result) {
+        case kContainerOk: return kExitOk;
+        case kContainerCannotOpen:
+        case kContainerNoSize:
+        case kContainerNoIv:
+        case kContainerNoBlock:
+        case kContainerNoTag: return kExitFileError;
+        default: return kExitBadData;
+    }
 }
 
 }  // namespace
@@ -50,17 +65,17 @@ int Verify(const Args& args) {
     std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--key") {
-            if (++i == args.size()) return Usage();
+            if (++i == args.size()) return BadArguments("verify", "--key needs a file");
             keyFile = args[i];
         } else if (!args[i].empty() && args[i][0] == '-') {
-            return Usage();
+            return BadArguments("verify", "unknown option '" + args[i] + "'");
         } else if (container.empty()) {
             container = args[i];
         } else {
-            return Usage();
+            return BadArguments("verify", "only one CONTAINER may be given");
         }
     }
-    if (container.empty()) return Usage();
+    if (container.empty()) return BadArguments("verify", "no CONTAINER given");
 
     // A firmware file (".efeed") larger than the programming takes is refused before it is read.
     const bool firmware = container.size() > 6 && container.compare(container.size() - 6, 6, ".efeed") == 0;
@@ -69,13 +84,13 @@ int Verify(const Args& args) {
         std::filesystem::file_size(container, error) > kMaxFirmwareFileSize && !error) {
         std::fprintf(stderr, "vqtool verify: %s: firmware file larger than %llu bytes, not read\n",
                      container.c_str(), static_cast<unsigned long long>(kMaxFirmwareFileSize));
-        return kVerifyTooLarge;
+        return kExitBadData;
     }
 
     std::optional<ContainerKey> key = ReadContainerKey(keyFile);
     if (!key) {
         std::fprintf(stderr, "vqtool verify: %s: no key of 32 hexadecimal digits\n", keyFile.c_str());
-        return kVerifyKey;
+        return UnreadableOrBad(keyFile);
     }
 
     // Only the length and the tag are wanted: the text is never held, whatever the file's size.
@@ -84,7 +99,7 @@ int Verify(const Args& args) {
     WipeBytes(key->data(), key->size());
     std::printf("result %d (%s)\nplaintext length %llu\n", result, ResultMeaning(result),
                 static_cast<unsigned long long>(length));
-    return result;
+    return ExitOf(result);
 }
 
 }  // namespace vq::tool

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lang/messages.h"
+#include "tools/exit_codes.h"
 
 namespace vq::tool {
 
@@ -30,6 +31,13 @@ int Settings(const Args& args);
 int Clock(const Args& args);
 int AutoOff(const Args& args);
 int Printer(const Args& args);
+
+// Their help (each beside its command).
+extern const CommandHelp kShowHelp, kVerifyHelp, kCsvHelp, kDevicesHelp, kInfoHelp, kDownloadHelp, kDeleteHelp,
+    kFirmwareHelp, kPdfHelp, kReportHelp, kSettingsHelp, kClockHelp, kAutoOffHelp, kPrinterHelp;
+
+// Asks QUESTION [y/N] on stderr and reads the answer from stdin: yes only for "y" or "yes".
+bool AskYesNo(const std::string& question);
 
 // The boxes an engine shows, written to standard error as lines after `prefix`; questions are
 // answered No.

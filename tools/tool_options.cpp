@@ -86,16 +86,18 @@ bool MarkListed(const std::string& list, MeasurementSet& set, const char* comman
         std::string item = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         bool digits = !item.empty() && item.size() <= 9 && item.find_first_not_of("0123456789") == std::string::npos;
         if (!digits) {
-            std::fprintf(stderr, "vqtool %s: --only wants result numbers counted from 0, separated by commas: '%s'\n",
+            std::fprintf(stderr,
+                         "vqtool %s: --only wants result numbers counted from 1 as the table counts them, "
+                         "separated by commas: '%s'\n",
                          command, list.c_str());
             return false;
         }
-        long index = std::stol(item);
-        if (index >= set.count) {
-            std::fprintf(stderr, "vqtool %s: --only %s: the set has %d results\n", command, item.c_str(), set.count);
+        const long number = std::stol(item);
+        if (number < 1 || number > set.count) {
+            std::fprintf(stderr, "vqtool %s: --only %s: the set has results 1 to %d\n", command, item.c_str(), set.count);
             return false;
         }
-        set.marked[static_cast<std::size_t>(index)] = 1;
+        set.marked[static_cast<std::size_t>(number - 1)] = 1;
         if (comma == std::string::npos) return true;
         from = comma + 1;
     }

@@ -26,7 +26,8 @@ std::string ResourcePath(const std::string& relative);
 // does not hold the working files yet. False, with a message, when that fails.
 bool EnterToolWorkFolder(const std::string& requested);
 
-// Marks the results listed in "I,J,..." (counted from 0); false, with a message, on a bad list.
+// Marks the results listed in "I,J,..." (numbered from 1, as the results table numbers them);
+// false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
 
 // The working values of "kryteria" in the current folder when there is one; the defaults

@@ -15,6 +15,7 @@
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -28,7 +29,6 @@ QFont Tahoma(int points) { return QFont(QStringLiteral("Tahoma"), points); }
 
 TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
     setObjectName(QStringLiteral("Form12"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(Tahoma(8));
     setFixedSize(537, 147);
     setWindowTitle(QStringLiteral("Ustawienia drukarki"));
@@ -53,6 +53,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     MaskEdit1->setMaxLength(kAddressFormLength);
     const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
     MaskEdit1->setGeometry(224, 69, std::max(97, wide), 24);
+    Label3->setBuddy(MaskEdit1);  // its name for a screen reader
     MaskEdit1->setText(QStringLiteral("000000000000"));
     connect(MaskEdit1, &QLineEdit::textChanged, this, [this](const QString& typed) {
         const QString upper = typed.toUpper();
@@ -71,6 +72,7 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     Button2 = button(384, "Anuluj");
     connect(Button1, &QPushButton::clicked, this, &TForm12::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm12::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Set"
     FormCreate();
 }
 

@@ -19,13 +19,14 @@
 #include "admin/ui/update_dialog.h"
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
 TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     : QDialog(parent), form1_(form1), link_(link) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    MakeModalWindow(*this, nullptr);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(688, 201);
     setWindowTitle(QStringLiteral("Ustawienia"));
@@ -65,6 +66,7 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     ComboBox1->move(220, 117);
     for (int minutes = 1; minutes <= 9; ++minutes) ComboBox1->addItem(QString::number(minutes));
     ComboBox1->setCurrentIndex(-1);
+    Label5->setBuddy(ComboBox1);  // its name for a screen reader
     // 34 pixels wide, or as wide as the style needs to show a digit beside its arrow; "[min]"
     // follows it.
     ComboBox1->resize(std::max(34, ComboBox1->minimumSizeHint().width()), ComboBox1->sizeHint().height());

@@ -63,6 +63,7 @@ TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(108, 8, 54, 21);
+    Label2->setBuddy(ComboBox1);  // its name for a screen reader
     Button1 = new QPushButton(QString::fromUtf8("Pobierz i zainstaluj"), Panel1);
     Button1->setGeometry(168, 7, 169, 25);
     Button2 = new QPushButton(QString::fromUtf8("Anuluj"), this);

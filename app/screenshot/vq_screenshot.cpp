@@ -2,10 +2,11 @@
 // run to local work, opens a set file and saves a picture of the window. For looking at the
 // window without a person at the screen; it checks nothing.
 //
-//   vq-screenshot OUTPUT.png SET.meas [--rate]
+//   vq-screenshot OUTPUT.png SET.meas [--rate] [--maximized] [--whole-screen]
 //   vq-screenshot OUTPUT.png --dialog settings|download|printer
 //
-// --rate checks the rating switch before the picture is taken. --dialog waits for the supervisor
+// --rate checks the rating switch before the picture is taken. --maximized maximises the window
+// (a window manager must run), --whole-screen pictures the whole screen instead of the window. --dialog waits for the supervisor
 // to connect to the VQ of ./vq_devices and open the settings dialog, then pictures that dialog,
 // the download window opened from it (while it downloads) or the printer address window.
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
 #include <QThread>
 
 #include <cstdio>
@@ -83,7 +85,7 @@ int DialogPicture(TForm1& form, const QString& output, const std::string& which)
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vq-screenshot OUTPUT.png SET.meas [--rate]\n"
+        std::fprintf(stderr, "usage: vq-screenshot OUTPUT.png SET.meas [--rate] [--maximized] [--whole-screen]\n"
                              "       vq-screenshot OUTPUT.png --dialog settings|download|printer\n");
         return 2;
     }
@@ -96,11 +98,18 @@ int main(int argc, char** argv) {
         return DialogPicture(*form, output, argv[3]);
     }
     const QString setPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    const bool rate = argc > 3 && std::string(argv[3]) == "--rate";
+    bool rate = false, maximized = false, wholeScreen = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        rate = rate || a == "--rate";
+        maximized = maximized || a == "--maximized";
+        wholeScreen = wholeScreen || a == "--whole-screen";
+    }
 
     ScreenshotPrompts prompts(setPath);
     auto form = std::make_unique<TForm1>(prompts);
-    form->show();
+    if (maximized) form->showMaximized();
+    else form->show();
     if (form->startupResult() != StartupResult::Ready) {
         std::fprintf(stderr, "vq-screenshot: the start-up failed\n");
         return 1;
@@ -118,7 +127,10 @@ int main(int argc, char** argv) {
     if (rate) form->CheckBox4Click();
     Settle(500);
 
-    const QPixmap picture = form->grab();
+    std::fprintf(stderr, "vq-screenshot: window %dx%d, screen %dx%d at scale %.2f\n", form->width(), form->height(),
+                 form->screen()->geometry().width(), form->screen()->geometry().height(),
+                 form->devicePixelRatioF());
+    const QPixmap picture = wholeScreen ? form->screen()->grabWindow(0) : form->grab();
     if (!picture.save(output, "PNG")) {
         std::fprintf(stderr, "vq-screenshot: cannot write %s\n", output.toLocal8Bit().constData());
         return 1;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "lang/language_choice.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 namespace {
@@ -51,6 +52,7 @@ TForm15::TForm15(CaptionTable& captions, Prompts& prompts, LanguageHost& host, Q
     connect(Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm15::Button3Click);
+    MakeModalWindow(*this, Button1);  // "OK"
 }
 
 void TForm15::showEvent(QShowEvent* event) {

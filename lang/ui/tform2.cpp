@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "lang/about.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -17,6 +18,7 @@ TForm2::TForm2(const CaptionTable& captions, const std::string& workFolder, QWid
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(24, 8, 185, 186);
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName(QStringLiteral("VQ-SERVICE"));  // the program's lines, for a screen reader
     // A long folder name breaks anywhere rather than scrolling sideways.
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -24,6 +26,7 @@ TForm2::TForm2(const CaptionTable& captions, const std::string& workFolder, QWid
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(72, 200, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    MakeModalWindow(*this, Button1);
     FormCreate(captions, workFolder);
 }
 

@@ -11,6 +11,7 @@
 
 #include "measure/csv_export.h"
 #include "measure/save_as.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -39,6 +40,7 @@ TForm14::TForm14(const MeasurementSet& set, const CaptionTable& captions, Prompt
 
     connect(Button2, &QPushButton::clicked, this, &TForm14::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
+    MakeModalWindow(*this, Button2);  // "Save As"
 }
 
 void TForm14::showEvent(QShowEvent* event) {
@@ -50,7 +52,7 @@ void TForm14::showEvent(QShowEvent* event) {
 }
 
 void TForm14::FormActivate() {
-    setWindowTitle(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption")));
+    setWindowTitle(WindowTitle(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption"))));
     RadioOnlyMarked->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
     RadioAll->setText(ToQString(LookupCaption(captions_, "Form1_All_Caption")));
     RadioOnlyMarked->show();

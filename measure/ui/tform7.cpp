@@ -12,6 +12,7 @@
 
 #include "measure/csv_export.h"
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 namespace {
@@ -30,7 +31,7 @@ TForm7::TForm7(const MeasurementSet& set, bool ratingSwitch, const WorkingValues
     : QDialog(parent), set_(set), ratingSwitch_(ratingSwitch), wv_(wv), captions_(captions), prompts_(prompts) {
     setFont(QFont("Tahoma", 8));
     setFixedSize(537, 252);
-    setWindowTitle(QString::fromUtf8("Eksportuj do csv ..."));
+    setWindowTitle(QString::fromUtf8("Eksportuj do csv"));
 
     CheckBox1 = new QCheckBox(QString::fromUtf8("Tylko zaznaczone"), this);
     CheckBox1->setGeometry(184, 56, 105, 17);
@@ -54,6 +55,7 @@ TForm7::TForm7(const MeasurementSet& set, bool ratingSwitch, const WorkingValues
 
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm7::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Export"
 }
 
 void TForm7::showEvent(QShowEvent* event) {
@@ -65,7 +67,7 @@ void TForm7::showEvent(QShowEvent* event) {
 }
 
 void TForm7::FormActivate() {
-    setWindowTitle(ToQString(LookupCaption(captions_, "Form1_Export_Caption")));
+    setWindowTitle(WindowTitle(ToQString(LookupCaption(captions_, "Form1_Export_Caption"))));
     CheckBox1->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
     CheckBox1->setChecked(false);
     // A substitute for Tahoma may be wider: let the caption show whole.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 namespace {
@@ -104,12 +105,17 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
     Button2 = button(438, "Anuluj");
     Button3 = button(583, "Zastosuj");
 
+    // Each list is named, for a screen reader, by the row it stands in.
+    Label8->setBuddy(ComboBox2);
+    Label7->setBuddy(ComboBox3);
+    Label10->setBuddy(ComboBox4);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox2Change);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox3Change);
     connect(ComboBox4, &QComboBox::currentIndexChanged, this, &TForm9::ComboBox4Change);
     connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm9::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm9::Button3Click);
+    MakeModalWindow(*this, Button1);  // "OK"
 }
 
 void TForm9::showEvent(QShowEvent* event) {

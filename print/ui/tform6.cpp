@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "print/ui/tform8.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -43,6 +44,7 @@ TForm6::TForm6(PrintSources sources, QWidget* parent) : QDialog(parent), sources
     makeButton(Button4, QStringLiteral("Podgląd"), 140, &TForm6::Button4Click);
     makeButton(Button1, QStringLiteral("Drukuj"), 248, &TForm6::Button1Click);
     makeButton(Button2, QStringLiteral("Anuluj"), 356, &TForm6::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Print"
 }
 
 void TForm6::showEvent(QShowEvent* event) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -336,7 +337,9 @@ TEST(VqtoolDevice, InfoAndDownloadThroughTheKnownDeviceList) {
     EXPECT_NE(info.out.find("version:             4.73"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("stored measurements: 4"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("printer address:     00126F4A1B2C"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("clock:               20"), std::string::npos) << info.out;
+    // The clock as the settings dialog shows it: day-month-year, hour:minute.
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("\nclock: +[ 0-9]?[0-9]-[0-9]{2}-20[0-9]{2} ")))
+        << info.out;
 
     ToolRun download = RunVqtool(dir.path(), "download 'VQ TCP'");
     EXPECT_EQ(download.exitCode, 0) << download.out;
@@ -396,7 +399,7 @@ TEST(VqtoolDevice, DeleteAsksAndNoSendsNothing) {
     ScratchDir dir;
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
     ToolRun run = RunVqtool(dir.path(), "delete 'VQ TCP'", "n\n");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.exitCode, 2) << run.out;  // the user declined
     EXPECT_NE(run.out.find("[y/N]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("nothing deleted"), std::string::npos) << run.out;
     EXPECT_EQ(sim.device().storedCount(), 3);
@@ -464,7 +467,8 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_EQ(list.out.find("Tr4ce-Secret"), std::string::npos) << list.out;
 
     ToolRun missing = RunVqtool(dir.path(), "firmware get 9.99");
-    EXPECT_EQ(missing.exitCode, 3) << missing.out;
+    EXPECT_EQ(missing.exitCode, 1) << missing.out;
+    EXPECT_NE(missing.out.find("no firmware file"), std::string::npos) << missing.out;
     for (const char* bad : {"firmware get 4.80 --timeout 0", "firmware get 4.80 --timeout x", "firmware get 4.80 --timeout"})
         EXPECT_EQ(RunVqtool(dir.path(), bad).exitCode, 64) << bad;
     ToolRun get = RunVqtool(dir.path(), "firmware get 4.80 --timeout 30");
@@ -480,20 +484,29 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
         ASSERT_EQ(std::system(("printf '" + slowLines + "' | /usr/bin/python3 '" + tools + "/container/make_container.py' --key '" +
                                key + "' --out '" + slowDir.file("resources/settings.container") + "'").c_str()), 0);
         ToolRun held = RunVqtool(slowDir.path(), "firmware get 4.80 --timeout 2");
-        EXPECT_EQ(held.exitCode, 4) << held.out;
+        EXPECT_EQ(held.exitCode, 1) << held.out;  // the operation failed, its code printed
         EXPECT_NE(held.out.find("code 28."), std::string::npos) << held.out;
         EXPECT_FALSE(std::filesystem::exists(slowDir.file("4.80.efeed")));
     }
 
     TcpSim sim(1);
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
-    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed");
+    // Programming asks first, as the delete does: without a yes nothing reaches the VQ.
+    for (const char* answer : {"", "n\n", "no\n"}) {
+        ToolRun declined = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed", answer);
+        EXPECT_EQ(declined.exitCode, 2) << declined.out;
+        EXPECT_NE(declined.out.find("[y/N]"), std::string::npos) << declined.out;
+        EXPECT_NE(declined.out.find("not programmed"), std::string::npos) << declined.out;
+    }
+    EXPECT_TRUE(sim.device().commandLog().empty());
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.80.efeed", "y\n");
     EXPECT_EQ(program.exitCode, 0) << program.out;
     EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
     EXPECT_EQ(sim.device().firmwareBlocks(), 8);  // 2048 bytes
     test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
-    ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed");
-    EXPECT_EQ(big.exitCode, 98) << big.out;
+    ToolRun big = RunVqtool(dir.path(), "firmware program 'VQ TCP' big.efeed --yes");
+    EXPECT_EQ(big.exitCode, 65) << big.out;  // bad data: larger than the VQ takes
+    EXPECT_EQ(big.out.find("[y/N]"), std::string::npos) << big.out;
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
@@ -507,7 +520,7 @@ TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {
     TcpSim sim(1);
     sim.device().enterBootLoader();
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
-    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.81.efeed --boot-loader --key '" + key + "'");
+    ToolRun program = RunVqtool(dir.path(), "firmware program 'VQ TCP' 4.81.efeed --boot-loader --yes --key '" + key + "'");
     EXPECT_EQ(program.exitCode, 0) << program.out;
     EXPECT_NE(program.out.find("block 9/9\n"), std::string::npos) << program.out;
     EXPECT_NE(program.out.find("result 0 (programmed)"), std::string::npos) << program.out;
@@ -605,13 +618,14 @@ std::function<void(sim::VqDevice&)> Corrupt(const char* key) {
 }
 
 TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
-    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 16, "communication error 16 (#PV)");
-    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 15, "communication error 15 (#PM)");
+    // The operation failed: exit 1, the dialog's code printed.
+    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 1, "communication error 16 (#PV)");
+    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 1, "communication error 15 (#PM)");
 }
 
 TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
-    RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 9, "communication error 9");
-    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 2, "communication error 2 (#PO)");
+    RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 1, "communication error 9");
+    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 1, "communication error 2 (#PO)");
     // A VQ that ignores "#TW" keeps its own clock: no success.
     RunAgainstSim(
         [](sim::VqDevice& d) {
@@ -622,12 +636,70 @@ TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
         },
         "clock 'VQ TCP' --set-from-pc", 1, "did not take the time sent: its clock shows  7-03-2022  9:45");
     // A VQ in its boot loader is reported and left waiting: nothing is sent to it.
-    auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 5, "boot loader");
+    auto log = RunAgainstSim([](sim::VqDevice& d) { d.enterBootLoader(); }, "settings 'VQ TCP'", 1, "boot loader");
     EXPECT_TRUE(log.empty());
     ScratchDir dir;
     for (const char* args : {"auto-off X 0", "auto-off X 10", "auto-off X", "printer X 12345", "printer X 0123456789A-",
                              "clock X", "settings"})
         EXPECT_EQ(RunVqtool(dir.path(), args).exitCode, 64) << args;
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The JSON text `json` read by Python's json module; the value at `path` (a Python expression
+// on the parsed object `d`) printed.
+std::string JsonValue(const std::string& dir, const std::string& json, const std::string& path) {
+    std::ofstream(dir + "/.json") << json;
+    std::ofstream(dir + "/.py") << "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(" << path << ")\n";
+    return test::RunCommand("/usr/bin/python3 '" + dir + "/.py' '" + dir + "/.json' 2>&1").out;
+}
+
+TEST(VqtoolJson, InfoSettingsShowAndTheSameClockText) {
+    ScratchDir dir;
+    ToolRun infoText, infoJson, settingsText, settingsJson;
+    for (ToolRun* run : {&infoText, &infoJson, &settingsText, &settingsJson}) {
+        TcpSim sim(4);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        const char* args = run == &infoText       ? "info 'VQ TCP'"
+                           : run == &infoJson     ? "info 'VQ TCP' --json"
+                           : run == &settingsText ? "settings 'VQ TCP'"
+                                                  : "settings 'VQ TCP' --json";
+        *run = RunVqtool(dir.path(), args);
+        EXPECT_EQ(run->exitCode, 0) << args << "\n" << run->out;
+    }
+    // Both commands print the clock the same way, as the settings dialog shows it (the clock runs:
+    // the form is compared).
+    const std::regex dialogClock("\nclock: +[ 0-9]?[0-9]-[0-9]{2}-[0-9]{4} +[ 0-9]?[0-9]:[0-9]{2}\n");
+    EXPECT_TRUE(std::regex_search(infoText.out, dialogClock)) << infoText.out;
+    EXPECT_TRUE(std::regex_search(settingsText.out, dialogClock)) << settingsText.out;
+    const std::regex isoClock("^20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n$");
+    // The JSON holds the same fields.
+    EXPECT_EQ(JsonValue(dir.path(), infoJson.out, "d['stored_measurements']"), "4\n");
+    EXPECT_EQ(JsonValue(dir.path(), settingsJson.out, "d['stored_measurements']"), "4\n");
+    EXPECT_TRUE(std::regex_match(JsonValue(dir.path(), infoJson.out, "d['clock']"), isoClock));
+    EXPECT_TRUE(std::regex_match(JsonValue(dir.path(), settingsJson.out, "d['clock']"), isoClock));
+    EXPECT_EQ(JsonValue(dir.path(), infoJson.out, "sorted(d)"),
+              "['auto_off_minutes', 'clock', 'printer_address', 'printer_word', 'stored_measurements', 'version']\n");
+
+    // A set: every result with its number from 1, its rating and values.
+    ToolRun download;
+    {
+        TcpSim sim(3);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        download = RunVqtool(dir.path(), "download 'VQ TCP'");
+        ASSERT_EQ(download.exitCode, 0) << download.out;
+    }
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/languages", dir.file("languages"));
+    const ToolRun show = RunVqtool(dir.path(), "show 'VQ TCP (  1).meas' --json");
+    ASSERT_EQ(show.exitCode, 0) << show.out;
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "[r['number'] for r in d['results']]"), "[1, 2, 3]\n");
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "sorted(d['results'][0]['channel1'])"),
+              "['A', 'A+B', 'B', 'C', 'C+D', 'D', 'V']\n");
+    EXPECT_EQ(JsonValue(dir.path(), show.out, "d['criteria']['V_work']"), "50.0\n");
 }
 
 }  // namespace

@@ -43,10 +43,12 @@ TEST(VqtoolVerify, PrintsResultAndLengthButNotThePlaintext) {
     EXPECT_EQ(ok.out.find("ABCDEF"), std::string::npos);
 
     ToolRun bad = Vqtool("verify " + Fixture("container_empty_badtag.bin") + key);
-    EXPECT_EQ(bad.exitCode, 8);
+    EXPECT_EQ(bad.exitCode, 65);  // bad data: the tag does not match
     EXPECT_EQ(bad.out, "result 8 (tag mismatch: wrong key or damaged container)\nplaintext length 0\n");
 
-    EXPECT_EQ(Vqtool("verify " + Fixture("no_such_container.bin") + key).exitCode, 1);
+    ToolRun missing = Vqtool("verify " + Fixture("no_such_container.bin") + key);
+    EXPECT_EQ(missing.exitCode, 74);  // a file that cannot be read
+    EXPECT_EQ(missing.out.rfind("result 1 ", 0), 0u) << missing.out;
 }
 
 TEST(VqtoolVerify, DefaultKeyIsTheInstallationsKey) {
@@ -56,7 +58,7 @@ TEST(VqtoolVerify, DefaultKeyIsTheInstallationsKey) {
     EXPECT_EQ(demo.out.rfind("result 0 ", 0), 0u) << demo.out;
 
     // The fixtures were made with another key.
-    EXPECT_EQ(Vqtool("verify " + Fixture("container_37.bin")).exitCode, 8);
+    EXPECT_EQ(Vqtool("verify " + Fixture("container_37.bin")).exitCode, 65);
 }
 
 TEST(VqtoolVerify, BigContainerIsCheckedWithoutHoldingItsText) {
@@ -78,7 +80,7 @@ TEST(VqtoolVerify, BigContainerIsCheckedWithoutHoldingItsText) {
     ToolRun run = Vqtool("verify " + big + key);
     struct rusage after {};
     getrusage(RUSAGE_CHILDREN, &after);
-    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_EQ(run.exitCode, 65);
     EXPECT_NE(run.out.find("plaintext length "), std::string::npos);
     // The peak of the children so far (kB): the small run's, plus far less than the text.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << run.out;
@@ -90,11 +92,11 @@ TEST(VqtoolVerify, FirmwareFileOverTheProgrammingLimitIsRefusedUnread) {
     vq::test::WriteBytes(dir.file("limit.efeed"), std::vector<uint8_t>(64256, 0x33));
     vq::test::WriteBytes(dir.file("over.efeed"), std::vector<uint8_t>(64257, 0x33));
     vq::test::WriteBytes(dir.file("over.bin"), std::vector<uint8_t>(64257 + 15, 0x33));
-    EXPECT_EQ(Vqtool("verify " + dir.file("limit.efeed") + key).exitCode, 8);  // read and checked
+    EXPECT_EQ(Vqtool("verify " + dir.file("limit.efeed") + key).exitCode, 65);  // read and checked: tag mismatch
     ToolRun over = Vqtool("verify " + dir.file("over.efeed") + key);
-    EXPECT_EQ(over.exitCode, 11);
+    EXPECT_EQ(over.exitCode, 65);
     EXPECT_EQ(over.out, "");
-    EXPECT_EQ(Vqtool("verify " + dir.file("over.bin") + key).exitCode, 8);  // not a firmware file
+    EXPECT_EQ(Vqtool("verify " + dir.file("over.bin") + key).exitCode, 65);  // not a firmware file
 }
 
 TEST(VqtoolVerify, BadArgumentsAndKeyFilesHaveTheirOwnCodes) {
@@ -103,12 +105,12 @@ TEST(VqtoolVerify, BadArgumentsAndKeyFilesHaveTheirOwnCodes) {
         std::string args;
         int exitCode;
     } cases[] = {
-        {"verify", 9},
-        {"verify " + container + " --key", 9},
-        {"verify " + container + " " + container, 9},
-        {"verify " + container + " --frobnicate", 9},
-        {"verify " + container + " --key " + Fixture("no_such.key"), 10},
-        {"verify " + container + " --key " + container, 10},
+        {"verify", 64},
+        {"verify " + container + " --key", 64},
+        {"verify " + container + " " + container, 64},
+        {"verify " + container + " --frobnicate", 64},
+        {"verify " + container + " --key " + Fixture("no_such.key"), 74},
+        {"verify " + container + " --key " + container, 65},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

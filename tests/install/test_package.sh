@@ -22,7 +22,10 @@ for path in ./usr/bin/vq-service ./usr/bin/vqtool ./usr/bin/vq-sim \
             "./usr/share/vq-service/VQ-SERVICE HELP-PL.html" "./usr/share/vq-service/VQ-SERVICE HELP-EN.html" ./usr/share/vq-service/vq-service-help.css \
             ./usr/share/applications/org.example.VQService.desktop \
             ./usr/share/icons/hicolor/scalable/apps/org.example.VQService.svg \
-            ./usr/share/metainfo/org.example.VQService.metainfo.xml; do
+            ./usr/share/metainfo/org.example.VQService.metainfo.xml \
+            ./usr/share/doc/vq-service/README.md ./usr/share/doc/vq-service/changelog.gz \
+            ./usr/share/doc/vq-service/copyright ./usr/share/bash-completion/completions/vqtool \
+            ./usr/share/man/man1/vq-service.1.gz ./usr/share/man/man1/vqtool.1.gz ./usr/share/man/man1/vq-sim.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
@@ -33,4 +36,18 @@ for dependency in qt6-translations-l10n qt6-qpa-plugins libqt6widgets6 libqt6pri
   grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = vq-service ] || fail "package name"
+
+# The manual pages come from the programs' own help: vqtool's lists its commands and exit codes.
+dpkg-deb -x "$deb" "$tmp/root"
+page=$(zcat "$tmp/root/usr/share/man/man1/vqtool.1.gz")
+for word in firmware "bad arguments" "tcp:HOST:PORT"; do
+  grep -qF -- "$word" <<<"$page" || fail "vqtool.1 lacks $word"
+done
+zcat "$tmp/root/usr/share/doc/vq-service/changelog.gz" | head -n 1 | grep -q '^vq-service (7.72)' || fail "changelog"
+
+# Debian's own checker: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian"; }
+  echo "lintian: clean"
+fi
 echo "PASS"

@@ -114,6 +114,84 @@ TEST_P(ShippedLanguage, TableHeadTitlesEndWithTheirValueFields) {
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguage, ::testing::Values("english", "polski"),
                          [](const auto& info) { return info.param; });
 
+// The texts of window titles, menus, buttons, boxes and field labels, by kind.
+enum class Kind { Title, Command, Field };
+const std::pair<const char*, Kind> kInterfaceTexts[] = {
+    {"Form1_About_Caption", Kind::Command}, {"Form1_All_Caption", Kind::Command},
+    {"Form1_Criteria_Caption", Kind::Title}, {"Form1_Delete_Caption", Kind::Command},
+    {"Form1_Exit_Caption", Kind::Command}, {"Form1_Export_Caption", Kind::Command},
+    {"Form1_Finish_Caption", Kind::Command}, {"Form1_Good_Caption", Kind::Command},
+    {"Form1_Help_Caption", Kind::Command}, {"Form1_Index_Caption", Kind::Command},
+    {"Form1_Language_Caption", Kind::Command}, {"Form1_Open_Caption", Kind::Command},
+    {"Form1_VQ_PREVIEW_Caption", Kind::Command}, {"Form1_VQ_TURN_OFF_Caption", Kind::Command},
+    {"Form1_VQ_setup_Caption", Kind::Command}, {"Form1_Print_Caption", Kind::Command},
+    {"Form1_Rate_It_Caption", Kind::Command}, {"Form1_Results_Caption", Kind::Command},
+    {"Form1_Save_As_Caption", Kind::Command}, {"Form1_Send_to_PC_Caption", Kind::Command},
+    {"Form1_Wrong_Caption", Kind::Command}, {"Form1_Chart_Caption", Kind::Title},
+    {"Form3_Auto_Shutdown_Caption", Kind::Field}, {"Form3_Check_Update_Caption", Kind::Command},
+    {"Form3_Number_Of_Meas_Caption", Kind::Field}, {"Form3_VQ_Version_Caption", Kind::Field},
+    {"Form3_Send_To_PC_Caption", Kind::Command}, {"Form3_Set_By_PC_Caption", Kind::Command},
+    {"Form3_Time_IN_VQ_Caption", Kind::Field}, {"Form4_Available_Version_Caption", Kind::Field},
+    {"Form4_Current_Version_Caption", Kind::Field}, {"Form4_Download_Install_Caption", Kind::Command},
+    {"Form5_Send_To_Pc_Caption", Kind::Title}, {"Form6_Cancel_Caption", Kind::Command},
+    {"Form6_Caption", Kind::Title}, {"Form6_Check_Only_Caption", Kind::Command},
+    {"Form6_Graphs_Only_Caption", Kind::Command}, {"Form6_Preview_Caption", Kind::Command},
+    {"Form6_Print_Caption", Kind::Command}, {"Form6_Printer_Caption", Kind::Command},
+    {"Form6_Results_Caption", Kind::Command}, {"Form7_Comma_Caption", Kind::Command},
+    {"Form7_Decimal_Separator_Caption", Kind::Title}, {"Form7_Dot_Caption", Kind::Command},
+    {"Form8_Cancel_Caption", Kind::Command}, {"Form8_Preview_Caption", Kind::Title},
+    {"Form8_Print_Caption", Kind::Command}, {"Form8_Printer_Caption", Kind::Command},
+    {"Form9_Difference_Of_Pulsator_Coefficients_Caption", Kind::Field},
+    {"Form9_Maximum_Vacuum_Phase_Caption", Kind::Field}, {"Form9_Minimum_Vacuum_Pphase_Caption", Kind::Field},
+    {"Form9_Pulsator_Coefficient_Caption", Kind::Field}, {"Form9_Pulsator_Rating_Criteria_Caption", Kind::Title},
+    {"Form9_Pulse_Frequency_Caption", Kind::Field}, {"Form9_Vacuum_Caption", Kind::Field},
+    {"Form9_Working_Vacuum_Caption", Kind::Title}, {"Form12_Current_Mac_Info_Caption", Kind::Field},
+    {"Form12_New_Mac_Address_Caption", Kind::Field}, {"Form12_Printer_Settings_Caption", Kind::Title},
+    {"Form12_Set_Caption", Kind::Command}, {"Form13_VQ_Programming_Caption", Kind::Title},
+    {"Form15_Apply_Caption", Kind::Command}, {"Form15_Cancel_Caption", Kind::Command},
+    {"Form15_Caption", Kind::Title}, {"Form15_OK_Caption", Kind::Command},
+};
+
+// Title case: every word capitalised, the small words after the first excepted.
+bool TitleCase(const std::u16string& text) {
+    static const std::set<std::u16string> small = {u"a",  u"an", u"the", u"and", u"or",   u"nor", u"but",
+                                                   u"of", u"in", u"on",  u"at",  u"to",   u"by",  u"for",
+                                                   u"from", u"with", u"as", u"per", u"via"};
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(u' ', at), text.size());
+        const std::u16string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty() || !(word[0] >= u'a' && word[0] <= u'z') ) {
+            first = false;
+            continue;  // capitalised, a number or a sign
+        }
+        if (first || !small.count(word)) return false;
+        first = false;
+    }
+    return true;
+}
+
+TEST(ShippedLanguages, EnglishTitleCaseAndPolishSentenceCase) {
+    CaptionTable english, polish;
+    ASSERT_TRUE(LoadLanguageFile(kLanguages + "/english.lang", english));
+    ASSERT_TRUE(LoadLanguageFile(kLanguages + "/polski.lang", polish));
+    for (const auto& [key, kind] : kInterfaceTexts) {
+        SCOPED_TRACE(key);
+        const std::u16string text = LookupCaption(english, key);
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(TitleCase(text)) << ToUtf8(text);
+        if (kind == Kind::Title) EXPECT_EQ(text.find(u"..."), std::u16string::npos) << ToUtf8(text);
+        if (kind == Kind::Field) EXPECT_EQ(text.back(), u':') << ToUtf8(text);
+        // Polish: the first letter a capital.
+        const std::u16string polski = LookupCaption(polish, key);
+        ASSERT_FALSE(polski.empty());
+        EXPECT_FALSE(polski[0] >= u'a' && polski[0] <= u'z') << ToUtf8(polski);
+        EXPECT_NE(polski.substr(0, 1), u"ó") << ToUtf8(polski);
+    }
+}
+
 TEST(ShippedLanguages, MatchTheirGenerator) {
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     test::ScratchDir out;

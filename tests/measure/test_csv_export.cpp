@@ -237,7 +237,7 @@ TEST(CsvExport, VqtoolWritesTheWindowsFile) {
     RateSet(set, wv);
     ASSERT_EQ(ExportCsv(set, true, true, "polski", wv, true).status, CsvExportStatus::Created);
 
-    ASSERT_EQ(std::system((tool + " csv obora.meas --rate --language polski --only 3,1 >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((tool + " csv obora.meas --rate --language polski --only 4,2 >/dev/null").c_str()), 0);
     EXPECT_EQ(ReadBytes("obora.meas.csv"), ReadBytes("expected.csv"));
 
     set.marked.assign(5, 0);
@@ -245,9 +245,17 @@ TEST(CsvExport, VqtoolWritesTheWindowsFile) {
     ASSERT_EQ(std::system((tool + " csv obora.meas --dot >/dev/null").c_str()), 0);
     EXPECT_EQ(ReadBytes("obora.meas.csv"), ReadBytes("expected.csv"));
 
-    for (const char* bad : {" csv", " csv missing.meas", " csv obora.meas --only 5", " csv obora.meas --only 1,x",
-                            " csv obora.meas --language", " csv obora.meas --comma"})
-        EXPECT_NE(std::system((tool + bad + " 2>/dev/null").c_str()), 0) << bad;
+    // Results are numbered from 1, as the table numbers them.
+    const struct {
+        const char* args;
+        int exitCode;
+    } bad[] = {{" csv", 64}, {" csv obora.meas --only 6", 64}, {" csv obora.meas --only 0", 64},
+               {" csv obora.meas --only 1,x", 64}, {" csv obora.meas --language", 64}, {" csv obora.meas --comma", 64},
+               {" csv missing.meas", 74}};
+    for (const auto& c : bad) {
+        const int status = std::system((tool + c.args + " 2>/dev/null").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.args;
+    }
 }
 
 }  // namespace

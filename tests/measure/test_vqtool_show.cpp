@@ -84,7 +84,7 @@ TEST_F(VqtoolShow, PrintsHeadCriteriaAndTwoLinesPerResultWithMarks) {
 
 TEST_F(VqtoolShow, FifosInPlaceOfItsFilesAreRefusedAtOnce) {
     test::MakeFifo(dir.file("fifo.meas"));
-    EXPECT_EQ(RunVqtool(dir.path(), "show fifo.meas").status, 1);  // as a set that cannot be opened
+    EXPECT_EQ(RunVqtool(dir.path(), "show fifo.meas").status, 74);  // as a set that cannot be opened
 
     // A FIFO "kryteria" is no criteria file: the defaults, and nothing written into it.
     test::MakeFifo(dir.file("kryteria"));
@@ -94,7 +94,7 @@ TEST_F(VqtoolShow, FifosInPlaceOfItsFilesAreRefusedAtOnce) {
 
     std::filesystem::remove(dir.file("languages/english.lang"));
     test::MakeFifo(dir.file("languages/english.lang"));
-    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas").status, 1);  // as a missing language file
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas").status, 74);  // as a missing language file
 }
 
 TEST_F(VqtoolShow, UsesTheStoredCriteriaAndTheChosenLanguage) {
@@ -118,13 +118,13 @@ TEST_F(VqtoolShow, EmptySetShowsOnlyTheHeadAndCriteria) {
 }
 
 TEST_F(VqtoolShow, FailuresExitNonZero) {
-    EXPECT_EQ(RunVqtool(dir.path(), "show").status, 2);
-    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --bogus").status, 2);
-    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language").status, 2);
-    EXPECT_EQ(RunVqtool(dir.path(), "show a.meas b.meas").status, 2);
-    EXPECT_EQ(RunVqtool(dir.path(), "show missing.meas").status, 1);
-    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language deutsch").status, 1);
-    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --languages nowhere").status, 1);
+    EXPECT_EQ(RunVqtool(dir.path(), "show").status, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --bogus").status, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language").status, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "show a.meas b.meas").status, 64);
+    EXPECT_EQ(RunVqtool(dir.path(), "show missing.meas").status, 74);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --language deutsch").status, 74);
+    EXPECT_EQ(RunVqtool(dir.path(), "show set.meas --languages nowhere").status, 74);
     EXPECT_EQ(RunVqtool(dir.path(), "show --help").status, 0);
 }
 

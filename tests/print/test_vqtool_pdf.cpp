@@ -212,8 +212,8 @@ TEST(VqtoolPdf, PagesFollowTheOptionsAndTheCriteriaFile) {
     EXPECT_TRUE(FindWord(words, "24", 2));  // the 24th record opens page 2
     EXPECT_FALSE(FindWord(words, "24", 1));
 
-    // Charts and results, only results 0 and 29: one page, the charts as lossless images.
-    ASSERT_EQ(Vqtool(dir.path(), "obora.meas charts.pdf --charts --results --only 0,29").status, 0);
+    // Charts and results, only the first and the 30th result: one page, the charts as lossless images.
+    ASSERT_EQ(Vqtool(dir.path(), "obora.meas charts.pdf --charts --results --only 1,30").status, 0);
     words = Words(dir.file("charts.pdf"));
     EXPECT_EQ(PageCount(words), 1);
     EXPECT_TRUE(FindWord(words, "30"));
@@ -227,15 +227,15 @@ TEST(VqtoolPdf, NothingChosenIsRefusedWithoutAFile) {
     ScratchDir dir;
     WriteSet(dir, 2);
     const ShellRun run = Vqtool(dir.path(), "obora.meas out.pdf --rate --language english");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.out.find("Nothing is selected."), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
-    EXPECT_EQ(Vqtool(dir.path(), "missing.meas out.pdf --results").status, 1);
-    EXPECT_EQ(Vqtool(dir.path(), "obora.meas out.pdf --results --only 5").status, 2);
-    EXPECT_EQ(Vqtool(dir.path(), "obora.meas").status, 2);
+    EXPECT_EQ(Vqtool(dir.path(), "missing.meas out.pdf --results").status, 74);
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas out.pdf --results --only 3").status, 64);
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas").status, 64);
     // The set file is never written over.
     const std::vector<uint8_t> before = test::ReadBytes(dir.file("obora.meas"));
-    EXPECT_EQ(Vqtool(dir.path(), "obora.meas ./obora.meas --results").status, 2);
+    EXPECT_EQ(Vqtool(dir.path(), "obora.meas ./obora.meas --results").status, 64);
     EXPECT_EQ(test::ReadBytes(dir.file("obora.meas")), before);
 }
 

@@ -99,7 +99,7 @@ TEST(VqtoolReport, HeaderFieldsPagesAndMetadata) {
 
     // --info takes the place of the set's file; with charts the pages grow.
     WriteText(dir.file("other.txt"), "customer = Farm Smith\n");
-    ASSERT_EQ(Report(dir.path(), "obora.meas charts.pdf --charts --only 0,1,2 --info other.txt").status, 0);
+    ASSERT_EQ(Report(dir.path(), "obora.meas charts.pdf --charts --only 1,2,3 --info other.txt").status, 0);
     const std::string charts = Shell("pdfinfo '" + dir.file("charts.pdf") + "'").out;
     EXPECT_EQ(Field(charts, "Pages"), "2");
     EXPECT_EQ(Field(charts, "Subject"), "Farm Smith, 05-03-2021 14:07");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -675,6 +676,51 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
         EXPECT_EQ(d->ErrorCode, 0);
         d->close();
     }
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    bool checked = false;
+    d->openPrinterWindow = [&] {
+        TForm12 window(*d, d.get());
+        window.setShowDelay(50);
+        window.show();
+        EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(window.Button1->isDefault());  // "Set"
+        // The address field is named by its label, for a screen reader.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.MaskEdit1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(QAccessible::Name), window.Label3->text().remove(u'&'));
+        // Enter presses "Set": its question comes, answered No, so nothing is sent.
+        window.MaskEdit1->setText("00a0c6112233");
+        window.MaskEdit1->setFocus();
+        const std::size_t questions = w.prompts.shown.size();
+        w.prompts.yesNoAnswers = {false};
+        QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
+        EXPECT_EQ(w.prompts.shown.size(), questions + 1);
+        EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
+        // Tab: the field, "Set", "Cancel", as they stand.
+        QApplication::setActiveWindow(&window);
+        window.MaskEdit1->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> tabbed;
+        for (int i = 0; i < 3; ++i) {
+            tabbed.push_back(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(tabbed, (std::vector<QWidget*>{window.MaskEdit1, window.Button1, window.Button2}));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+        checked = true;
+    };
+    d->Button9Click();
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QMenuBar>
 
-#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -143,10 +142,9 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
         EXPECT_EQ(f.captions.languageName, "english");
         EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
         EXPECT_EQ(f.Pomoc1->title(), Caption("english", "Form1_Help_Caption"));
-        // The language button grows with its longer caption instead of being cut short.
-        auto* languageButton = f.menuBar()->cornerWidget(Qt::TopRightCorner)->findChild<QToolButton*>();
-        ASSERT_TRUE(languageButton);
-        EXPECT_GE(languageButton->width(), languageButton->sizeHint().width());
+        // The language item grows with its longer caption instead of being cut short.
+        EXPECT_GE(f.menuBar()->actionGeometry(f.Jzyk2).width(),
+                  16 + f.menuBar()->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
         EXPECT_EQ(f.windowTitle(), kTitle + Caption("english", "Form1_Not_commited_local_work"));
         EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
         EXPECT_EQ(c.Button2->text(), Caption("english", "Form15_Cancel_Caption"));

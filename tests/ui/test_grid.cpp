@@ -305,6 +305,9 @@ TEST(Grid, ExpandingTheTable) {
         w.start();
         TForm1& f = *w.form;
         f.setVisibleRowLimit(c.limit);
+        // Tall enough for the panel with nine rows, not a row taller: the table keeps its limit.
+        f.resize(1120, 760);
+        QCoreApplication::processEvents();
         WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.count));
         w.open("n.meas");
         const QRect normal = f.StringGrid1->geometry();

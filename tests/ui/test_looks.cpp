@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 
 #include "app/qt_translations.h"
 #include "ui_common/record_chart.h"
@@ -73,17 +72,17 @@ TEST_P(InLanguage, QtsOwnTextsFollowTheLanguage) {
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), polish ? "Anuluj" : "Cancel");
 }
 
-TEST_P(InLanguage, TheLanguageButtonSitsOnTheMenuTitlesLine) {
+TEST_P(InLanguage, TheLanguageItemSitsOnTheMenuTitlesLine) {
     WindowIn window(GetParam(), 0);
     TForm1& f = window.f();
     QMenuBar* bar = f.menuBar();
-    auto* language = bar->findChild<QToolButton*>(QStringLiteral("languageButton"));
-    ASSERT_NE(language, nullptr);
     const QRect title = bar->actionGeometry(f.PC->menuAction());
-    const QRect button(language->mapTo(bar, QPoint(0, 0)), language->size());
-    EXPECT_EQ(button.top(), title.top());
-    EXPECT_EQ(button.height(), title.height());
-    EXPECT_EQ(language->text(), ToQString(LookupCaption(f.captions, "Form1_Language_Caption")));
+    const QRect language = bar->actionGeometry(f.Jzyk2);
+    EXPECT_EQ(language.top(), title.top());
+    EXPECT_EQ(language.height(), title.height());
+    EXPECT_EQ(f.Jzyk2->text(), ToQString(LookupCaption(f.captions, "Form1_Language_Caption")));
+    // Room for the flag and the whole word beside it.
+    EXPECT_GE(language.width(), 16 + bar->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
 }
 
 TEST_P(InLanguage, MainWindowTextsFitTheirPlaces) {
@@ -139,7 +138,7 @@ TEST(QtTranslations, SwitchWithTheLanguage) {
     f.ApplyMainCaptions();
     QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
-    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("otwórz zestaw ..."));
+    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("Otwórz zestaw ..."));
 }
 
 TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {

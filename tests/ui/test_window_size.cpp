@@ -1,0 +1,196 @@
+// The main window at other sizes than its default: the table and strip take what a larger window
+// gives, a smaller one keeps the panel's check boxes and buttons in view by showing fewer rows,
+// only the client area scrolls, and the size and place come back at the next start.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/grid_rules.h"
+#include "app/results_grid.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+constexpr int kPitch = 31;  // a table row and its line
+
+TEST(FittedRows, GainWithTheExtraHeightAndGiveUpBelowThePanel) {
+    struct Case {
+        int count, limit, available, defaultHeight, bottom;
+        int change;
+    } cases[] = {
+        {15, 9, 875, 875, 715, 0},    // the default size: as it always was
+        {15, 9, 875 + 30, 875, 715, 0},   // less than a row more
+        {15, 9, 875 + 62, 875, 715, 2},   // two rows more
+        {15, 9, 2000, 875, 715, 6},       // every row of the set, no blank ones
+        {5, 9, 2000, 875, 595, 0},        // a small set has nothing to gain
+        {15, 9, 700, 875, 715, -1},       // 15 pixels short: one row given up
+        {15, 9, 300, 875, 715, -7},       // two rows kept, the client area scrolls
+        {1, 6, 300, 575, 445, -5},        // a single row is kept
+        {15, 6, 720, 575, 625, 3},        // taller than both the default and the panel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " results, limit " << c.limit << ", " << c.available
+                                        << " pixels");
+        EXPECT_EQ(FittedRowChange(c.count, c.limit, c.available, c.defaultHeight, c.bottom, kPitch), c.change);
+    }
+}
+
+TEST(FittedRows, TheTableKeepsItsBottomWhenExpandedAndIsTheOldOneWithoutAChange) {
+    for (int count : {0, 3, 9, 15, 40})
+        for (bool expanded : {false, true}) {
+            const GridGeometry old = expanded ? ExpandedGridGeometry(30, count, 9, 30, 260)
+                                              : NormalGridGeometry(30, count, 9, 30, 260);
+            const GridGeometry fitted = FittedGridGeometry(30, count, 9, 0, expanded, 30, 260);
+            if (!expanded || count > 9) {
+                EXPECT_EQ(fitted.top, old.top) << count;
+                EXPECT_EQ(fitted.height, old.height) << count;
+            }
+        }
+    const GridGeometry normal = FittedGridGeometry(30, 40, 9, 4, false, 30, 260);
+    EXPECT_EQ(normal.height, 30 * 11 + 15 + 4 * kPitch);
+    const GridGeometry expanded = FittedGridGeometry(30, 40, 9, 4, true, 30, 260);
+    EXPECT_EQ(expanded.top + expanded.height, normal.top + normal.height);
+    EXPECT_EQ(expanded.height - normal.height, 9 * 30 + 10);
+    EXPECT_EQ(FittedGridGeometry(30, 3, 9, -7, false, 30, 260).height, 30 * 5 + 15 - kPitch);
+}
+
+// Scrolled rows the table shows: its viewport holds the fixed rows and whole pitches below.
+int ShownRows(const ResultsGrid* grid) { return (grid->viewport()->height() - 2 * kPitch) / kPitch; }
+
+bool InView(const TForm1& f, const QWidget* control) {
+    const QRect at(control->mapTo(f.ClientScroll->viewport(), QPoint(0, 0)), control->size());
+    return f.ClientScroll->viewport()->rect().contains(at);
+}
+
+TEST(WindowSize, TheTableAndStripFollowTheWindow) {
+    struct Case {
+        QSize window;
+        int results;
+        int rows;         // rows the table shows
+        int stripWidth;   // and the table's width
+        bool scrolls;     // the client area scrolls vertically
+    } cases[] = {
+        {{1120, 760}, 15, 9, 1020, false},    // the panel with its nine rows, the old layout
+        {{1600, 1100}, 15, 15, 1500, false},  // wider and taller: every result, a wider strip
+        {{1600, 1100}, 4, 4, 1500, false},    // a short set: no blank rows
+        {{1280, 690}, 15, 7, 1180, false},    // maximised on 1280 x 720 (150 % of 1920 x 1080)
+        {{1120, 560}, 15, 3, 1020, false},    // shorter: fewer rows, buttons in view
+        {{700, 380}, 15, 2, 1020, true},      // too small even for two rows: the client scrolls
+        {{2600, 760}, 15, 9, 2002, false},    // the strip no wider than its picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << " x " << c.window.height() << ", " << c.results
+                                        << " results");
+        StartedWindow w;
+        w.start();
+        TForm1& f = *w.form;
+        f.setVisibleRowLimit(9);
+        f.resize(c.window);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.size(), c.window);
+        WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.results));
+        w.open("n.meas");
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(ShownRows(f.StringGrid1), c.rows);
+        EXPECT_EQ(f.ScrollBox1->width(), c.stripWidth);
+        EXPECT_EQ(f.StringGrid1->width(), c.stripWidth);
+        EXPECT_EQ(f.StringGrid1->colWidth(1), 993 + c.stripWidth - 1020);
+        // "Wyjście" ends where the strip ends; the buttons keep their spacing.
+        EXPECT_EQ(f.Button1->geometry().right(), f.ScrollBox1->geometry().right());
+        EXPECT_EQ(f.Button1->x() - f.Button5->x(), 125);
+        EXPECT_EQ(f.CheckBox3->x(), f.ScrollBox1->x());
+        EXPECT_EQ(f.ClientScroll->verticalScrollBar()->maximum() > 0, c.scrolls);
+        if (!c.scrolls) {
+            for (const QWidget* control : std::initializer_list<const QWidget*>{
+                     f.CheckBox3, f.CheckBox4, f.Label6, f.Button3, f.Button5, f.Button1})
+                EXPECT_TRUE(InView(f, control)) << control->objectName().toStdString();
+        }
+        EXPECT_EQ(f.expandState(), c.results > c.rows ? ExpandState::Collapsed : ExpandState::NotExpandable);
+    }
+}
+
+TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    f.setVisibleRowLimit(9);
+    f.resize(1120, 760);
+    QCoreApplication::processEvents();
+    WriteSetFile(w.dir.file("n.meas"), GoodRecords(20));
+    w.open("n.meas");
+    const QRect first = f.StringGrid1->geometry();
+    EXPECT_EQ(ShownRows(f.StringGrid1), 9);
+
+    f.resize(1400, 760 + 3 * kPitch);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownRows(f.StringGrid1), 12);
+    EXPECT_EQ(f.fittedRowLimit(), 12);
+    EXPECT_EQ(f.StringGrid1->width(), 1300);
+    EXPECT_TRUE(InView(f, f.Button1));
+
+    // Expanding shows the rest of the set above, the bottom staying.
+    const QRect normal = f.StringGrid1->geometry();
+    f.StringGrid1FixedCellClick(0, 0);
+    EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+    EXPECT_EQ(ShownRows(f.StringGrid1), 20);
+    EXPECT_EQ(f.StringGrid1->geometry().bottom(), normal.bottom());
+
+    // Tall enough for the whole set: nothing left to expand.
+    f.resize(1400, 1300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.expandState(), ExpandState::NotExpandable);
+    EXPECT_EQ(ShownRows(f.StringGrid1), 20);
+    EXPECT_TRUE(InView(f, f.Button1));
+
+    // Back to the old size: the old table.
+    f.resize(1120, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.StringGrid1->geometry(), first);
+    EXPECT_EQ(f.ScrollBox1->width(), 1020);
+    EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+}
+
+TEST(WindowSize, ResizableAndMaximisable) {
+    StartedWindow w;
+    w.start();
+    TForm1& f = *w.form;
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_LT(f.minimumWidth(), f.defaultSize().width());
+    EXPECT_LT(f.minimumHeight(), f.defaultSize().height());
+    EXPECT_GT(f.maximumWidth(), 4000);
+    EXPECT_GT(f.maximumHeight(), 4000);
+    EXPECT_EQ(f.size(), f.defaultSize());
+}
+
+TEST(WindowSize, SizeAndPlaceComeBackAtTheNextStart) {
+    ProgramDir dir;
+    ScriptedPrompts prompts;
+    {
+        TForm1 first(prompts);
+        first.openDeviceSettings = nullptr;
+        first.show();
+        first.setGeometry(QRect(QPoint(40, 30), QSize(1300, 840)));
+        QCoreApplication::processEvents();
+        first.close();
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(dir.file("window_place")));
+    {
+        TForm1 second(prompts);
+        EXPECT_EQ(second.size(), QSize(1300, 840));
+        EXPECT_EQ(second.geometry().topLeft(), QPoint(40, 30));
+    }
+    // A damaged file is ignored: the default size.
+    dir.write("window_place", "not a geometry\n");
+    TForm1 third(prompts);
+    EXPECT_EQ(third.size(), third.defaultSize());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
