@@ -21,14 +21,15 @@
 namespace vq {
 namespace {
 
-// lib/vq-service/ beside the program's bin/ folder: the build tree keeps its programs one folder
-// deep (app/, tools/, tests/) and the library in lib/vq-service/ too. Never the working folder.
+// lib/vq-service/modules/ beside the program's bin/ folder: the build tree keeps its programs one
+// folder deep (app/, tools/, tests/) and the library in lib/vq-service/modules/ too. Never the
+// working folder.
 const UpdateFtp* LoadUpdateFtp() {
     static const UpdateFtp* const ftp = []() -> const UpdateFtp* {
         std::error_code ec;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec) return nullptr;
-        const std::filesystem::path library = program.parent_path().parent_path() / "lib" / "vq-service" / kUpdateFtpLibrary;
+        const std::filesystem::path library = program.parent_path().parent_path() / "lib" / "vq-service" / "modules" / kUpdateFtpLibrary;
         void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             std::fprintf(stderr, "vq-service: the FTP client cannot be loaded: %s\n", ::dlerror());

@@ -15,8 +15,9 @@ foreach(program vq-service vqtool vq-sim)
   endif()
 endforeach()
 
-# The update engine's FTP client, loaded from lib/vq-service/ beside bin/ (ftp/).
-install(TARGETS vq_update_ftp LIBRARY DESTINATION lib/vq-service)
+# The update engine's FTP client (ftp/), loaded from lib/vq-service/modules/ beside bin/: a folder
+# of its own, which the package does not run ldconfig for.
+install(TARGETS vq_update_ftp LIBRARY DESTINATION lib/vq-service/modules)
 
 install(FILES languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp
         DESTINATION ${VQ_DATA_DIR}/languages)
