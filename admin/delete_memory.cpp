@@ -14,7 +14,9 @@ constexpr int kCountWaitMs = 1000;
 
 }  // namespace
 
-DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<bool()>& confirm) {
+DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<bool()>& confirm,
+                           std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     DeleteOutcome out;
     if (!confirm || !confirm()) {
         out.declined = true;
@@ -28,6 +30,10 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
         return out;
     }
     link.pause(kSettlePauseMs);
+    if (stop.stop_requested()) {
+        out.cancelled = true;
+        return out;
+    }
 
     static const uint8_t kQuery[] = {'#', 'M', 'Q', '\r'};
     static const uint8_t kHash = '#';
@@ -45,12 +51,12 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
 }
 
 int DeleteDeviceMemory(Link& link, int& storedCount, Messages& messages, const CaptionTable& captions,
-                       DeleteOutcome* outcome) {
+                       DeleteOutcome* outcome, std::stop_token stop) {
     const std::u16string title = LookupCaption(captions, "Form1_Attention_Caption");
     DeleteOutcome out = DeleteMemory(link, storedCount, [&] {
         return messages.askYesNo(LookupCaption(captions, "Form1_Delete_Make_Sure_Caption"), title,
                                  MessageIcon::Question);
-    });
+    }, stop);
     if (outcome) *outcome = out;
     if (out.commError != 0) {
         messages.show(CommErrorText(captions, out.commError), title, MessageIcon::Error);

@@ -26,8 +26,8 @@ int ReadVersion(Link& link, SettingsValues& values) {
 
 int ReadCount(Link& link, SettingsValues& values) {
     int count = 0;
-    if (QueryDevice(link, "#MQ\r", 5) != 0) return kSettingsCountFailed;
-    // A reply that begins with "#" but holds no number is a failed count query.
+    // Only "#" and four digits is a count: a late version reply ("#4.73") is read past.
+    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return kSettingsCountFailed;
     if (!ParseCountReply(link.replyBuffer(), 5, count)) return kSettingsCountFailed;
     values.storedCount = count;
     return 0;
@@ -48,11 +48,28 @@ int ReadClock(Link& link, SettingsValues& values, Messages& messages) {
 
 }  // namespace
 
-SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages, bool answerBootLoader) {
+SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages, bool answerBootLoader,
+                                std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     SettingsRead out;
+    // Each step, unless a stop came: then the read ends there, without an error.
+    auto step = [&](int code, bool& read) {
+        if (stop.stop_requested()) {
+            out.cancelled = true;
+            return false;
+        }
+        out.errorCode = code;
+        read = code == 0;
+        return read;
+    };
     static const uint8_t kPrompt = '?';
     uint8_t byte = 0;
-    if (link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1) {
+    const bool prompted = link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1;
+    if (stop.stop_requested()) {
+        out.cancelled = true;
+        return out;
+    }
+    if (prompted) {
         out.bootLoader = true;
         if (answerBootLoader) {
             static const uint8_t kAnswer = 'u';
@@ -60,14 +77,8 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
         }
         return out;
     }
-    if ((out.errorCode = ReadVersion(link, values)) != 0) return out;
-    out.versionRead = true;
-    if ((out.errorCode = ReadCount(link, values)) != 0) return out;
-    out.countRead = true;
-    if ((out.errorCode = ReadAutoOff(link, values)) != 0) return out;
-    out.autoOffRead = true;
-    if ((out.errorCode = ReadClock(link, values, messages)) != 0) return out;
-    out.clockRead = true;
+    step(ReadVersion(link, values), out.versionRead) && step(ReadCount(link, values), out.countRead) &&
+        step(ReadAutoOff(link, values), out.autoOffRead) && step(ReadClock(link, values, messages), out.clockRead);
     return out;
 }
 
@@ -168,7 +179,7 @@ int SetClockFromPc(Link& link, SettingsValues& values) {
 }
 
 int ReadPrinterAddress(Link& link, SettingsValues& values) {
-    if (QueryDevice(link, "#PM\r", 15) != 0) return kSettingsPrinterFailed;
+    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return kSettingsPrinterFailed;
     std::string address;
     if (!ParsePrinterReply(link.replyBuffer(), 15, address)) return kSettingsPrinterFailed;
     values.printerAddress = address;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -59,14 +60,16 @@ struct SettingsRead {
     bool bootLoader = false;  // the VQ answered the probe from its boot loader; nothing was read
     bool answerSent = false;  // ... and "u" went out
     int errorCode = 0;        // 16, 1, 2 or 3 of the step that failed; 0 when all was read
+    bool cancelled = false;   // stopped before the end; no error, the steps flagged below were read
     bool versionRead = false, countRead = false, autoOffRead = false, clockRead = false;
 };
 
 // The read sequence: the boot-loader probe (1 s for a "?"; answered "u" when answerBootLoader),
 // then version, count, switch-off time and printer word, clock. A clock reply that does not
 // convert shows kClockScanErrorText through `messages` before it is asked again.
+// A stop requested through `stop` ends it before its next step (cancelled).
 SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages,
-                                bool answerBootLoader = true);
+                                bool answerBootLoader = true, std::stop_token stop = {});
 
 // "#PO\r" until both fields convert (at most kSettingsParseTries queries): 0 or error 2.
 int ReadAutoOff(Link& link, SettingsValues& values);

@@ -2,6 +2,8 @@
 #include "admin/download.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 #include "base/regular_file.h"
@@ -17,18 +19,21 @@ constexpr int kCountPauseMs = 100;
 constexpr int kDumpSendWaitMs = 1;
 constexpr int kBlockWaitMs = 5000;
 constexpr int kAfterClosePauseMs = 1000;
+constexpr int kTailQuietMs = 1000;
 
 const uint8_t kHash = '#';
 
 const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
 
-int AskCount(Link& link) {
+int AskCount(Link& link, const std::stop_token& stop) {
     static const char kQuery[] = "#MQ\r";
     int r = kExchangeTimeout;
-    for (int tries = 0; tries < kCountQueryTries; ++tries) {
+    for (int tries = 0; tries < kCountQueryTries && !stop.stop_requested(); ++tries) {
         // A late reply to an earlier request would be read as this count.
         link.discardInput();
         r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
+        // "#" and four digits only: any other reply beginning with "#" is a late one, asked past.
+        if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = kExchangeWrongPrefix;
         link.pause(kCountPauseMs);
         if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
     }
@@ -38,8 +43,8 @@ int AskCount(Link& link) {
 // One block into the reply buffer; `reads` counts every block read of the download. A block
 // that is not "#" and 4096 upper-case hex digits (a stray or late reply inside it, other digits)
 // fails like one that does not begin with "#": it is read again and never written.
-bool ReadBlock(Link& link, int& reads) {
-    for (;;) {
+bool ReadBlock(Link& link, int& reads, const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
         const int before = reads++;
         int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kBlockWaitMs);
         if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = kExchangeWrongPrefix;
@@ -47,14 +52,67 @@ bool ReadBlock(Link& link, int& reads) {
         bool repeatable = r == kExchangeTimeout || r == kExchangeWrongPrefix;
         if (!repeatable || before > kBlockRepeatCounterLimit) return false;
     }
+    return false;
 }
+
+// After a cancel inside the dump the VQ goes on sending it; nothing stops a dump. Its tail (at
+// most `tailBytes`) is read and dropped until it has come or the line has been quiet for a second,
+// so the next request is not answered by it. `abandon` (the program ending) ends this too.
+void DrainDump(Link& link, std::size_t tailBytes, const std::stop_token& abandon) {
+    LinkStopScope stopping(link, abandon);
+    uint8_t scrap[512];
+    while (tailBytes > 0 && !abandon.stop_requested()) {
+        const std::size_t n = std::min(tailBytes, sizeof scrap);
+        const int r = link.exchange(nullptr, 0, scrap, n, nullptr, 0, kTailQuietMs);
+        if (r != 0) return;  // quiet (the VQ has stopped) or the link failed
+        tailBytes -= n;
+    }
+}
+
+// The set file being written; closed (and, when asked, removed) however the download ends.
+class SetFileWriter {
+public:
+    explicit SetFileWriter(std::string path) : path_(std::move(path)) {
+        // "x": the name is new; never append to a set that appeared meanwhile.
+        file_ = std::fopen(path_.c_str(), "wbx");
+    }
+    ~SetFileWriter() {
+        if (file_) std::fclose(file_);
+        if (removeOnClose_) std::remove(path_.c_str());
+    }
+    SetFileWriter(const SetFileWriter&) = delete;
+    SetFileWriter& operator=(const SetFileWriter&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    bool writeSlot(const RecordSlot& slot) {
+        return std::fwrite(slot.data(), 1, slot.size(), file_) == slot.size() && std::fflush(file_) == 0;
+    }
+    bool close() {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+    void removeOnClose() { removeOnClose_ = true; }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool removeOnClose_ = false;
+};
 
 }  // namespace
 
 DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std::string& dir,
-                            int& storedCount, const DownloadProgress& progress) {
+                            int& storedCount, const DownloadProgress& progress, std::stop_token stop,
+                            std::stop_token abandon) {
+    LinkStopScope stopping(link, stop);
     DownloadOutcome out;
-    if (AskCount(link) < 0) {
+    const int asked = AskCount(link, stop);
+    if (stop.stop_requested()) {
+        out.cancelled = true;
+        return out;
+    }
+    if (asked < 0) {
         out.errorCode = kDownloadCountFailed;
         return out;
     }
@@ -78,9 +136,8 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
         return out;
     }
     const std::string path = folder + "/" + name;
-    // "x": the name is new; never append to a set that appeared meanwhile.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (file == nullptr) {
+    SetFileWriter file(path);
+    if (!file.isOpen()) {
         out.errorCode = kDownloadFileFailed;
         return out;
     }
@@ -91,28 +148,38 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     link.discardInput();
     if (link.exchange(Bytes(kDump), 4, nullptr, 0, nullptr, 0, kDumpSendWaitMs) < 0) {
         out.errorCode = kDownloadCountFailed;
-        std::fclose(file);
         return out;
     }
 
     int reads = 0;
     RecordSlot slot{};
     for (int i = 0; i < count; ++i) {
-        if (!ReadBlock(link, reads)) {
+        if (!ReadBlock(link, reads, stop)) {
+            if (stop.stop_requested()) break;
             out.errorCode = kDownloadBlockFailed;
-            std::fclose(file);
             return out;
         }
         DecodeMemoryBlock(link.replyBuffer(), slot);
-        if (std::fwrite(slot.data(), 1, slot.size(), file) != slot.size() || std::fflush(file) != 0) {
+        if (!file.writeSlot(slot)) {
             out.errorCode = kDownloadFileFailed;
-            std::fclose(file);
             return out;
         }
         ++out.blocksWritten;
         if (progress) progress(i + 1, count);
     }
-    if (std::fclose(file) != 0) {
+    if (out.blocksWritten < count) {
+        // Cancelled: the slots received whole stay, a file without any goes. The block under way
+        // was read in part; the rest of the dump is at most the blocks after it.
+        out.cancelled = true;
+        DrainDump(link, static_cast<std::size_t>(count - out.blocksWritten) * kMemoryBlockSize, abandon);
+        if (out.blocksWritten == 0) {
+            file.removeOnClose();
+            out.fileName.clear();
+        }
+        if (!file.close()) out.errorCode = kDownloadFileFailed;
+        return out;
+    }
+    if (!file.close()) {
         out.errorCode = kDownloadFileFailed;
         return out;
     }
@@ -140,6 +207,13 @@ void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, cons
     if (outcome.noMeasurements) {
         messages.show(LookupCaption(captions, "Form5_No_Measurements_Caption"),
                       LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Warning);
+        return;
+    }
+    if (outcome.cancelled) {
+        char kept[32];
+        std::snprintf(kept, sizeof kept, " %d / %d", outcome.blocksWritten, outcome.count);
+        messages.show(LookupCaption(captions, "Form5_Cancelled_Caption") + ToU16(kept),
+                      LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
         return;
     }
     if (!outcome.fileReopened) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "lang/caption_table.h"
@@ -27,6 +28,7 @@ struct DownloadOutcome {
     int blocksWritten = 0;        // whole slots in the file
     bool fileReopened = false;    // the finished file could be opened for the length check
     bool lengthOk = false;        // its length is count x 2048
+    bool cancelled = false;       // stopped by the user: the file keeps the blocksWritten whole slots
 };
 
 // (blocks done, blocks in all) after every block written.
@@ -34,11 +36,17 @@ using DownloadProgress = std::function<void(int done, int total)>;
 
 // Asks for the count, creates the next set file of `deviceName` in `dir`, requests the dump and
 // writes one slot a block. `storedCount` takes the count read. Pauses go through the link.
+// A stop requested through `stop` ends it at its next exchange, cancelled: the set file keeps
+// the slots received whole (none: no file is left). A VQ cannot be told to end its dump, so the
+// rest of it is read and dropped first, which leaves the link usable; `abandon` (the program
+// ending) skips that too.
 DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std::string& dir,
-                            int& storedCount, const DownloadProgress& progress = {});
+                            int& storedCount, const DownloadProgress& progress = {},
+                            std::stop_token stop = {}, std::stop_token abandon = {});
 
-// The closing messages of a finished download: no measurements (warning), or the length check
-// ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information). Error codes are left to
+// The closing messages of a finished download: no measurements (warning), the length check
+// ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information), or a cancelled download
+// with the results kept ("Form5_Cancelled_Caption" and "N / COUNT", information). Error codes are left to
 // the window's timer, which shows them as communication errors.
 void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions);
 

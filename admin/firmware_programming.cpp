@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 
@@ -20,18 +21,20 @@ constexpr int kBlockWaitMs = 2000;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
-// The file's size as stored, or -1 when it does not open; `ivLast` is its 16th byte (the last byte
-// of the container's initial vector), 0 for a shorter file.
-long FileSize(const std::string& fileName, uint8_t& ivLast) {
+// The checks of CheckFirmwareFile through the regular-file rule, and the file's 16th byte (the last
+// byte of the container's initial vector, 0 for a shorter file) as `ivLast`.
+int CheckFile(const std::string& fileName, long& size, uint8_t& ivLast) {
     ivLast = 0;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return -1;
+    size = -1;
+    std::FILE* file = OpenRegularFile(fileName);
+    if (!file) return kProgramBadFile;
     struct stat info {};
-    long size = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : -1;
+    if (::fstat(::fileno(file), &info) == 0) size = static_cast<long>(info.st_size);
     uint8_t iv[16];
-    if (size >= 16 && std::fread(iv, 1, sizeof iv, file) == sizeof iv) ivLast = iv[15];
+    if (size >= 16 && size <= kFirmwareFileLimit && std::fread(iv, 1, sizeof iv, file) == sizeof iv) ivLast = iv[15];
     std::fclose(file);
-    return size;
+    if (size < 0) return kProgramBadFile;
+    return size > kFirmwareFileLimit ? kProgramTooLarge : kProgramOk;
 }
 
 // The length of the text a container of `fileSize` bytes holds: its blocks between the initial
@@ -52,9 +55,15 @@ int AnswerBootLoader(Link& link) {
     return 0;
 }
 
+}  // namespace
+
 int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
-                 const ProgrammingHooks& hooks) {
+                 const ProgrammingHooks& hooks, const std::stop_token& stop) {
     static const uint8_t kAt = '@';
+    // The hand-over: "#PG" may put the VQ into its boot loader, and a byte to a waiting boot loader
+    // starts its programming; from here on nothing stops it.
+    if (stop.stop_requested()) return kProgramCancelled;
+    if (hooks.handedOver) hooks.handedOver();
     if (state == BootLoaderState::NotEntered) {
         if (QueryDevice(link, "#PG\r", 3) != 0) return kProgramNoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return kProgramPgNotOk;
@@ -87,14 +96,16 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderS
     return kProgramOk;
 }
 
-}  // namespace
+int CheckFirmwareFile(const std::string& fileName, long& size) {
+    uint8_t ivLast = 0;
+    return CheckFile(fileName, size, ivLast);
+}
 
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
-                    const ProgrammingHooks& hooks) {
+                    const ProgrammingHooks& hooks, std::stop_token stop) {
+    long fileSize = 0;
     uint8_t ivLast = 0;
-    const long fileSize = FileSize(fileName, ivLast);
-    if (fileSize < 0) return kProgramBadFile;
-    if (fileSize > kFirmwareFileLimit) return kProgramTooLarge;
+    if (const int checked = CheckFile(fileName, fileSize, ivLast); checked != kProgramOk) return checked;
     std::string text;
     // A container that does not verify, or whose text is not whole pairs of upper-case hex
     // digits, never reaches the VQ: an empty text, an odd one, and one with a zero byte inside
@@ -109,7 +120,7 @@ int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey&
     std::memcpy(work.data(), text.data(), text.size());
     WipeText(text);
     if (hooks.progressMaximum) hooks.progressMaximum(FirmwareProgressMaximum(fileSize), FirmwareBlockCount(fileSize));
-    return SendFirmware(link, work, fileSize, state, hooks);
+    return SendFirmware(link, work, fileSize, state, hooks, stop);
 }
 
 }  // namespace vq

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <utility>
 
 #include "container/container.h"
 #include "link/link.h"
@@ -21,6 +23,7 @@ inline constexpr int kProgramNoAt = -7;         // no "@" after "w"
 inline constexpr int kProgramMarkerSend = -8;   // a block marker 0x01 not sent
 inline constexpr int kProgramBlockFailed = -9;  // a block not sent or not acknowledged
 inline constexpr int kProgramEndSend = -10;     // the end marker 0x00 not sent
+inline constexpr int kProgramCancelled = -11;   // stopped before the VQ was handed to its boot loader
 
 inline constexpr long kFirmwareFileLimit = 64256;  // 0xFB00
 inline constexpr int kFirmwareBlockBytes = 128;
@@ -32,6 +35,9 @@ inline constexpr char kFirmwareFill = 'F';
 struct ProgrammingHooks {
     // Once the boot loader is entered ("#OK"): the link check and the window's timer stop.
     std::function<void()> stopTimers;
+    // The hand-over, before "#PG" (or the first byte to a waiting boot loader): from here on the
+    // programming cannot be stopped.
+    std::function<void()> handedOver;
     // The progress bar's maximum and the number of blocks that will be sent, before anything is
     // sent.
     std::function<void(int maximum, long blocks)> progressMaximum;
@@ -44,6 +50,11 @@ struct ProgrammingHooks {
 inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
+// The checks of a firmware file that need no key, made before the link is opened: 0 and its
+// size for a regular file of at most kFirmwareFileLimit bytes; -99 when it does not open or is
+// no regular file (a FIFO, a device or a folder is never waited on), -98 when it is larger.
+int CheckFirmwareFile(const std::string& fileName, long& size);
+
 // Where the VQ is when the programming starts.
 enum class BootLoaderState {
     NotEntered,  // it runs its firmware: "#PG\r" switches it over
@@ -51,16 +62,25 @@ enum class BootLoaderState {
     Answered,    // it waits in its boot loader and has been answered (the settings dialog's probe)
 };
 
+// The sending of a checked and decrypted firmware: `work` holds its hex text (at least fileSize
+// characters, "F" past the text); from `state` the boot loader brought to where it takes "w",
+// then the blocks, each taken only when the VQ answers it with "@", and the end marker.
+int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
+                 const ProgrammingHooks& hooks, const std::stop_token& stop = {});
+
 // Checks and decrypts `fileName` before anything is sent, then brings the VQ's boot loader to
 // the point where it takes "w" (from `state`), and sends the firmware block by block. Every block
-// counts as taken only when the VQ answers it with "@".
+// counts as taken only when the VQ answers it with "@". A stop requested through `stop` ends it
+// with kProgramCancelled until the VQ is handed over to its boot loader (before "#PG", or the
+// first byte to a boot loader that waits); from there on it runs to its end.
 int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
-                    const ProgrammingHooks& hooks = {});
+                    const ProgrammingHooks& hooks = {}, std::stop_token stop = {});
 // bootLoaderActive: the settings dialog found the boot loader waiting and answered it.
 inline int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
-                           const ProgrammingHooks& hooks = {}) {
+                           const ProgrammingHooks& hooks = {}, std::stop_token stop = {}) {
     return ProgramFirmware(link, fileName, key,
-                           bootLoaderActive ? BootLoaderState::Answered : BootLoaderState::NotEntered, hooks);
+                           bootLoaderActive ? BootLoaderState::Answered : BootLoaderState::NotEntered, hooks,
+                           std::move(stop));
 }
 
 // Whether a programming that ended with `result` had the VQ leave its normal mode: it answered

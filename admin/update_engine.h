@@ -5,6 +5,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/container.h"
@@ -91,6 +92,23 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
 int CompareVersions(const std::string& a, const std::string& b);
 // Newest first; versions that compare equal keep the server's order.
 void SortNewestFirst(std::vector<std::string>& versions);
+
+// The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
+inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
+    const std::string_view extension = kFirmwareExtension;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.

@@ -1,7 +1,6 @@
 // The unattended start of --check-start.
 #include "app/check_start.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -48,7 +47,7 @@ void ReportStartAndQuit(TForm1& form, int limitMs) {
         poll->stop();
         delete clock;
         form.close();
-        QCoreApplication::exit(cameUp ? 0 : 1);
+        emit form.programEndRequested(cameUp ? 0 : 1);
     });
     poll->start(100);
 }

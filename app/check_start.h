@@ -19,7 +19,8 @@ public:
 };
 
 // Once the supervisor's first tick is over, prints "local work: TITLE" or "with the VQ: TITLE"
-// on the standard output and ends the program with 0; after `limitMs` without either, with 1.
+// on the standard output and asks for the end of the program with 0 (the window's
+// programEndRequested); after `limitMs` without either, with 1.
 void ReportStartAndQuit(TForm1& form, int limitMs = 20000);
 
 }  // namespace vq

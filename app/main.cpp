@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
         form = std::make_unique<TForm1>(prompts);
         form->installedDataFolder = vq::InstalledDataFolder();
         boxes.setParent(form.get());
+        // The windows ask for the end of the program; only here is it ended.
+        QObject::connect(form.get(), &TForm1::programEndRequested, &app,
+                         [](int exitCode) { QCoreApplication::exit(exitCode); });
         form->show();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("VQ-SERVICE"), QString::fromLocal8Bit(e.what()));

@@ -3,26 +3,13 @@
 
 namespace vq {
 
-namespace {
-
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
-
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices) {
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop) {
+    LinkStopScope stopping(link, stop);
     int result = kOpenNotFound;
     for (const KnownDevice& device : devices) {
+        if (stop.stop_requested()) return kOpenCancelled;
         result = link.open(device);
+        if (result != kOpenOk && stop.stop_requested()) return kOpenCancelled;
         if (result == kOpenOk) break;
     }
     return result;
@@ -91,7 +78,9 @@ void ConnectionSupervisor::connectStep() {
         host_.setTitle(kProgramTitle + text("Form1_Comited_to_Caption") + ToU16(host_.deviceName()));
     } else {
         values_.connected = 0;
-        if (result == kOpenConnectFailed || result == kOpenNotFound) {
+        if (result == kOpenCancelled) {
+            // Stopped because the window closes: no box.
+        } else if (result == kOpenConnectFailed || result == kOpenNotFound) {
             messages_.show(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
                            MessageIcon::Error);
         } else {

@@ -3,6 +3,7 @@
 // Plain C++: the main window supplies the controls through SupervisorHost.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,15 @@ namespace vq {
 inline constexpr char16_t kProgramTitle[] = u"VQ-SERVICE   ";
 
 // Tries the entries in list order and stops at the first that connects. 4 for an empty list,
-// else the result of the last attempt (0 when one connected).
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices);
+// else the result of the last attempt (0 when one connected); 5 when `stop` was requested
+// before an attempt or during a failed one.
+int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop = {});
 
 class SupervisorHost {
 public:
     virtual ~SupervisorHost() = default;
-    // The connection attempt over the known VQs; 0 when one connected.
+    // The connection attempt over the known VQs, run off the window thread while the window
+    // goes on; 0 when one connected, 5 when it was stopped.
     virtual int connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;

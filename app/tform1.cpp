@@ -22,12 +22,15 @@
 
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
+#include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"
 #include "print/report_texts.h"
+#include "ui_common/ui_wait.h"
 
+using vq::PlainLabel;
 using vq::ToQString;
 
 namespace {
@@ -116,9 +119,10 @@ void TForm1::FormCreate() {
     createPanel();
     createShortcuts();
     createAdministration();
+    print.endProgram = [this](int code) { emit programEndRequested(code); };
     restoreWindowPlace();
 
-    Label1 = new QLabel(QStringLiteral("Label1"), client);
+    Label1 = PlainLabel(client, QStringLiteral("Label1"));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(TahomaPixels(21));
 
@@ -253,7 +257,7 @@ void TForm1::createPanel() {
     strip->setFixedSize(imagePos.x() + vq::kChartWidth, imagePos.y() + vq::kChartHeight);
     ScrollBox1->setWidget(strip);
 
-    Label4 = new QLabel(Panel1);
+    Label4 = PlainLabel(Panel1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->move(ScrollBox1->x(), ScrollBox1->y() - 25);
     Label4->hide();
@@ -285,7 +289,7 @@ void TForm1::createPanel() {
     makeBox(CheckBox4, "CheckBox4", QStringLiteral("Oceń"), &TForm1::CheckBox4Click);
     CheckBox3->move(ScrollBox1->x(), 0);
 
-    Label6 = new QLabel(Panel1);
+    Label6 = PlainLabel(Panel1);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setFont(StringGrid1->font());
     Label6->hide();
@@ -307,10 +311,10 @@ void TForm1::createPanel() {
     makeButton(Button1, "Button1", QStringLiteral("Wyjście"), &TForm1::Button1Click);
     placePanelButtons();
 
-    Label2 = new QLabel(Panel1);
+    Label2 = PlainLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
-    Label7 = new QLabel(Panel1);
+    Label7 = PlainLabel(Panel1);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setFont(TahomaPixels(19));
     QPalette grey = Label7->palette();
@@ -382,7 +386,6 @@ void TForm1::FormActivate() {
         Timer3->stop();
         Timer1->stop();
         emit startupFinished(result);
-        QCoreApplication::exit(1);
     };
 
     // Only whether the settings are there: decrypting them (key stretching, milliseconds) waits
@@ -429,16 +432,20 @@ void TForm1::setServerSettings(const vq::ServerSettings& settings) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Not while a link sequence runs off the window thread: it still uses the link.
+    // Not while a link sequence runs off the window thread: it still uses the link. It is told to
+    // stop, and the window closes once it has ended.
     if (supervisor_.sequenceRunning()) {
+        closeAsked_ = true;
+        stopOnClose_.request_stop();
         event->ignore();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
     Timer4->stop();
+    // The half second before the link closes, with the window still painting.
+    vq::WaitLettingTimersTick(500);
     link.close();
     set.release();
     set = vq::MeasurementSet{};
@@ -448,6 +455,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     captions.languageText.clear();
     saveWindowPlace();
     event->accept();
+}
+
+void TForm1::closeIfAsked() {
+    if (closeAsked_ && !supervisor_.sequenceRunning()) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TForm1::showModalAtOffset(QDialog& window) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,8 @@ public:
     void OpenSetFile();
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
-    int DeleteDeviceMemory(vq::Link& via);
+    // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
+    int DeleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
     bool ratingSwitch() const;
 
     // Lays the window's controls out for the size of its client area (tform1_fit.cpp).
@@ -168,6 +170,9 @@ public:
 signals:
     // The first activation has ended, well or not.
     void startupFinished(StartupResult result);
+    // The window asks to end the program with `exitCode` (a language that cannot be loaded);
+    // main decides.
+    void programEndRequested(int exitCode);
 
 public slots:
     void FormActivate();
@@ -225,6 +230,8 @@ private:
     void saveWindowPlace();
     void collapseGrid();
     void showModalAtOffset(QDialog& window);
+    // A close that came while a sequence ran, once the sequence has ended.
+    void closeIfAsked();
     void endPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
@@ -271,4 +278,8 @@ private:
     vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
     int selectedRow_ = -1;
     std::unique_ptr<LivePreviewSide> preview_;
+    // Requested by a close while a sequence of this window runs: the sequence stops, then the
+    // window closes.
+    std::stop_source stopOnClose_;
+    bool closeAsked_ = false;
 };

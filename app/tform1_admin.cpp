@@ -26,9 +26,17 @@ void TForm1::pobierz1Click() {
     window.exec();
 }
 
-int TForm1::DeleteDeviceMemory(vq::Link& via) {
+int TForm1::DeleteDeviceMemory(vq::Link& via, std::stop_token cancel) {
     int result = 0;
     vq::UiThreadMessages boxes(prompts_);
-    vq::RunLinkSequence(supervisor_, [&] { result = vq::DeleteDeviceMemory(via, device.storedCount, boxes, captions); });
+    int storedCount = device.storedCount;
+    std::stop_source stop;
+    std::stop_callback onClose(stopOnClose_.get_token(), [&stop] { stop.request_stop(); });
+    std::stop_callback onCancel(cancel, [&stop] { stop.request_stop(); });
+    vq::RunLinkSequence(supervisor_, [&](std::stop_token token) {
+        result = vq::DeleteDeviceMemory(via, storedCount, boxes, captions, nullptr, token);
+    }, stop.get_token());
+    device.storedCount = storedCount;
+    closeIfAsked();
     return result;
 }

@@ -1,6 +1,5 @@
 // TForm1's language, help and about commands: the language chooser, the help file of the current
 // language, the about box, and re-captioning after a change of language.
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
@@ -49,5 +48,5 @@ void TForm1::restartSupervisor() { Timer1->start(); }
 void TForm1::languageMissing() {
     // As at start-up: a language that cannot be loaded ends the program with exit code 1.
     Timer1->stop();
-    QCoreApplication::exit(1);
+    emit programEndRequested(1);
 }

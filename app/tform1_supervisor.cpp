@@ -33,10 +33,17 @@ void TForm1::Timer1Timer() {
 }
 
 int TForm1::connectKnownDevice() {
-    const vq::KnownDeviceList known = vq::ReadKnownDevices();
-    knownListEmpty_ = known.devices.empty();
-    for (const std::string& line : known.logLines) link.log("%s", line.c_str());
-    return vq::ConnectFirstKnown(link, known.devices);
+    // Up to minutes for a list of absent VQs: the window goes on meanwhile, and its close stops
+    // the attempts.
+    int result = vq::kOpenNotFound;
+    vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
+        const vq::KnownDeviceList known = vq::ReadKnownDevices();
+        knownListEmpty_ = known.devices.empty();
+        for (const std::string& line : known.logLines) link.log("%s", line.c_str());
+        result = vq::ConnectFirstKnown(link, known.devices, stop);
+    }, stopOnClose_.get_token());
+    closeIfAsked();
+    return result;
 }
 
 int TForm1::reconnectAfterRestart(std::string& version) {

@@ -39,9 +39,12 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
     std::FILE* file = OpenRegularFile(path);
     if (file == nullptr) return false;
     struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= limit) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(::fileno(file), &st) == 0 && static_cast<uint64_t>(st.st_size) > limit) {
+        // Too large by its size alone: refused before a byte is read.
+        std::fclose(file);
+        return false;
     }
+    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     uint8_t chunk[8192];
     std::size_t got;
     bool fits = true;

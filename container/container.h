@@ -61,6 +61,10 @@ struct ServerSettings {
     std::u16string UpdateDirectory;
 };
 
+// The decrypted settings text into the four settings: up to four lines, each ended by CR and one
+// more character, each at most 63 characters.
+void SplitServerSettings(const std::string& text, ServerSettings& settings);
+
 inline constexpr const char* kSettingsContainer = "resources/settings.container";
 inline constexpr const char* kContainerKeyFile = "resources/container.key";
 

@@ -82,8 +82,11 @@ std::u16string Widen(const std::string& narrow) {
     return wide;
 }
 
+
+}  // namespace
+
 // Splits the decrypted text into up to four lines, each ended by CR and one more character.
-void SplitSettings(const std::string& text, ServerSettings& settings) {
+void SplitServerSettings(const std::string& text, ServerSettings& settings) {
     std::u16string* targets[] = {&settings.UpdateUserName, &settings.UpdatePassword,
                                  &settings.UpdateServer, &settings.UpdateDirectory};
     std::size_t position = 0;
@@ -98,8 +101,6 @@ void SplitSettings(const std::string& text, ServerSettings& settings) {
         position = end + 2;
     }
 }
-
-}  // namespace
 
 std::optional<ContainerKey> ReadContainerKey(const std::string& path) {
     std::optional<std::vector<char>> text = ReadWholeFile(path, kKeyFileLimit);
@@ -164,7 +165,7 @@ LoadSettingsResult LoadServerSettings(ServerSettings& settings, Messages& messag
                                            container->size(), *key, text);
     mbedtls_platform_zeroize(key->data(), key->size());
     // A container that fails its check holds no settings, only noise.
-    if (result == kContainerOk) SplitSettings(text, settings);
+    if (result == kContainerOk) SplitServerSettings(text, settings);
     mbedtls_platform_zeroize(text.data(), text.size());
     return result == kContainerOk ? LoadSettingsResult::Loaded : LoadSettingsResult::Unreadable;
 }

@@ -205,10 +205,6 @@ bool Open(Session& s) {
     return true;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Logs in, enters the directory and lists its names (NLST). Every failure maps onto a status.
 UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
     UpdateResult result;
@@ -230,15 +226,7 @@ UpdateResult ListNames(Session& s, std::vector<std::string>& names) {
         return result;
     }
     if (code != CURLE_OK) return Failure(s, code);
-    std::size_t start = 0;
-    while (start < s.listing.size()) {
-        std::size_t end = s.listing.find('\n', start);
-        if (end == std::string::npos) end = s.listing.size();
-        std::string name = s.listing.substr(start, end - start);
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (EndsWith(name, kFirmwareExtension)) names.push_back(name);
-        start = end + 1;
-    }
+    names = FirmwareNamesOfListing(s.listing);
     if (names.empty()) result.status = UpdateStatus::NoNewVersion;
     return result;
 }

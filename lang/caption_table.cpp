@@ -154,7 +154,7 @@ LoadLanguageResult LoadNamedLanguage(CaptionTable& table, Messages& messages, co
 
 bool LoadLanguageFile(const std::string& path, CaptionTable& table) {
     std::vector<uint8_t> bytes;
-    if (!ReadRegularFile(path, bytes)) return false;
+    if (!ReadRegularFile(path, bytes, kMaxLanguageFileBytes)) return false;
     table.languageText = DecodeLanguageText(bytes.data(), bytes.size());
     return true;
 }

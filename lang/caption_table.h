@@ -14,6 +14,8 @@ namespace vq {
 
 inline constexpr const char* kLanguageChoiceFile = "lang_choosed";
 inline constexpr std::size_t kMaxLanguageName = 79;
+// A language file larger than this is refused unread (the shipped ones are about 10 KiB).
+inline constexpr std::size_t kMaxLanguageFileBytes = 1 << 20;
 
 struct CaptionTable {
     std::string languageName;     // at most 79 characters, e.g. "english"

@@ -2,9 +2,9 @@
 #include "lang/language_choice.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "base/replace_file.h"
 #include "lang/caption_table.h"
 
 namespace vq {
@@ -39,11 +39,10 @@ std::string LanguageNameOfFile(const std::string& fileName) {
 }
 
 bool WriteLanguageChoice(const std::string& name, const std::string& dir) {
-    std::ofstream out(inDir(dir, kLanguageChoiceFile), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << name << "\r\n";
-    out.close();
-    return static_cast<bool>(out);
+    // Whole or not at all: a full disk must not leave an empty choice behind.
+    FileReplacement out(inDir(dir, kLanguageChoiceFile));
+    const std::string line = name + "\r\n";
+    return out.write(line.data(), line.size()) && out.commit();
 }
 
 }  // namespace vq

@@ -34,8 +34,11 @@ std::string HomeFolder();
 std::string DefaultLanguageForLocale(const char* lcAll, const char* lcMessages, const char* lang);
 
 // Makes `folder` and copies into it every file of `data` (languages/, resources/, the help
-// files) that it lacks, and writes lang_choosed naming `language` when there is none. A file the
-// folder already holds is never touched. False, with `error`, when the folder cannot be made.
+// files) that it lacks or holds cut short (shorter than the installed file and its beginning:
+// what a full disk left), each through a temporary renamed into place when complete, and writes
+// lang_choosed naming `language` when there is none or it is empty. Any other file the folder
+// holds is never touched, nor ever the user's own (kryteria, lang_choosed, vq_devices, sets).
+// False, with `error`, when the folder cannot be made.
 bool FillWorkFolder(const std::string& folder, const std::string& data, const std::string& language,
                     std::string& error);
 

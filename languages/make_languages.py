@@ -128,6 +128,9 @@ TEXTS = [
     ("Form4_Own_Version_Caption", "in the VQ", "w VQ"),
     ("Form4_Received_Caption", "%1 of %2 bytes", "%1 z %2 bajtów"),
     # Download.
+    ("Form5_Cancelled_Caption",
+     "The download was cancelled. The results received whole are kept in the set file:",
+     "Pobieranie przerwano. Wyniki odebrane w całości zachowano w pliku zestawu:"),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),

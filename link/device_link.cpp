@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -28,6 +29,8 @@ namespace vq {
 namespace {
 
 constexpr int kSearchPasses = 5;
+// How often a wait looks at the stop token, when the sequence has one.
+constexpr std::chrono::milliseconds kStopSlice{50};
 constexpr std::size_t kMaxSearchName = 64;
 
 // Writes to a pipe or TTY must not end the program when the other side is gone.
@@ -117,7 +120,17 @@ void DeviceLink::log(const char* format, ...) {
 }
 
 void DeviceLink::pause(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) return;
+    if (!stop_.stop_possible()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_.stop_requested()) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kStopSlice));
+    }
 }
 
 int DeviceLink::open(const KnownDevice& device) {
@@ -132,11 +145,11 @@ int DeviceLink::open(const KnownDevice& device) {
     if (endpoint.empty()) {
         searchResult_ = findDevice(deviceName_, deviceAddress_);
         if (searchResult_ != 0) return kOpenNotFound;
-        result = OpenRfcomm(deviceAddress_, fd, error);
+        result = OpenRfcomm(deviceAddress_, fd, error, stop_);
     } else if (endpoint.rfind("/dev/", 0) == 0) {
         result = OpenTty(endpoint, fd, error);
     } else if (endpoint.rfind("tcp:", 0) == 0) {
-        result = OpenTcp(endpoint, fd, error);
+        result = OpenTcp(endpoint, fd, error, kTcpConnectWaitMs, stop_);
     } else {
         result = kOpenConnectFailed;
         error = EINVAL;
@@ -201,15 +214,22 @@ int DeviceLink::waitReady(short events, int timeoutMs) {
     if (timeoutMs < 0) timeoutMs = 0;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool stoppable = stop_.stop_possible();
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
+        // With a stop token the wait goes in slices; a stop ends it as a time-out.
+        const auto slice = stoppable ? std::min(left, kStopSlice) : left;
         struct pollfd p {fd_, events, 0};
-        int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        int n = ::poll(&p, 1, static_cast<int>(slice.count()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
         }
-        if (n == 0) return 0;
+        if (n == 0) {
+            if (slice < left && !stop_.stop_requested()) continue;
+            return 0;
+        }
         if (p.revents & POLLNVAL) {
             errno = EBADF;
             return -1;
@@ -259,28 +279,22 @@ int DeviceLink::readAvailable(uint8_t* into, std::size_t capacity) {
     return static_cast<int>(got);
 }
 
-int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
-                         std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
-                         int timeoutMs) {
+// The log texts keep the names of the calls that the first version of the program made on its
+// platform's sockets ("select()" for the readiness wait, "send()"/"recv()", "WSAGetLastError"
+// for errno): they are the texts people compare with earlier logs and the VQ's documentation.
+int DeviceLink::sendRequest(const uint8_t* request, std::size_t length, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
-    // Each wait is timeoutMs at most, and never runs past the exchange's overall deadline.
-    auto waitWithin = [&](short events, Clock::time_point deadline) {
-        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return 0;
-        return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
-    };
-    const Clock::time_point sendDeadline =
-        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(requestLength, timeoutMs));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(length, timeoutMs));
     std::size_t sent = 0;
-    while (sent < requestLength) {
-        int ready = waitWithin(POLLOUT, sendDeadline);
+    while (sent < length) {
+        int ready = waitWithin(POLLOUT, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;
         }
         if (ready == 0) return kExchangeTimeout;
-        ssize_t n = isSocket_ ? ::send(fd_, request + sent, requestLength - sent, MSG_NOSIGNAL)
-                              : ::write(fd_, request + sent, requestLength - sent);
+        ssize_t n = isSocket_ ? ::send(fd_, request + sent, length - sent, MSG_NOSIGNAL)
+                              : ::write(fd_, request + sent, length - sent);
         if (n < 0) {
             if (errno == EINTR) continue;
             // Woken only by a hang-up or error, yet nothing can be written: the peer is gone.
@@ -291,21 +305,22 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
         }
         sent += static_cast<std::size_t>(n);
     }
+    return 0;
+}
 
-    if (reply == nullptr) return 0;
-
-    const Clock::time_point replyDeadline =
-        Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(replyLength, timeoutMs));
+int DeviceLink::receiveReply(uint8_t* reply, std::size_t length, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ExchangeDeadlineMs(length, timeoutMs));
     std::size_t received = 0;
-    while (received < replyLength) {
-        int ready = waitWithin(POLLIN, replyDeadline);
+    while (received < length) {
+        int ready = waitWithin(POLLIN, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
             return kExchangeSocketError;
         }
         if (ready == 0) return kExchangeTimeout;
-        ssize_t n = isSocket_ ? ::recv(fd_, reply + received, replyLength - received, 0)
-                              : ::read(fd_, reply + received, replyLength - received);
+        ssize_t n = isSocket_ ? ::recv(fd_, reply + received, length - received, 0)
+                              : ::read(fd_, reply + received, length - received);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -319,6 +334,33 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
         if (n == 0) return kExchangeClosed;
         received += static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+// Each wait is timeoutMs at most, and never runs past the half's overall deadline.
+int DeviceLink::waitWithin(short events, std::chrono::steady_clock::time_point deadline, int timeoutMs) {
+    const long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
+}
+
+int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
+                         std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
+                         int timeoutMs) {
+#ifndef NDEBUG
+    // A second exchange while one is under way would mix two replies.
+    const bool overlapping = exchanging_.exchange(true);
+    assert(!overlapping && "DeviceLink::exchange: a second exchange while one is under way");
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag = false; }
+    } done{exchanging_};
+#endif
+    int r = sendRequest(request, requestLength, timeoutMs);
+    if (r != 0 || reply == nullptr) return r;
+    r = receiveReply(reply, replyLength, timeoutMs);
+    if (r != 0) return r;
 
     if (requestLength > 0 && request[0] == '?') return 1;
     if (prefixLength == 0) return 0;

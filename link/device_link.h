@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ inline constexpr int kOpenStartupFailed = 1;
 inline constexpr int kOpenNoSocket = 2;
 inline constexpr int kOpenConnectFailed = 3;
 inline constexpr int kOpenNotFound = 4;
+inline constexpr int kOpenCancelled = 5;  // the attempts were stopped (the window closing)
 
 struct BluetoothAddress {
     std::array<uint8_t, 6> bytes{};  // as BlueZ prints it, most significant first
@@ -87,6 +91,11 @@ public:
     const BluetoothAddress& deviceAddress() const { return deviceAddress_; }
 
 private:
+    // The two halves of exchange(): all of the request within its deadline (0 or -2/-3), then
+    // exactly replyLength bytes within theirs (0 or -2/-3/-5).
+    int sendRequest(const uint8_t* request, std::size_t length, int timeoutMs);
+    int receiveReply(uint8_t* reply, std::size_t length, int timeoutMs);
+    int waitWithin(short events, std::chrono::steady_clock::time_point deadline, int timeoutMs);
     // Waits until the descriptor can take (POLLOUT) or give (POLLIN) data within timeoutMs.
     // 1 ready, 0 timed out, -1 failed (errno set).
     int waitReady(short events, int timeoutMs);
@@ -102,6 +111,8 @@ private:
     std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
     std::vector<std::string> logLines_;
     std::unique_ptr<BluetoothDirectory> directory_;
+    // Debug builds check that exchanges never overlap (one sequence at a time holds the link).
+    std::atomic<bool> exchanging_{false};
 };
 
 }  // namespace vq

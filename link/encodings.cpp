@@ -44,6 +44,40 @@ int ScanAfterHash(const uint8_t* p, std::size_t length, const int* widths, int f
     return ScanHexFields(AsText(p + 1, length - 1), widths, fieldCount, values);
 }
 
+// "#" then fields of exactly their width in hex digits, one after the other: the replies as the
+// VQ writes them. Returns the fields converted before the first that is not whole.
+int ExactFieldsAfterHash(const uint8_t* p, std::size_t length, const int* widths, int fieldCount, uint32_t* values) {
+    if (p == nullptr || length == 0 || p[0] != '#') return 0;
+    std::size_t pos = 1;
+    for (int i = 0; i < fieldCount; ++i) {
+        const std::size_t width = static_cast<std::size_t>(widths[i]);
+        if (length - pos < width) return i;
+        uint32_t v = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            const int d = HexDigitValue(p[pos + k]);
+            if (d < 0) return i;
+            v = (v << 4) | static_cast<uint32_t>(d);
+        }
+        values[i] = v;
+        pos += width;
+    }
+    return fieldCount;
+}
+
+// Exactly `width` hex digits at `pos`, then `pos` moves past them.
+bool ExactField(std::string_view text, std::size_t& pos, std::size_t width, uint32_t& value) {
+    if (text.size() - pos < width) return false;
+    uint32_t v = 0;
+    for (std::size_t k = 0; k < width; ++k) {
+        const int d = HexDigitValue(static_cast<uint8_t>(text[pos + k]));
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    pos += width;
+    value = v;
+    return true;
+}
+
 }  // namespace
 
 std::string hex4(uint32_t value) {
@@ -134,7 +168,7 @@ void DecodeMemoryBlock(const uint8_t* block, RecordSlot& slot) {
 bool ParseCountReply(const uint8_t* p, std::size_t length, int& count) {
     static const int kWidths[] = {4};
     uint32_t v = 0;
-    if (ScanAfterHash(p, length, kWidths, 1, &v) != 1 || v > static_cast<uint32_t>(kMaxStoredCount)) return false;
+    if (ExactFieldsAfterHash(p, length, kWidths, 1, &v) != 1 || v > static_cast<uint32_t>(kMaxStoredCount)) return false;
     count = static_cast<int>(v);
     return true;
 }
@@ -142,7 +176,7 @@ bool ParseCountReply(const uint8_t* p, std::size_t length, int& count) {
 bool ParseSettingsReply(const uint8_t* p, std::size_t length, int& minutes, int& printerWord) {
     static const int kWidths[] = {4, 4};
     uint32_t v[2] = {};
-    if (ScanAfterHash(p, length, kWidths, 2, v) != 2) return false;
+    if (ExactFieldsAfterHash(p, length, kWidths, 2, v) != 2) return false;
     minutes = static_cast<int>(v[0]);
     printerWord = static_cast<int>(v[1]);
     return true;
@@ -151,7 +185,7 @@ bool ParseSettingsReply(const uint8_t* p, std::size_t length, int& minutes, int&
 int ParseClockReply(const uint8_t* p, std::size_t length, DeviceClock& clock) {
     static const int kWidths[] = {2, 2, 2, 2, 2, 2, 2};
     uint32_t v[7] = {};
-    int n = ScanAfterHash(p, length, kWidths, 7, v);
+    int n = ExactFieldsAfterHash(p, length, kWidths, 7, v);
     for (int i = 0; i < n; ++i) clock.fields[static_cast<std::size_t>(i)] = static_cast<uint8_t>(v[i]);
     return n;
 }
@@ -161,17 +195,25 @@ bool ParsePrinterReply(const uint8_t* p, std::size_t length, std::string& addres
     std::string_view text = AsText(p + 1, length - 1);
     std::size_t pos = 0;
     uint32_t nap = 0, uap = 0, lap = 0;
-    if (!ScanOneField(text, pos, 4, nap)) return false;
-    if (pos >= text.size() || text[pos] != ':') return false;
-    ++pos;
-    if (!ScanOneField(text, pos, 2, uap)) return false;
-    if (pos >= text.size() || text[pos] != ':') return false;
-    ++pos;
-    if (!ScanOneField(text, pos, 6, lap)) return false;
+    auto colon = [&] { return pos < text.size() && text[pos++] == ':'; };
+    if (!ExactField(text, pos, 4, nap) || !colon() || !ExactField(text, pos, 2, uap) || !colon() ||
+        !ExactField(text, pos, 6, lap))
+        return false;
     char out[16];
     std::snprintf(out, sizeof out, "%04X%02X%06X", nap, uap, lap);
     address12 = out;
     return true;
+}
+
+bool IsCountReply(const uint8_t* p, std::size_t length) {
+    static const int kWidths[] = {4};
+    uint32_t v = 0;
+    return ExactFieldsAfterHash(p, length, kWidths, 1, &v) == 1;
+}
+
+bool IsPrinterReply(const uint8_t* p, std::size_t length) {
+    std::string address;
+    return ParsePrinterReply(p, length, address);
 }
 
 std::string ComposeMemoryCountWrite(uint32_t count) { return "#MW" + hex4(count) + "\r"; }

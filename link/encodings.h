@@ -49,15 +49,22 @@ bool IsMemoryBlock(const uint8_t* block);
 // The 4096 characters after "#" pair by pair into one slot.
 void DecodeMemoryBlock(const uint8_t* block, RecordSlot& slot);
 
-// Replies read from the first byte of the reply buffer.
-// "#%4x"; a count above kMaxStoredCount is refused like one that does not convert.
+// Replies read from the first byte of the reply buffer. A field converts only with all its
+// digits (either case), as the VQ writes them: "#4.73" is no count, "#1:2:3" no printer address.
+// "#" and four hex digits; a count above kMaxStoredCount is refused like one that does not convert.
 bool ParseCountReply(const uint8_t* p, std::size_t length, int& count);
-bool ParseSettingsReply(const uint8_t* p, std::size_t length, int& minutes, int& printerWord);  // "#%4x%4x"
+bool ParseSettingsReply(const uint8_t* p, std::size_t length, int& minutes, int& printerWord);  // "#" 4 + 4 digits
 struct DeviceClock {
     std::array<uint8_t, 7> fields{};  // BCD: second, minute, hour, day, weekday slot, month, year
 };
-int ParseClockReply(const uint8_t* p, std::size_t length, DeviceClock& clock);  // fields converted
-bool ParsePrinterReply(const uint8_t* p, std::size_t length, std::string& address12);  // "#%4X:%2X:%6X"
+// "#" and seven fields of two digits: the number of whole fields before the first that is not.
+int ParseClockReply(const uint8_t* p, std::size_t length, DeviceClock& clock);
+bool ParsePrinterReply(const uint8_t* p, std::size_t length, std::string& address12);  // "#" 4:2:6 digits
+
+// Rules for QueryDevice: true when the reply has the shape of its kind, whatever its values
+// ("#FFFF" is a count reply, though no count).
+bool IsCountReply(const uint8_t* p, std::size_t length);
+bool IsPrinterReply(const uint8_t* p, std::size_t length);
 
 // Commands.
 std::string ComposeMemoryCountWrite(uint32_t count);                     // "#MW" hex4 "\r"

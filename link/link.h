@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
+#include <utility>
 
 namespace vq {
 
@@ -49,6 +51,28 @@ public:
     }
     // Where replies are received.
     virtual uint8_t* replyBuffer() = 0;
+    // Once `stop` is requested (a Cancel, the program ending), the waits of the exchange and the
+    // pause under way end early, the exchange as a time-out; an empty token never stops them.
+    // Set and used by the one thread that runs the sequence. A link that wraps another hands
+    // the token on.
+    virtual void setStop(std::stop_token stop) { stop_ = std::move(stop); }
+    // The exchange patterns give up between their tries once this is true.
+    bool stopRequested() const { return stop_.stop_requested(); }
+
+protected:
+    std::stop_token stop_;
+};
+
+// Hands a sequence's stop token to the link for the scope's life.
+class LinkStopScope {
+public:
+    LinkStopScope(Link& link, std::stop_token stop) : link_(link) { link_.setStop(std::move(stop)); }
+    ~LinkStopScope() { link_.setStop({}); }
+    LinkStopScope(const LinkStopScope&) = delete;
+    LinkStopScope& operator=(const LinkStopScope&) = delete;
+
+private:
+    Link& link_;
 };
 
 }  // namespace vq

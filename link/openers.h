@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 
+#include <stop_token>
 #include <string>
 
 #include "link/device_link.h"
@@ -17,17 +18,19 @@ namespace vq {
 // answer: switched off or out of range).
 inline constexpr int kSdpSearchWaitMs = 10000;
 inline constexpr int kRfcommConnectWaitMs = 10000;
-int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error);
+int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop = {});
 // "/dev/..." in raw mode, held exclusively.
 int OpenTty(const std::string& path, int& fd, int& error);
 // "tcp:HOST:PORT". A host that does not answer within `connectWaitMs` (a dropped handshake
 // would otherwise hold the caller for minutes) is a failed connection with ETIMEDOUT.
 inline constexpr int kTcpConnectWaitMs = 5000;
-int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs);
+int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs,
+            std::stop_token stop = {});
 
 // Connects the non-blocking socket `s`, waiting at most `waitMs` for the handshake. Returns 0
-// or the errno of the failure; ETIMEDOUT when the other side did not answer in time.
-int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs);
+// or the errno of the failure; ETIMEDOUT when the other side did not answer in time, ECANCELED
+// when `stop` was requested meanwhile.
+int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs, std::stop_token stop = {});
 
 // Splits "tcp:HOST:PORT" (HOST may be "[v6]"); false when it is not of that form or the port
 // is not 1..65535.

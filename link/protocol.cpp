@@ -1,6 +1,8 @@
 // The exchange patterns several windows share: query, write and the link check.
 #include "link/protocol.h"
 
+#include <chrono>
+
 namespace vq {
 
 namespace {
@@ -19,19 +21,19 @@ constexpr int kCheckToleratedFailures = 2;
 
 }  // namespace
 
-int QueryDevice(Link& link, std::string_view command, std::size_t n) {
+int QueryDevice(Link& link, std::string_view command, std::size_t n, ReplyRule rule) {
     static const uint8_t kHash = '#';
     if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
-    for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kQueryAttempts && !link.stopRequested(); ++attempt) {
         link.pause(kQueryPauseMs);
         // The late reply to an earlier request (or to this one's previous attempt) is not ours.
         link.discardInput();
         int sent = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kQueryWaitMs);
         if (sent < 0) continue;
-        for (int failedReads = 0; failedReads < kQueryFailedReads;) {
+        for (int failedReads = 0; failedReads < kQueryFailedReads && !link.stopRequested();) {
             link.pause(kQueryPauseMs);
             int r = link.exchange(nullptr, 0, link.replyBuffer(), n, &kHash, 1, kQueryWaitMs);
-            if (r == static_cast<int>(n)) return 0;
+            if (r == static_cast<int>(n) && (rule == nullptr || rule(link.replyBuffer(), n))) return 0;
             // A short positive result cannot come from a full read; it counts as failed so
             // that the loop stays bounded whatever the link answers.
             ++failedReads;
@@ -53,7 +55,12 @@ int WriteDevice(Link& link, std::string_view command) {
 bool LinkCheck::CheckLink(Link& link) {
     static const uint8_t kQuestion = '?';
     static const uint8_t kAnswer = '!';
+    // Whatever waits on the link now was sent before this "?" and cannot be its answer.
+    link.discardInput();
     link.exchange(&kQuestion, 1, nullptr, 0, nullptr, 0, 0);
+    // A device trickling stray bytes keeps the check no longer than a silent one.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckMaxTimeouts * kCheckReadWaitMs);
 
     uint8_t byte = 0;
     int timeouts = 0;
@@ -67,7 +74,7 @@ bool LinkCheck::CheckLink(Link& link) {
         }
         if (r == kExchangeWrongPrefix) {
             // A stray byte is skipped; a flood of them counts as a failed check.
-            if (++strays >= kCheckLinkMaxStrayBytes) break;
+            if (++strays >= kCheckLinkMaxStrayBytes || Clock::now() >= deadline) break;
             continue;
         }
         break;

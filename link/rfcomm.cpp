@@ -141,7 +141,7 @@ int FindRfcommChannel(const bdaddr_t& target, int waitMs) {
 
 }  // namespace
 
-int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error) {
+int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop) {
     fd = -1;
     bdaddr_t target = ToBdaddr(address);
     int s = ::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM);
@@ -162,7 +162,7 @@ int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error) {
     remote.rc_bdaddr = target;
     remote.rc_channel = static_cast<uint8_t>(channel);
     // Bounded as the TCP connect is: a device out of range gives ETIMEDOUT after the wait.
-    const int failure = ConnectWithin(s, reinterpret_cast<struct sockaddr*>(&remote), sizeof remote, kRfcommConnectWaitMs);
+    const int failure = ConnectWithin(s, reinterpret_cast<struct sockaddr*>(&remote), sizeof remote, kRfcommConnectWaitMs, stop);
     if (failure != 0) {
         error = failure;
         ::close(s);

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+
+#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,17 +33,22 @@ bool SplitTcpEndpoint(const std::string& endpoint, std::string& host, std::strin
     return value >= 1 && value <= 65535;
 }
 
-int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs) {
+int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int waitMs, std::stop_token stop) {
     if (::connect(s, address, length) == 0) return 0;
     if (errno != EINPROGRESS) return errno;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
+    // With a stop token the wait goes in slices, so a stop ends it soon.
+    const std::chrono::milliseconds slice = stop.stop_possible() ? std::chrono::milliseconds(50) : std::chrono::hours(1);
     for (;;) {
+        if (stop.stop_requested()) return ECANCELED;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
         struct pollfd p {s, POLLOUT, 0};
-        int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        int n = ::poll(&p, 1, static_cast<int>(std::min(left, slice).count()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
+        if (n == 0 && left > slice) continue;
         if (n == 0) return ETIMEDOUT;
         int failure = 0;
         socklen_t size = sizeof failure;
@@ -50,7 +57,7 @@ int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int w
     }
 }
 
-int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs) {
+int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs, std::stop_token stop) {
     fd = -1;
     std::string host, port;
     if (!SplitTcpEndpoint(endpoint, host, port)) {
@@ -74,7 +81,7 @@ int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs)
             if (result == kOpenNoSocket) error = errno;
             continue;
         }
-        const int failure = ConnectWithin(s, a->ai_addr, a->ai_addrlen, connectWaitMs);
+        const int failure = ConnectWithin(s, a->ai_addr, a->ai_addrlen, connectWaitMs, stop);
         if (failure == 0) {
             int one = 1;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

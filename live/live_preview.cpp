@@ -34,6 +34,7 @@ void LivePreview::start() {
     link_.discardInput();
     static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
     link_.exchange(kStart, sizeof kStart, nullptr, 0, nullptr, 0, 0);
+    liveMode_ = true;
     canvas_.show();
 }
 
@@ -42,6 +43,12 @@ void LivePreview::end() {
     resultStored_ = false;
     awaitingResult_ = false;
     pendingLength_ = 0;
+    if (!liveMode_) return;
+    liveMode_ = false;
+    // The VQ leaves its live mode on any other command: a query that changes nothing ends it,
+    // and its reply, like any sample still on the way, is dropped before the next exchange.
+    link_.exchange(reinterpret_cast<const uint8_t*>(kLiveStopCommand.data()), kLiveStopCommand.size(), nullptr, 0,
+                   nullptr, 0, 0);
 }
 
 bool LivePreview::makeRoom() {
@@ -205,6 +212,7 @@ void LivePreview::takeResult() {
 }
 
 void LivePreview::linkClosed() {
+    liveMode_ = false;
     host_.stopReader();
     host_.stopDrawer();
     host_.setMeasuring(false);

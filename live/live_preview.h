@@ -31,6 +31,9 @@ inline constexpr std::size_t kLivePendingBytes = 4096;
 // so the first samples of a measurement need not wait for a slower idle tick.
 inline constexpr int kLiveTickMs = 10;
 
+// Sent by "Wyjście" so that the VQ stops streaming: the version query, which changes nothing.
+inline constexpr std::string_view kLiveStopCommand = "#PV\r";
+
 inline constexpr std::u16string_view kLiveReadError1 = u"Błąd odczytu 1";
 inline constexpr std::u16string_view kLiveReadError2 = u"Błąd odczytu 2";
 inline constexpr std::u16string_view kLiveReadError3 = u"Błąd odczytu 3";
@@ -77,7 +80,8 @@ public:
     // One tick of the drawer (Timer4): every record the reader has stored.
     void readerTick();
     void drawerTick();
-    // "Wyjście": the preview is off; nothing is sent and the polling state stays as it is.
+    // "Wyjście": the preview is off and the VQ is told to stop streaming (kLiveStopCommand);
+    // the polling state stays as it is.
     void end();
 
     // The reader takes the link's bytes: from the start until "Wyjście", the link closing or a
@@ -118,6 +122,7 @@ private:
     std::size_t write_ = 0;
     std::size_t read_ = 0;
     bool resultStored_ = false;  // the result record waits at the write position
+    bool liveMode_ = false;      // "#ME\r" went out and the VQ may still be streaming
     // Bytes received and not yet taken: a record cut short at the end of a tick waits here.
     uint8_t pending_[kLivePendingBytes];
     std::size_t pendingLength_ = 0;

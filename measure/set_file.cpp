@@ -2,6 +2,7 @@
 // kept-open file, and the naming of the next downloaded set.
 #include "measure/set_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,25 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
         other.file_ = nullptr;
     }
     return *this;
+}
+
+SourceFile SourceFile::duplicate() const {
+    if (!file_) return SourceFile();
+    const int fd = ::fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return SourceFile();
+    std::FILE* copy = ::fdopen(fd, "rb");
+    if (!copy) ::close(fd);
+    return SourceFile(copy);
+}
+
+MeasurementSet CopySet(const MeasurementSet& set) {
+    MeasurementSet copy;
+    copy.records = set.records;
+    copy.count = set.count;
+    copy.marked = set.marked;
+    copy.sourcePath = set.sourcePath;
+    copy.sourceFile = set.sourceFile.duplicate();
+    return copy;
 }
 
 void SourceFile::close() {

@@ -38,6 +38,8 @@ public:
     void close();
     // Reads exactly `length` bytes at `offset`; false on a short read or a closed file.
     bool readAt(uint64_t offset, void* out, std::size_t length) const;
+    // A second handle on the same open file (closed when this one is).
+    SourceFile duplicate() const;
 
 private:
     std::FILE* file_ = nullptr;
@@ -56,6 +58,10 @@ struct MeasurementSet {
     // Frees the records and closes the file.
     void release();
 };
+
+// A copy of `set` that keeps its records, marks and curves whatever later happens to `set`
+// (the print windows print it while the live preview replaces the shown set).
+MeasurementSet CopySet(const MeasurementSet& set);
 
 // Sets every record's `good` from RateRecord; returns the number of records processed.
 int RateSet(MeasurementSet& set, const WorkingValues& wv);

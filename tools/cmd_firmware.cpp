@@ -153,6 +153,19 @@ int Program(const Args& args) {
         std::fprintf(stderr, "vqtool firmware: cannot read '%s'\n", Printable(plain[1]).c_str());
         return file;
     }
+    auto exitOf = [&](int result) -> int {
+        if (result == kProgramOk) return kExitOk;
+        if (result == kProgramBadFile) return UnreadableOrBad(plain[1]);
+        if (result == kProgramTooLarge) return kExitBadData;
+        return kExitFailed;
+    };
+    // The file's checks first: one that cannot be programmed is neither asked about nor opens the
+    // link.
+    long size = 0;
+    if (const int checked = CheckFirmwareFile(plain[1], size); checked != kProgramOk) {
+        std::printf("result %d (%s)\n", checked, ResultText(checked));
+        return exitOf(checked);
+    }
     if (!yes && !AskYesNo("Program the VQ '" + Printable(plain[0]) + "' with '" + Printable(plain[1]) +
                           "'? It restarts afterwards.")) {
         std::fprintf(stderr, "vqtool firmware: not programmed\n");
@@ -169,10 +182,7 @@ int Program(const Args& args) {
                                        bootLoader ? BootLoaderState::Prompting : BootLoaderState::NotEntered, hooks);
     if (done > 0) std::fputc('\n', stderr);
     std::printf("result %d (%s)\n", result, ResultText(result));
-    if (result == kProgramOk) return kExitOk;
-    if (result == kProgramBadFile) return UnreadableOrBad(plain[1]);
-    if (result == kProgramTooLarge) return kExitBadData;
-    return kExitFailed;
+    return exitOf(result);
 }
 
 }  // namespace

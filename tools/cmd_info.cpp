@@ -87,7 +87,7 @@ int Info(const Args& given) {
     const std::string version = Printable(std::string_view(reinterpret_cast<const char*>(reply + 1), 4));
 
     int count = 0;
-    if (QueryDevice(link, "#MQ\r", 5) != 0) return failed("#MQ");
+    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return failed("#MQ");
     if (!ParseCountReply(reply, 5, count)) return failed("#MQ (no number)");
 
     int minutes = 0, word = 0;
@@ -107,7 +107,7 @@ int Info(const Args& given) {
     if (!parsed) return failed("#TO (fields do not convert)");
 
     std::string address;
-    if (QueryDevice(link, "#PM\r", 15) != 0) return failed("#PM");
+    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return failed("#PM");
     if (!ParsePrinterReply(reply, 15, address)) return failed("#PM (fields do not convert)");
 
     if (json) {

@@ -11,6 +11,7 @@
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "print/page_composition.h"
+#include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
 #include "print/qt/record_chart_image.h"
 #include "tools/commands.h"
@@ -22,7 +23,8 @@ const CommandHelp kPdfHelp = {
     "pdf",
     "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME] [--languages DIR]",
     "Writes the pages that printing the set file SET with these options gives, as the PDF file\n"
-    "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced).\n"
+    "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced when the\n"
+    "new one is complete).\n"
     "Results are rated against the working values in \"kryteria\" of the current folder; without\n"
     "that file the defaults 50 / 65 / 60 are used and no file is written.",
     "SET               a set file (*.meas)\n"
@@ -35,9 +37,9 @@ const CommandHelp kPdfHelp = {
     "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
     "                  else the folder languages beside vqtool)",
     {{kExitOk, "written"},
-     {kExitFailed, "the PDF could not be written"},
      {kExitUsage, "bad arguments, also nothing chosen, or OUT.pdf naming SET"},
-     {kExitFileError, "SET or the language file cannot be read"}},
+     {kExitFileError, "SET or the language file cannot be read, or the PDF cannot be written (no file\n"
+                       "is left at OUT.pdf then, an old one stays as it was)"}},
     "pdf 'VQ-1234 (  1).meas' report.pdf --charts --results --rate",
 };
 
@@ -118,27 +120,29 @@ int Pdf(const Args& args) {
     const PageContent content{*set, options.print, options.rate, wv, captions,
                               [&charts](int i) { return charts.draw(i); }};
 
-    QPdfWriter writer(QString::fromStdString(options.outPath));
-    writer.setResolution(kPrintDpi);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    UseWholeSheet(writer);
-
     int pages = 0;
-    switch (PrintDocument(writer, content, &pages)) {
-    case PrintResult::Printed:
+    PrintResult printed = PrintResult::CannotBegin;
+    PrintCheck refusal = PrintCheck::Print;
+    const PdfFileResult written = WritePdfFile(options.outPath, [&](QPdfWriter& writer) {
+        writer.setResolution(kPrintDpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        UseWholeSheet(writer);
+        refusal = CheckPrint(writer.width(), writer.height(), content);
+        printed = PrintDocument(writer, content, &pages);
+        return printed == PrintResult::Printed;
+    });
+    if (written == PdfFileResult::Written) {
         std::printf("%s: %d pages\n", options.outPath.c_str(), pages);
         return kExitOk;
-    case PrintResult::PageTooSmall:
-    case PrintResult::NothingChosen: {
-        const std::u16string text = LookupCaption(
-            captions, std::string_view(PrintCheckMessageKey(CheckPrint(writer.width(), writer.height(), content))));
+    }
+    if (printed == PrintResult::PageTooSmall || printed == PrintResult::NothingChosen) {
+        const std::u16string text = LookupCaption(captions, std::string_view(PrintCheckMessageKey(refusal)));
         std::fprintf(stderr, "vqtool pdf: %s\n", ToUtf8(text).c_str());
         return kExitUsage;
     }
-    case PrintResult::CannotBegin: break;
-    }
+    // A full disk, a device or FIFO at the name, a folder that takes no files: no file is left.
     std::fprintf(stderr, "vqtool pdf: cannot write '%s'\n", options.outPath.c_str());
-    return kExitFailed;
+    return kExitFileError;
 }
 
 }  // namespace vq::tool

@@ -1,7 +1,8 @@
-// Long exchange sequences (download, settings reads, programming, update transfers) run the core
-// engine on a worker thread while the calling window's event loop keeps going: it repaints, its
-// progress bar moves and its timers tick. The supervisor's link check waits meanwhile, so the
-// link still sees one exchange at a time, and every message box is shown by the window thread.
+// Long exchange sequences (the connection, download, settings reads, programming, update transfers)
+// run the core engine on a worker thread while the calling window's event loop keeps going: it
+// repaints, its progress bar moves and its timers tick. The supervisor's link check waits
+// meanwhile, so the link still sees one exchange at a time, and every message box is shown by the
+// window thread.
 #pragma once
 
 #include <functional>
@@ -11,15 +12,29 @@
 #include "lang/messages.h"
 #include "link/sequence_gate.h"
 
+class QWidget;
+
 namespace vq {
 
 // Runs `sequence` on a worker thread and returns when it has ended; until then the caller's
-// thread keeps handling events. `gate` is raised meanwhile: the supervisor's ticks do nothing.
+// thread keeps handling events and serving the worker (its boxes, its progress), also after the
+// program was told to quit. `gate` is raised meanwhile: the supervisor's ticks do nothing.
+// The sequence's stop token is requested by `cancel` (a window's Cancel, Escape or close) and by
+// a quit of the program; engines check it between exchanges, and the link's waits end on it.
+// While the sequence runs, the windows take no clicks or keys except those of a box opened
+// meanwhile and those MarkAsSequenceCancel lets through, and their close events go on to their
+// closeEvent: no handler can start a second exchange.
+void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
+                     std::stop_token cancel = {});
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
 
-// As RunLinkSequence, but the input of the calling modal window is handled meanwhile, so that its
-// Cancel (a button, Escape, the title bar's close) can request a stop through `stop`, whose
-// token `sequence` gets. The window keeps its other controls disabled while it runs.
+// What stays usable while a sequence runs: a control (a Cancel button) takes its clicks and keys;
+// a window takes Escape (its keyPressEvent then requests the stop).
+void MarkAsSequenceCancel(QWidget* controlOrWindow);
+
+// As RunLinkSequence with `stop`'s token as its cancel, but the whole calling modal window takes
+// its input meanwhile, so that its Cancel (a button, Escape, the title bar's close) can request
+// the stop. The window keeps its other controls disabled while it runs.
 void RunCancellableSequence(SequenceGate& gate, std::stop_source& stop,
                             const std::function<void(std::stop_token)>& sequence);
 

@@ -37,12 +37,15 @@ bool Prompts::askText(QWidget* parent, const QString& title, const QString& labe
 
 void QtPrompts::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
     QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Ok, parent_);
+    // Texts carry file names and the VQ's and the server's words: never HTML.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtPrompts::askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
     QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -14,6 +14,7 @@
 #include "admin/ui/tform3.h"
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
+#include "ui_common/plain_label.h"
 #include "ui_common/ui_wait.h"
 #include "ui_common/modal_window.h"
 
@@ -34,13 +35,13 @@ TForm12::TForm12(TForm3& settings, QWidget* parent) : QDialog(parent), settings_
     setWindowTitle(QStringLiteral("Ustawienia drukarki"));
 
     auto rightLabel = [this](int y, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
+        auto* l = PlainLabel(this, QString::fromUtf8(text));
         l->setGeometry(41, y, 177, l->sizeHint().height());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
     Label1 = rightLabel(31, "Obecny adres MAC drukarki:");
-    Label2 = new QLabel(this);
+    Label2 = PlainLabel(this);
     Label2->setFont(Tahoma(10));
     Label2->move(224, 29);
     Label3 = rightLabel(74, "Nowy  adres MAC drukarki:");

@@ -2,6 +2,7 @@
 // thread, so the window repaints and the bar moves while the blocks go out.
 #include "admin/ui/tform13.h"
 
+#include <QCloseEvent>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -22,6 +23,7 @@ TForm13::TForm13(TForm1& form1, bool bootLoaderActive, QWidget* parent)
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    MarkAsSequenceCancel(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm13::Timer1Timer);
@@ -67,11 +69,21 @@ void TForm13::Timer1Timer() {
             bar->setValue(std::min(bar->value() + 1, bar->maximum()));
         }, Qt::QueuedConnection);
     };
+    hooks.handedOver = [this] { handedOver_ = true; };
     const std::string fileName = form1_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
-    RunLinkSequence(form1_.supervisor(), [&] {
-        errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks) : kProgramBadFile;
-    });
+    {
+        FlagScope busy(busy_);
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
+            errorCode_ = key ? ProgramFirmware(form1_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
+        }, cancel_.get_token());
+    }
+    if (errorCode_ == kProgramCancelled) {
+        // Stopped before the hand-over: the VQ runs its old firmware, nothing to report.
+        form1_.device.ProgrammingResult = 0;
+        accept();
+        return;
+    }
     form1_.device.ProgrammingResult = 1;
     if (errorCode_ != 0) {
         form1_.prompts().show(CommErrorText(form1_.captions, errorCode_),
@@ -81,6 +93,27 @@ void TForm13::Timer1Timer() {
         form1_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;
     }
     accept();
+}
+
+void TForm13::reject() {
+    // Before its tick nothing is programmed: the window simply goes.
+    if (!ticked_) {
+        ticked_ = true;
+        Timer1->stop();
+        QDialog::reject();
+        return;
+    }
+    if (busy_ && !handedOver_) cancel_.request_stop();
+}
+
+void TForm13::closeEvent(QCloseEvent* event) {
+    if (!ticked_) {
+        reject();
+        return;
+    }
+    // The window closes itself once the programming has ended.
+    if (busy_ && !handedOver_) cancel_.request_stop();
+    event->ignore();
 }
 
 }  // namespace vq

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <atomic>
+#include <stop_token>
+
 class QProgressBar;
 class QTimer;
 class TForm1;
@@ -24,11 +27,13 @@ public slots:
     void FormActivate();
     void Timer1Timer();
 
-    // Escape does not stop a programming: the window closes itself when it has ended.
-    void reject() override {}
+    // Escape (and the title bar's close) stop a programming only until the VQ is handed to its
+    // boot loader; the window closes itself when the programming has ended.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     TForm1& form1_;
@@ -36,6 +41,9 @@ private:
     int errorCode_ = 0;
     bool activated_ = false;
     bool ticked_ = false;
+    bool busy_ = false;
+    std::atomic<bool> handedOver_{false};
+    std::stop_source cancel_;
 };
 
 }  // namespace vq

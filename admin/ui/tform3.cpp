@@ -20,6 +20,7 @@
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/plain_label.h"
 
 namespace vq {
 
@@ -29,6 +30,7 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     MakeModalWindow(*this, nullptr);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(688, 201);
+    MarkAsSequenceCancel(this);
     setWindowTitle(QStringLiteral("Ustawienia"));
 
     Panel1 = new QWidget(this);
@@ -36,7 +38,7 @@ TForm3::TForm3(TForm1& form1, Link& link, QWidget* parent)
     Panel1->hide();
 
     auto label = [this](int x, int y, const char* text) {
-        auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+        auto* l = PlainLabel(Panel1, QString::fromUtf8(text));
         l->move(x, y);
         l->adjustSize();
         return l;
@@ -113,10 +115,23 @@ void TForm3::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &TForm3::FormActivate);
 }
 
-void TForm3::runSequence(const std::function<void()>& work) {
-    busy_ = true;
-    RunLinkSequence(form1_.supervisor(), work);
-    busy_ = false;
+bool TForm3::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {
+    cancel_ = std::stop_source();
+    SettingsValues values = form1_.device;
+    {
+        FlagScope busy(busy_);
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token stop) {
+            LinkStopScope stopping(link_, stop);
+            work(values, stop);
+        }, cancel_.get_token());
+    }
+    static_cast<SettingsValues&>(form1_.device) = values;
+    const bool stopped = cancel_.stop_requested();
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    return !stopped;
 }
 
 void TForm3::runChildWindow(const std::function<void()>& open) {
@@ -172,7 +187,14 @@ void TForm3::ReadDeviceSettings() {
     ComboBox1->setCurrentIndex(-1);
     SettingsRead read;
     UiThreadMessages boxes(form1_.prompts());
-    runSequence([&] { read = vq::ReadDeviceSettings(link_, form1_.device, boxes); });
+    runSequence([&](SettingsValues& values, std::stop_token stop) {
+        read = vq::ReadDeviceSettings(link_, values, boxes, true, stop);
+    });
+    if (read.cancelled) {
+        // Given up by Escape or the close: the dialog goes, showing no error.
+        close();
+        return;
+    }
 
     if (read.bootLoader) {
         BootLoaderActive = 1;
@@ -243,9 +265,11 @@ void TForm3::Timer1Timer() {
     if (Ready == 1 && !form1_.supervisor().sequenceRunning()) {
         bool alive = true;
         Ready = 0;
-        runSequence([&] { alive = form1_.supervisor().linkCheck().CheckLink(link_); });
+        const bool ran = runSequence([&](SettingsValues&, std::stop_token) {
+            alive = form1_.supervisor().linkCheck().CheckLink(link_);
+        });
         Ready = 1;
-        if (!alive) ErrorCode = kSettingsLinkLost;
+        if (ran && !alive) ErrorCode = kSettingsLinkLost;
     }
 }
 
@@ -260,7 +284,10 @@ void TForm3::Button1Click() {
     Label2->clear();
     Label2->repaint();
     int result = 0;
-    runSequence([&] { result = SetClockFromPc(link_, form1_.device); });
+    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = SetClockFromPc(link_, values); })) {
+        Ready = 1;
+        return;
+    }
     // A VQ that shows another time than the one sent did not take it: its own message, and the
     // dialog stays, with the clock the VQ shows.
     if (result != 0 && result != kSettingsClockNotTaken) ErrorCode = result;
@@ -283,7 +310,10 @@ void TForm3::Button4Click() {
     }
     form1_.device.autoOffMinutes = ComboBox1->currentText().toInt();
     int result = 0;
-    runSequence([&] { result = WriteAutoOff(link_, form1_.device); });
+    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = WriteAutoOff(link_, values); })) {
+        Ready = wasReady;
+        return;
+    }
     if (result != 0) {
         ErrorCode = result;
         return;
@@ -291,10 +321,14 @@ void TForm3::Button4Click() {
     Button4->setEnabled(false);
     Button6->setEnabled(true);
     selectAutoOff();
-    runSequence([&] {
+    const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
         link_.pause(kApplySettlePauseMs);
-        result = ReadAutoOff(link_, form1_.device);
+        result = ReadAutoOff(link_, values);
     });
+    if (!ran) {
+        Ready = wasReady;
+        return;
+    }
     if (result != 0) {
         ErrorCode = result;
         return;
@@ -307,10 +341,13 @@ void TForm3::Button4Click() {
 void TForm3::Button5Click() {
     Ready = 0;
     int result = 0;
-    runSequence([&] {
-        result = RestoreSettings(link_, form1_.device, static_cast<int32_t>(SavedAutoOff),
-                                 static_cast<int32_t>(SavedCount));
+    const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
+        result = RestoreSettings(link_, values, static_cast<int32_t>(SavedAutoOff), static_cast<int32_t>(SavedCount));
     });
+    if (!ran) {
+        Ready = 1;
+        return;
+    }
     if (result != 0) {
         ErrorCode = result;
         return;
@@ -327,7 +364,15 @@ void TForm3::Button6Click() { close(); }
 void TForm3::Button2Click() { runChildWindow(openDownloadWindow); }
 
 void TForm3::Button3Click() {
-    form1_.DeleteDeviceMemory(link_);
+    cancel_ = std::stop_source();
+    {
+        FlagScope busy(busy_);
+        form1_.DeleteDeviceMemory(link_, cancel_.get_token());
+    }
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
     Label4->setText(QString::fromStdString(CountText(form1_.device.storedCount)));
     Label4->adjustSize();
     if (form1_.device.storedCount == 0) {
@@ -356,7 +401,10 @@ void TForm3::ReadPrinterAddress() {
     const uint8_t wasReady = Ready;
     Ready = 0;
     int result = 0;
-    runSequence([&] { result = vq::ReadPrinterAddress(link_, form1_.device); });
+    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = vq::ReadPrinterAddress(link_, values); })) {
+        Ready = wasReady;
+        return;
+    }
     if (result != 0) {
         ErrorCode = result;
         return;
@@ -365,18 +413,22 @@ void TForm3::ReadPrinterAddress() {
 }
 
 void TForm3::keyPressEvent(QKeyEvent* event) {
-    // Escape runs Cancel, enabled or not, and leaves the dialog open.
+    // Escape runs Cancel, enabled or not, and leaves the dialog open; while a sequence runs it
+    // stops that sequence instead.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (!busy_) Button5Click();
+        if (busy_) cancel_.request_stop();
+        else Button5Click();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {
-    // Not while a sequence runs: it ends first, and the dialog is closed after it.
+    // Not while a sequence runs: it is told to stop, and the dialog is closed after it.
     if (busy_) {
+        closeAsked_ = true;
+        cancel_.request_stop();
         event->ignore();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 
 #include "admin/device_settings.h"
 #include "link/link.h"
@@ -88,8 +89,10 @@ protected:
     void done(int result) override;
 
 private:
-    // Runs `work` off the window thread while the window's event loop goes on.
-    void runSequence(const std::function<void()>& work);
+    // Runs `work` off the window thread while the window's event loop goes on. The work gets a
+    // copy of the device values, which the window thread takes back once it has ended. False when
+    // Escape or the title bar's close stopped it: its results then count for nothing.
+    bool runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work);
     // Runs a window opened from this dialog; errors wait until it has closed.
     void runChildWindow(const std::function<void()>& open);
     void showReadValues(const SettingsRead& read);
@@ -101,7 +104,9 @@ private:
     bool activated_ = false;
     bool closed_ = false;
     bool busy_ = false;
+    bool closeAsked_ = false;
     int childWindows_ = 0;
+    std::stop_source cancel_;
 };
 
 }  // namespace vq

@@ -19,6 +19,7 @@
 #include "admin/update_engine.h"
 #include "ui_common/link_sequence.h"
 #include "app/tform1.h"
+#include "ui_common/plain_label.h"
 
 namespace vq {
 
@@ -51,13 +52,13 @@ TForm4::TForm4(TForm1& form1, bool bootLoaderActive, QWidget* parent)
     setFixedSize(469, 135);
     setWindowTitle(QString::fromUtf8("Sprawdź uaktualnienie"));
 
-    Label1 = new QLabel(QString::fromUtf8("Obecna wersja:"), this);
+    Label1 = PlainLabel(this, QString::fromUtf8("Obecna wersja:"));
     Label1->move(82, 16);
-    Label3 = new QLabel(this);
+    Label3 = PlainLabel(this);
     Label3->move(176, 16);
     Panel1 = new QWidget(this);
     Panel1->setGeometry(56, 35, 345, 38);
-    Label2 = new QLabel(QString::fromUtf8("Dostępna wersja:"), Panel1);
+    Label2 = PlainLabel(Panel1, QString::fromUtf8("Dostępna wersja:"));
     Label2->move(17, 12);
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setEditable(true);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "admin/download.h"
@@ -17,13 +18,19 @@ TForm5::TForm5(TForm1& form1, Link& link, QWidget* parent) : QDialog(parent), fo
     setObjectName(QStringLiteral("Form5"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(249, 59);
+    setFixedSize(249, 88);
     setWindowTitle(QStringLiteral("wysyłanie do PC"));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(8, 24, 233, 17);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    Button1 = new QPushButton(QStringLiteral("Anuluj"), this);
+    Button1->setGeometry(87, 52, 75, 25);
+    Button1->setAutoDefault(false);
+    MarkAsSequenceCancel(Button1);
+    MarkAsSequenceCancel(this);
+    connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm5::Timer1Timer);
@@ -39,6 +46,7 @@ void TForm5::showEvent(QShowEvent* event) {
 
 void TForm5::FormActivate() {
     setWindowTitle(ToQString(LookupCaption(form1_.captions, "Form5_Send_To_Pc_Caption")));
+    Button1->setText(ToQString(LookupCaption(form1_.captions, "Form8_Cancel_Caption")));
     Tag = 0;
     errorCode = 0;
     Timer1->start();
@@ -52,11 +60,19 @@ void TForm5::FormActivate() {
     };
     const std::string device = form1_.link.deviceName();
     DownloadOutcome out;
-    busy_ = true;
-    RunLinkSequence(form1_.supervisor(), [&] {
-        out = RunDownload(link_, device, ".", form1_.device.storedCount, progress);
-    });
-    busy_ = false;
+    int storedCount = form1_.device.storedCount;
+    {
+        FlagScope busy(busy_);
+        // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
+        RunLinkSequence(form1_.supervisor(), [&](std::stop_token ending) {
+            std::stop_source stop;
+            std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
+            std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
+            out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
+        });
+    }
+    Button1->setEnabled(false);
+    form1_.device.storedCount = storedCount;
     fileName = out.fileName;
     if (out.count > 0) {
         ProgressBar1->setMaximum(out.count);
@@ -69,6 +85,7 @@ void TForm5::FormActivate() {
     }
     ShowDownloadResult(out, form1_.prompts(), form1_.captions);
     Tag = 1;
+    if (closeAsked_) close();
 }
 
 void TForm5::Timer1Timer() {
@@ -83,17 +100,29 @@ void TForm5::Timer1Timer() {
     if (Tag != 0) close();
 }
 
+void TForm5::Button1Click() {
+    // The download ends at its next exchange; the window then reports what was kept and closes
+    // (after the VQ has sent the rest of its dump, which nothing can stop).
+    if (!busy_) return;
+    cancel_.request_stop();
+    Button1->setEnabled(false);
+}
+
 void TForm5::keyPressEvent(QKeyEvent* event) {
-    // The window closes by itself when the download has ended.
+    // Escape is the Cancel button; the window closes by itself when the download has ended.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        Button1Click();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
 void TForm5::closeEvent(QCloseEvent* event) {
+    // The title bar's close during the download cancels it; the window closes after it.
     if (busy_) {
+        closeAsked_ = true;
+        Button1Click();
         event->ignore();
         return;
     }

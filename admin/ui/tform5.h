@@ -5,11 +5,13 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "link/link.h"
 
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class TForm1;
 
@@ -25,11 +27,13 @@ public:
     std::string fileName;   // the set file written, empty when none
 
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;  // Cancel: stops the download, keeping the results received whole
     QTimer* Timer1 = nullptr;
 
 public slots:
     void FormActivate();
     void Timer1Timer();
+    void Button1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +46,8 @@ private:
     Link& link_;
     bool activated_ = false;
     bool busy_ = false;
+    bool closeAsked_ = false;
+    std::stop_source cancel_;
 };
 
 }  // namespace vq

@@ -3,9 +3,15 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "lang/language_choice.h"
 #include "ui_common/modal_window.h"
@@ -21,6 +27,7 @@ constexpr int kGroupWidth = 202;
 constexpr int kGroupHeight = 25;
 constexpr int kHeightPerFile = 30;
 constexpr int kItemsTop = 16;  // below the group's frame and title
+constexpr int kFrameAllowance = 40;  // the title bar and frame the window manager adds
 
 }  // namespace
 
@@ -98,9 +105,27 @@ void TForm15::FormActivate() {
     columns_ = id > 4 ? 2 : 1;
     layoutItems();
 
-    const int buttonsTop = RadioGroup1->y() + RadioGroup1->height() + 20;
+    // Many files would push the buttons out of the window: it grows to keep them in sight, up
+    // to the screen's height; past that the items scroll.
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int screenHeight = shownOn ? shownOn->availableGeometry().height() - kFrameAllowance : kClientHeight;
+    const int room = std::max(kClientHeight, screenHeight) - kGroupTop - 20 - 25 - 20;
+    QWidget* groupBox = RadioGroup1;
+    if (height > room) {
+        ScrollBox1 = new QScrollArea(this);
+        ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+        ScrollBox1->setFrameShape(QFrame::NoFrame);
+        ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        ScrollBox1->setWidget(RadioGroup1);
+        const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
+        ScrollBox1->setGeometry(kGroupLeft, kGroupTop, kGroupWidth + barWidth, room);
+        ScrollBox1->show();
+        if (QAbstractButton* chosen = RadioItems->checkedButton()) ScrollBox1->ensureWidgetVisible(chosen);
+        groupBox = ScrollBox1;
+    }
+    const int buttonsTop = groupBox->y() + groupBox->height() + 20;
     for (QPushButton* b : {Button1, Button2, Button3}) b->move(b->x(), buttonsTop);
-    // Many files would push the buttons out of the window: it grows to keep them in sight.
     if (buttonsTop + 25 + 20 > kClientHeight) setFixedSize(kClientWidth, buttonsTop + 25 + 20);
     Button2->setEnabled(false);
     Button3->setEnabled(false);

@@ -12,6 +12,7 @@
 class QButtonGroup;
 class QGroupBox;
 class QPushButton;
+class QScrollArea;
 
 namespace vq {
 
@@ -32,6 +33,8 @@ public:
     TForm15(CaptionTable& captions, Prompts& prompts, LanguageHost& host, QWidget* parent = nullptr);
 
     QGroupBox* RadioGroup1 = nullptr;
+    // Holds RadioGroup1 when its items would not fit on the screen (made then, else none).
+    QScrollArea* ScrollBox1 = nullptr;
     QButtonGroup* RadioItems = nullptr;  // RadioGroup1's items, in list order
     QPushButton* Button1 = nullptr;      // OK
     QPushButton* Button2 = nullptr;      // Anuluj

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui_common/plain_label.h"
 #include "ui_common/ui_wait.h"
 #include "ui_common/modal_window.h"
 
@@ -56,7 +57,7 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
     Panel1->hide();
 
     auto label = [this](int x, int y, const char* text, const QFont& font) {
-        auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+        auto* l = PlainLabel(Panel1, QString::fromUtf8(text));
         l->setFont(font);
         l->move(x, y);
         l->adjustSize();

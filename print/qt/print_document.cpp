@@ -51,11 +51,14 @@ PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content,
     // Charts stay sharp: images go into the PDF without lossy compression.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     QtCanvas canvas(painter);
-    for (int p = 0; p < count; ++p) {
-        if (p > 0) device.newPage();
-        DrawPage(canvas, content, metrics, p);
+    bool whole = true;
+    for (int p = 0; p < count && whole; ++p) {
+        if (p > 0) whole = device.newPage();
+        if (whole) DrawPage(canvas, content, metrics, p);
     }
-    painter.end();
+    // The end writes the document out: a device that fails there printed nothing usable.
+    whole = painter.end() && whole;
+    if (!whole) return PrintResult::CannotFinish;
     if (pages) *pages = count;
     return PrintResult::Printed;
 }

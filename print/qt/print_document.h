@@ -39,7 +39,8 @@ private:
     std::unique_ptr<CanvasImage> canvasImage_;
 };
 
-enum class PrintResult { Printed, PageTooSmall, NothingChosen, CannotBegin };
+// CannotFinish: a page or the end of the run failed on the device (the output is not whole).
+enum class PrintResult { Printed, PageTooSmall, NothingChosen, CannotBegin, CannotFinish };
 
 // The print command on `device`: the page test, the choice test, then every page. The device's
 // resolution is the caller's (kPrintDpi).

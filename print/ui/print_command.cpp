@@ -1,8 +1,10 @@
 // The print command shared by the print options window and the preview.
 #include <QDir>
 #include <QPrinter>
+#include <QPdfWriter>
 #include <QPrinterInfo>
 
+#include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
 #include "print/ui/print_state.h"
 
@@ -43,9 +45,22 @@ bool RunPrintCommand(PrintSources& s, QWidget* parent) {
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
         printer.setOutputFileName(file);
     }
-    const PrintResult result = PrintDocument(printer, content);
+    PrintResult result = PrintResult::CannotBegin;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // The PDF is written whole or not at all: a full disk leaves no file cut short.
+        const std::string path = printer.outputFileName().toStdString();
+        const PdfFileResult written = WritePdfFile(path, [&](QPdfWriter& writer) {
+            writer.setResolution(kPrintDpi);
+            writer.setPageLayout(printer.pageLayout());
+            result = PrintDocument(writer, content);
+            return result == PrintResult::Printed;
+        });
+        if (written == PdfFileResult::CannotWrite) result = PrintResult::CannotFinish;
+    } else {
+        result = PrintDocument(printer, content);
+    }
     if (pickFile) printer.setOutputFileName(QString());
-    if (result == PrintResult::CannotBegin)
+    if (result == PrintResult::CannotBegin || result == PrintResult::CannotFinish)
         s.prompts.show(LookupCaption(s.captions, "Form7_File_Not_Be_Created_Caption"), title, MessageIcon::Error);
     return result == PrintResult::Printed;
 }

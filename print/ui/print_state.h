@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 #include "ui_common/prompts.h"
@@ -28,6 +29,8 @@ struct PrintState {
     PrintOptions options;
     std::unique_ptr<QPrinter> printer;
     WheelFlags wheel;
+    // Asks the program's owner to end it with an exit code (the main window's request).
+    std::function<void(int exitCode)> endProgram;
 };
 
 // The main window's state a print run reads.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "print/qt/qt_canvas.h"
 
@@ -38,7 +39,9 @@ QPixmap ZoomIcon(const QString& path, const QColor& transparent) {
 
 TForm8::TForm8(PrintSources sources, QWidget* parent)
     : QDialog(parent), sources_(std::move(sources)), pageImage_(1000, 1400, QImage::Format_RGB32) {
-    endProgram = [](int code) { QCoreApplication::exit(code); };
+    endProgram = [this](int code) {
+        if (sources_.state.endProgram) sources_.state.endProgram(code);
+    };
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(819, 382);
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
@@ -60,7 +63,7 @@ TForm8::TForm8(PrintSources sources, QWidget* parent)
     ScrollBar1->setGeometry(170, 9, 89, 25);
     ScrollBar1->setRange(0, 0);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm8::ScrollBar1Change);
-    Label1 = new QLabel(Panel1);
+    Label1 = PlainLabel(Panel1);
     Label1->move(279, 14);
     auto makeZoom = [this](QToolButton*& button, int x, void (TForm8::*handler)()) {
         button = new QToolButton(Panel1);

@@ -314,6 +314,39 @@ TEST_F(SettingsSim, CorruptRepliesAndAVanishedVqGiveTheStepsCode) {
     EXPECT_TRUE(apply == kSettingsApplyFailed || ReadAutoOff(fast, values) == kSettingsAutoOffFailed);
 }
 
+TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
+    // With the real pauses: a reply 1.5 s late is read by the query's second attempt, and the
+    // reply to that attempt comes while the next query waits for its own.
+    auto replyLate = [this](const char* command) {
+        sim::Faults late;
+        late.onlyCommand = command;
+        late.delayMs = 1500;
+        sim.device().setFaults(late);
+    };
+    {
+        SCOPED_TRACE("a late version reply before the count");
+        replyLate("#PV");
+        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
+        EXPECT_EQ(values.version, "4.73");
+        EXPECT_EQ(values.storedCount, 62);
+        // Delete, then Cancel: the count of the opening goes back, not a version's digit.
+        const int32_t savedCount = values.storedCount;
+        sim.device().setStoredCount(0);
+        values.storedCount = 0;
+        ASSERT_EQ(RestoreSettings(link, values, values.autoOffMinutes, savedCount), 0);
+        EXPECT_TRUE(WaitFor([&] { return sim.device().storedCount() == 62; }));
+        const std::vector<std::string> log = sim.device().commandLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "#MW003E"), 1);
+    }
+    {
+        SCOPED_TRACE("a late clock reply before the printer address");
+        replyLate("#TO");
+        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
+        EXPECT_EQ(ReadPrinterAddress(link, values), 0);
+        EXPECT_EQ(values.printerAddress, "00126F4A1B2C");
+    }
+}
+
 // BCD of a local time, in the order of the "#TO" reply.
 std::array<uint8_t, 7> Bcd(std::time_t at) {
     std::tm t{};

@@ -26,6 +26,7 @@
 #include "admin/download.h"
 #include "link/device_link.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 #include "sim/simulator.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/test_support.h"
@@ -90,6 +91,39 @@ TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {
     std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
     EXPECT_EQ(file.size(), 29u * kSlotSize);
     EXPECT_TRUE(file == MemoryBytes(sim.device(), 29));
+}
+
+// A stop ends the download at its next exchange: the file keeps the slots received whole, or
+// no file is left when none was; the dump's tail is dropped, so the link answers again at once.
+TEST_F(SimFixture, CancelledDownloadKeepsTheWholeSlotsReceived) {
+    struct Case {
+        const char* name;
+        int stopAfter;  // blocks written before the stop; -1: stopped before the count
+    } cases[] = {{"during the dump", 3}, {"before the count", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop;
+        if (c.stopAfter < 0) stop.request_stop();
+        int stored = 0;
+        DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored,
+                                          [&](int done, int) { if (done == c.stopAfter) stop.request_stop(); },
+                                          stop.get_token());
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_EQ(out.errorCode, kDownloadOk);
+        EXPECT_EQ(out.blocksWritten, std::max(c.stopAfter, 0));
+        if (c.stopAfter > 0) {
+            std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
+            EXPECT_TRUE(file == MemoryBytes(sim.device(), c.stopAfter));
+        } else {
+            EXPECT_TRUE(out.fileName.empty());
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), c.stopAfter > 0 ? 1 : 0);
+        LinkCheck check;
+        EXPECT_TRUE(check.CheckLink(link));
+        EXPECT_EQ(check.failedChecks(), 0);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+    }
 }
 
 TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
@@ -508,6 +542,33 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_EQ(big.exitCode, 65) << big.out;  // bad data: larger than the VQ takes
     EXPECT_EQ(big.out.find("[y/N]"), std::string::npos) << big.out;
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
+}
+
+TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
+    ScratchDir dir;
+    test::MakeFifo(dir.file("fifo.efeed"));
+    test::WriteBytes(dir.file("big.efeed"), std::vector<uint8_t>(64257, 0));
+    const std::string key = " --key '" + std::string(VQ_TEST_DATA) + "/container_fixture.key'";
+    const struct {
+        const char* file;
+        int exitCode;
+    } cases[] = {{"fifo.efeed", 74}, {"missing.efeed", 74}, {"big.efeed", 65}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A VQ that answers: nothing reaches it, and a FIFO does not hold the command.
+        TcpSim sim(1);
+        std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+        ToolRun run;
+        EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
+            run = RunVqtool(dir.path(), std::string("firmware program 'VQ TCP' ") + c.file + key + " --yes");
+        }));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_EQ(sim.device().exchanges(), 0);
+        // A VQ that cannot be reached is not even tried.
+        std::ofstream(dir.file("vq_devices")) << "VQ GONE = tcp:127.0.0.1:1\n";
+        run = RunVqtool(dir.path(), std::string("firmware program 'VQ GONE' ") + c.file + key + " --yes");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    }
 }
 
 // A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress

@@ -136,6 +136,7 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
         {"64257 bytes", tooLarge, kProgramTooLarge},
         {"no such file", dir.file("missing.efeed"), kProgramBadFile},
         {"a folder", dir.path(), kProgramBadFile},
+        {"a FIFO", dir.file("fifo.efeed"), kProgramBadFile},
         {"tag of another key", MakeFirmware(dir, "other.efeed", 100, key2), kProgramBadFile},
         {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), kProgramBadFile},
         {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), kProgramBadFile},
@@ -144,9 +145,14 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
         {"an odd number of digits", MakeTextContainer(dir, "odd.efeed", "0A1"), kProgramBadFile},
         {"a zero byte inside", MakeTextContainer(dir, "nul.efeed", "0A\\0" + std::string(40, 'B')), kProgramBadFile},
     };
+    test::MakeFifo(dir.file("fifo.efeed"));
     for (const Case& c : cases) {
         SimFixture f;
-        EXPECT_EQ(ProgramFirmware(f.recorder, c.file, Key(), false), c.result) << c.what;
+        int result = 0;
+        EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
+            result = ProgramFirmware(f.recorder, c.file, Key(), false);
+        })) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(f.recorder.requests.empty()) << c.what;
         EXPECT_EQ(f.sim.device().exchanges(), 0) << c.what;
     }
@@ -172,6 +178,55 @@ TEST(ProgramFirmware, AWaitingBootLoaderGetsWFirst) {
     EXPECT_EQ(FirmwareProgressMaximum(2048), 8);
     EXPECT_EQ(FirmwareBlockCount(2049), 9);
     EXPECT_EQ(FirmwareProgressMaximum(2303), 8);
+}
+
+// A stop ends the programming only before the hand-over to the boot loader, before "#PG": nothing
+// is sent. Once "#PG" has gone out (a stop while its reply is late) or the hand-over is past, a
+// stop changes nothing and the firmware goes in whole.
+TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.82.efeed", 1000);
+    struct Case {
+        const char* when;
+        bool stopFirst;
+        int pgDelayMs;
+        bool stopOnHandOver;
+        int result;
+    } cases[] = {
+        {"before anything", true, 0, false, kProgramCancelled},
+        {"while #PG waits", false, 300, false, kProgramOk},
+        {"after the hand-over", false, 0, true, kProgramOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        SimFixture f;
+        sim::Faults late;
+        late.onlyCommand = "#PG";
+        late.delayMs = c.pgDelayMs;
+        f.sim.device().setFaults(late);
+        std::stop_source stop;
+        if (c.stopFirst) stop.request_stop();
+        ProgrammingHooks hooks;
+        hooks.handedOver = [&] {
+            if (c.stopOnHandOver) stop.request_stop();
+        };
+        std::thread stopper;
+        if (c.pgDelayMs > 0) stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks, stop.get_token()), c.result);
+        if (stopper.joinable()) stopper.join();
+        if (c.result == kProgramCancelled) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_TRUE(f.recorder.requests.empty());
+            EXPECT_FALSE(f.sim.device().inBootLoader());
+            EXPECT_EQ(f.sim.device().firmwareBlocks(), 0);
+        } else {
+            EXPECT_EQ(f.sim.device().firmwareBlocks(), 8);
+        }
+    }
 }
 
 TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {

@@ -56,7 +56,8 @@ def download_stream(count: int, blocks, late: int = 0) -> bytes:
 
 
 def main() -> None:
-    for target in ("fuzz_download", "fuzz_set_file", "fuzz_container", "fuzz_language", "fuzz_replies"):
+    for target in ("fuzz_download", "fuzz_set_file", "fuzz_container", "fuzz_language", "fuzz_replies",
+                   "fuzz_ftp_listing", "fuzz_live_preview", "fuzz_device_sequences", "fuzz_working_files"):
         shutil.rmtree(os.path.join(HERE, "corpus", target), ignore_errors=True)
         os.makedirs(os.path.join(HERE, "corpus", target))
 
@@ -88,6 +89,48 @@ def main() -> None:
                         ("printer", b"#0012:6F:4A1B2C"), ("live", b"#01ABCD1234"),
                         ("record", b"#" + b"0123456789ABCDEF" * 6), ("block", good[0])):
         write("fuzz_replies", name, reply)
+
+    write("fuzz_ftp_listing", "two-versions", b"4.74.efeed\r\n4.80.efeed\r\nreadme.txt\r\n")
+    write("fuzz_ftp_listing", "hostile-names", b"../up.efeed\n.efeed\nx\x01.efeed\r\r\nsub/4.90.efeed\n\n4.99.efeed")
+
+    # The fuzz link's records: a sent request takes one control byte (SENT), a read one (READ)
+    # and then the reply, a discard one (KEEP: nothing late).
+    SENT, READ, KEEP = b"\x02", b"\x02", b"\x00"
+
+    def query(reply: bytes) -> bytes:
+        return KEEP + SENT + READ + reply
+
+    def measurement(samples: int, number: int) -> bytes:
+        out = b"".join(READ + b"#01%04X%04X" % (720 + (k * 37) % 300, 700 + (k * 53) % 300) for k in range(samples))
+        record = slot(number)[:48]
+        fields = struct.unpack("<H6B14h5H2B", record)
+        text = b"%04X" % fields[0] + b"".join(b"%02X" % v for v in fields[1:7])
+        text += b"".join(b"%04X" % (v & 0xFFFF) for v in fields[7:26]) + b"".join(b"%02X" % v for v in fields[26:])
+        return out + READ + b"#0200000000" + READ + b"#" + text
+
+    write("fuzz_live_preview", "two-measurements", SENT + measurement(30, 1001) + measurement(300, 1002))
+    write("fuzz_live_preview", "stray-byte-then-samples", SENT + READ + b"x#01000100" + measurement(5, 7))
+
+    settings = (b"\x00" + b"\x00" + query(b"#4.73") + query(b"#000C") + query(b"#000A0000") + query(b"#00302109051226"))
+    write("fuzz_device_sequences", "settings-read", settings)
+    write("fuzz_device_sequences", "late-version-before-count",
+          b"\x00" + b"\x00" + query(b"#4.73") + KEEP + SENT + READ + b"#4.73" + READ + b"#000C" + query(b"#000A0000")
+          + query(b"#00302109051226"))
+    write("fuzz_device_sequences", "auto-off-apply", b"\x01" + query(b"#000A0000") + SENT)
+    write("fuzz_device_sequences", "clock-set", b"\x02" + SENT + KEEP + READ + b"#00302109051226")
+    write("fuzz_device_sequences", "cancel", b"\x03" + SENT + SENT)
+    write("fuzz_device_sequences", "printer", b"\x04" + query(b"#0012:6F:4A1B2C"))
+    write("fuzz_device_sequences", "link-checks", b"\x05" + (KEEP + SENT + READ + b"!") * 4)
+    blocks = b"".join(SENT + READ + b"@" for _ in range(4))
+    # Answered boot loader (state 2), a firmware of 1 KiB (4 blocks), a file of 16 bytes.
+    write("fuzz_device_sequences", "programming", b"\x06" + b"\x05" + b"\x02" + b"0123456789ABCDEF"
+          + SENT + READ + b"@" + blocks + SENT)
+
+    write("fuzz_working_files", "vq-devices", b"\x00# known VQs\nVQ-1234\nVQ-BENCH = /dev/rfcomm0\nVQ-DEMO = tcp:127.0.0.1:7777\n")
+    write("fuzz_working_files", "kryteria", b"\x01" + struct.pack("<iii", 500, 650, 600))
+    write("fuzz_working_files", "languages", b"\x02english.lang\npolski.lang\nreadme.txt\n\npolski\r\n")
+    write("fuzz_working_files", "container-key", b"\x03" + KEY.hex().encode() + b"\n")
+    write("fuzz_working_files", "settings-text", b"\x04user\r\npassword\r\n127.0.0.1:2121\r\nfirmware\r\n")
 
 
 if __name__ == "__main__":

@@ -62,6 +62,33 @@ TEST_F(LoadLanguageTest, FifosInPlaceOfTheFilesAreMissingFilesAndNothingWaits) {
     EXPECT_EQ(quiet.shown.front().text, u"Błąd odczytu pliku języka");
 }
 
+TEST_F(LoadLanguageTest, ALanguageFileOverOneMebibyteIsRefusedUnread) {
+    // The file's texts, padded with blanks to its size; the largest sizes are sparse, so a
+    // reading of the whole file would show as memory and time.
+    const std::vector<uint8_t> head = Utf16LeFile(u"Form1_Attention_Caption=Title\r\n");
+    const struct {
+        std::uintmax_t size;
+        bool loaded;
+    } cases[] = {{kMaxLanguageFileBytes, true}, {kMaxLanguageFileBytes + 1, false}, {std::uintmax_t{1} << 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        choose("english\r\n");
+        const std::string lang = dir.file("languages/english.lang");
+        std::vector<uint8_t> bytes = head;
+        bytes.resize(c.size < (1u << 21) ? c.size : head.size(), ' ');
+        WriteBytes(lang, bytes);
+        fs::resize_file(lang, c.size);
+        messages.shown.clear();
+        table = CaptionTable{};
+        EXPECT_EQ(load(), c.loaded ? LoadLanguageResult::Loaded : LoadLanguageResult::MissingLanguageFile);
+        EXPECT_EQ(LookupCaption(table, "Form1_Attention_Caption"), c.loaded ? u"Title" : u"");
+        if (!c.loaded) {
+            ASSERT_FALSE(messages.shown.empty());
+            EXPECT_EQ(messages.shown.front().text, u"Brak pliku języka");
+        }
+    }
+}
+
 TEST_F(LoadLanguageTest, MissingChoiceIsCreatedWithEnglish) {
     addLanguage("english");
     ASSERT_EQ(load(), LoadLanguageResult::Loaded);

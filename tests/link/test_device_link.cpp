@@ -152,6 +152,22 @@ TEST_F(DeviceLinkSocketPair, DiscardInputDropsOnlyWhatIsWaiting) {
     EXPECT_TRUE(link.isOpen());
 }
 
+#ifndef NDEBUG
+// Debug builds stop at a second exchange while one waits for its reply: two sequences on the
+// link at once would mix their replies.
+TEST_F(DeviceLinkSocketPair, ASecondExchangeWhileOneIsUnderWayStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread first([&] { link.exchange(nullptr, 0, reply, 1, nullptr, 0, 2000); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            link.exchange(nullptr, 0, reply, 1, nullptr, 0, 10);
+            first.join();
+        },
+        "a second exchange");
+}
+#endif
+
 TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     // One byte every 60 ms keeps each 100 ms wait alive; the reply's overall deadline
     // (100 ms + 2 ms a byte = 140 ms for 20 bytes) still ends it as a time-out.
@@ -167,7 +183,10 @@ TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     const auto took = std::chrono::steady_clock::now() - start;
     trickle.join();
     EXPECT_EQ(r, kExchangeTimeout);
-    EXPECT_LT(took, std::chrono::milliseconds(600));
+    // Ended by the deadline: not before it, and well before twice it.
+    const std::chrono::milliseconds deadline(ExchangeDeadlineMs(20, 100));
+    EXPECT_GE(took, deadline - std::chrono::milliseconds(5));
+    EXPECT_LT(took, 2 * deadline);
     // The same reply at a healthy pace (all of it at once) is well inside the deadline.
     link.discardInput();
     WriteAll(peer, std::string(20, '#'));

@@ -75,15 +75,23 @@ TEST(Encodings, CountAndSettingsReplies) {
     EXPECT_FALSE(ParseCountReply(U("#003F"), 5, count));
     EXPECT_FALSE(ParseCountReply(U("#FFFF"), 5, count));
     EXPECT_EQ(count, 7);
-    // The length bounds the scan: only "#00" is looked at.
-    EXPECT_TRUE(ParseCountReply(U("#003E"), 3, count));
-    EXPECT_EQ(count, 0);
+    // Exactly "#" and four digits: the length bounds the scan, and a late version reply, a
+    // blank or a short number is no count.
+    for (const char* notACount : {"#4.73", "# 03E", "#03E ", "#+03E", "#0x3E"}) {
+        EXPECT_FALSE(ParseCountReply(U(notACount), 5, count)) << notACount;
+        EXPECT_FALSE(IsCountReply(U(notACount), 5)) << notACount;
+    }
+    EXPECT_FALSE(ParseCountReply(U("#003E"), 3, count));
+    EXPECT_EQ(count, 7);
+    EXPECT_TRUE(IsCountReply(U("#000C"), 5));
+    EXPECT_TRUE(IsCountReply(U("#FFFF"), 5)) << "a count reply, though no count";
 
     int minutes = -1, word = -1;
     EXPECT_TRUE(ParseSettingsReply(U("#000A00ff"), 9, minutes, word));
     EXPECT_EQ(minutes, 10);
     EXPECT_EQ(word, 255);
     EXPECT_FALSE(ParseSettingsReply(U("#000A    "), 9, minutes, word));  // one field only
+    EXPECT_FALSE(ParseSettingsReply(U("#000A 0FF"), 9, minutes, word));  // a blank is no digit
 }
 
 TEST(Encodings, ClockReplyCountsFieldsAndKeepsBcdDigits) {
@@ -93,14 +101,19 @@ TEST(Encodings, ClockReplyCountsFieldsAndKeepsBcdDigits) {
     EXPECT_EQ(clock.fields[2], 0x12);
     EXPECT_EQ(clock.fields[6], 0x24);
     EXPECT_EQ(ParseClockReply(U("#593012XX051124"), 15, clock), 3);
+    EXPECT_EQ(ParseClockReply(U("#5930 2XX051124"), 15, clock), 2);  // a field is both digits
 }
 
 TEST(Encodings, PrinterReplyGivesTwelveUpperCaseDigits) {
     std::string address;
     EXPECT_TRUE(ParsePrinterReply(U("#00a1:b2:0c0d0e"), 15, address));
     EXPECT_EQ(address, "00A1B20C0D0E");
-    EXPECT_TRUE(ParsePrinterReply(U("#1:2:3         "), 15, address));
-    EXPECT_EQ(address, "000102000003");
+    // Every field with all its digits: a short one, or a late clock reply, is no address.
+    address = "kept";
+    EXPECT_FALSE(ParsePrinterReply(U("#1:2:3         "), 15, address));
+    EXPECT_FALSE(ParsePrinterReply(U("#30451205030322"), 15, address));
+    EXPECT_FALSE(IsPrinterReply(U("#00A1:B2:0C0D0 "), 15));
+    EXPECT_EQ(address, "kept");
     EXPECT_FALSE(ParsePrinterReply(U("#00A1-B2:0C0D0E"), 15, address));
     EXPECT_FALSE(ParsePrinterReply(U("#00A1:B2:"), 9, address));
 }

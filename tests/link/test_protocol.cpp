@@ -121,7 +121,9 @@ TEST(CheckLink, SilentDeviceFailsAfterSixteenReadsAndIsLostAtTheThird) {
     EXPECT_TRUE(check.CheckLink(link));
     EXPECT_EQ(link.readCount, 16);
     EXPECT_EQ(link.sent, std::vector<std::string>{"?"});
-    EXPECT_EQ(link.events.front(), "send ? 0");
+    ASSERT_GE(link.events.size(), 2u);
+    EXPECT_EQ(link.events[0], "discard") << "input waiting before the \"?\" is not its answer";
+    EXPECT_EQ(link.events[1], "send ? 0");
     EXPECT_EQ(CountEvents(link, "read 1 100"), 16);
     EXPECT_TRUE(check.CheckLink(link));
     EXPECT_FALSE(check.CheckLink(link));
@@ -160,6 +162,20 @@ TEST(CheckLink, StrayBytesAreSkippedButAFloodIsBounded) {
     EXPECT_TRUE(check.CheckLink(flood));
     EXPECT_EQ(flood.readCount, kCheckLinkMaxStrayBytes);
     EXPECT_EQ(check.failedChecks(), 1);
+}
+
+TEST(CheckLink, InputWaitingBeforeTheQuestionIsDropped) {
+    // A second of live samples from a VQ left streaming, then the "!" to this check.
+    ScriptedLink link;
+    LinkCheck check;
+    std::string samples;
+    for (int i = 0; i < 100; ++i) samples += "#0102D002C8";
+    link.waiting = samples;
+    // One sample still arrives while the "!" is on its way.
+    for (char c : std::string("#0102D002C8!")) link.reply(std::string(1, c));
+    EXPECT_TRUE(check.CheckLink(link));
+    EXPECT_EQ(check.failedChecks(), 0);
+    EXPECT_EQ(link.discarded, samples);
 }
 
 TEST(CheckLink, SocketErrorOrClosedLinkEndsTheCheckAtOnce) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "link/protocol.h"
 
 #include "tests/live/live_fixture.h"
 #include "tests/support/record_fixtures.h"
@@ -353,6 +357,9 @@ TEST(LivePreview, EndLeavesThePollingStateAndAStartForgetsTheOldCurve) {
     Feed(rig, 0x01, 808, 800);
     rig.preview.end();
     EXPECT_TRUE(rig.host.measuringState) << "\"Wyjście\" does not touch the polling state";
+    char stop[4] = {};
+    ASSERT_EQ(::read(rig.vqFd, stop, sizeof stop), 4);
+    EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
     rig.sendSample(0x01, 1600, 1600);
     rig.preview.readerTick();
     rig.preview.drawerTick();
@@ -365,6 +372,32 @@ TEST(LivePreview, EndLeavesThePollingStateAndAStartForgetsTheOldCurve) {
     EXPECT_EQ(rig.host.newMeasurements, 2);
     EXPECT_EQ(rig.preview.strip().sampleCount(), 1);
     EXPECT_EQ(rig.preview.strip().channel1()[1], 0);
+}
+
+TEST(LivePreview, LeavingBetweenTwoMeasurementsKeepsTheLink) {
+    // The preview left after its first result, as the supervisor then checks the link: the VQ
+    // stops streaming, and every check finds it.
+    sim::SimConfig config = LiveConfig(40);
+    config.sampleIntervalMs = 2;
+    PreviewRig rig(config);
+    rig.preview.start();
+    ASSERT_TRUE(rig.tickUntil([&] { return rig.host.results == 1; }));
+    rig.preview.end();
+    LinkCheck check;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("check " + std::to_string(i + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(check.CheckLink(rig.link));
+        EXPECT_EQ(check.failedChecks(), 0);
+    }
+    EXPECT_FALSE(rig.sim->device().liveRunning());
+    EXPECT_TRUE(rig.messages.boxes.empty());
+
+    // A closed panel that was no preview sends nothing.
+    const int exchanges = rig.sim->device().exchanges();
+    rig.preview.end();
+    EXPECT_TRUE(check.CheckLink(rig.link));
+    EXPECT_EQ(rig.sim->device().exchanges(), exchanges + 1) << "only the check's \"?\"";
 }
 
 }  // namespace

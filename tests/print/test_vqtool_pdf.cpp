@@ -27,9 +27,10 @@ using ShellRun = test::CommandRun;
 // A command's stdout and stderr together.
 ShellRun Shell(const std::string& command) { return test::RunCommand(command + " 2>&1"); }
 
-ShellRun Vqtool(const std::string& dir, const std::string& args) {
-    return Shell("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' pdf " + args +
-                 " --languages '" + std::string(VQ_SOURCE_DIR) + "/languages'");
+// `limits`: shell commands run first (a file size limit standing for a full disk).
+ShellRun Vqtool(const std::string& dir, const std::string& args, const std::string& limits = "") {
+    return Shell("cd '" + dir + "' && " + limits + " timeout 60 '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' pdf " +
+                 args + " --languages '" + std::string(VQ_SOURCE_DIR) + "/languages'");
 }
 
 struct Word {
@@ -237,6 +238,48 @@ TEST(VqtoolPdf, NothingChosenIsRefusedWithoutAFile) {
     const std::vector<uint8_t> before = test::ReadBytes(dir.file("obora.meas"));
     EXPECT_EQ(Vqtool(dir.path(), "obora.meas ./obora.meas --results").status, 64);
     EXPECT_EQ(test::ReadBytes(dir.file("obora.meas")), before);
+}
+
+TEST(VqtoolPdf, APdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::string out;     // OUT.pdf, relative to the folder
+        std::string limits;  // run before vqtool
+        bool oldFile;        // an earlier out.pdf that must stay as it was
+    };
+    // Writes past 12 KiB fail as on a full disk (EFBIG; the signal that would end vqtool is ignored).
+    const std::string fullDisk = "trap '' XFSZ; prlimit --fsize=12288";
+    const Case cases[] = {
+        {"the full device", "/dev/full", "", false},
+        {"a full disk, no file before", "out.pdf", fullDisk, false},
+        {"a full disk, an earlier PDF", "out.pdf", fullDisk, true},
+        {"a FIFO at the name", "fifo.pdf", "", false},
+        {"a folder that does not exist", "missing/out.pdf", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteSet(dir, 3);
+        if (c.oldFile) test::WriteBytes(dir.file("out.pdf"), test::Bytes("old"));
+        if (c.out == "fifo.pdf") test::MakeFifo(dir.file("fifo.pdf"));
+        const ShellRun run = Vqtool(dir.path(), "obora.meas " + c.out + " --charts --results", c.limits);
+        EXPECT_EQ(run.status, 74) << run.out;
+        EXPECT_NE(run.out.find("cannot write"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("pages"), std::string::npos) << run.out;
+        if (c.oldFile) {
+            EXPECT_EQ(test::ReadBytes(dir.file("out.pdf")), test::Bytes("old"));
+        } else if (c.out == "out.pdf") {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
+    }
+    // The same limit leaves room for a PDF of text only, written whole.
+    ScratchDir dir;
+    WriteSet(dir, 3);
+    const ShellRun small = Vqtool(dir.path(), "obora.meas out.pdf --results", fullDisk);
+    ASSERT_EQ(small.status, 0) << small.out;
+    EXPECT_TRUE(FindWord(Words(dir.file("out.pdf")), "obora.meas"));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/device_link.h"
@@ -117,7 +119,11 @@ TEST(ProtocolFaults, CheckLink) {
         {"no fault", [](SimConfig&) {}, {{true, 0}}, -1},
         {"three stray bytes before the answer", [](SimConfig& c) { c.faults.strayBytes = 3; }, {{true, 0}}, -1},
         {"fifteen stray bytes before the answer", [](SimConfig& c) { c.faults.strayBytes = 15; }, {{true, 0}}, -1},
-        {"twenty stray bytes before the answer", [](SimConfig& c) { c.faults.strayBytes = 20; }, {{true, 1}}, -1},
+        // A VQ left in its live mode streams samples before the answer.
+        {"stray bytes just below the bound",
+         [](SimConfig& c) { c.faults.strayBytes = kCheckLinkMaxStrayBytes - 11; }, {{true, 0}}, -1},
+        {"a flood of stray bytes before the answer",
+         [](SimConfig& c) { c.faults.strayBytes = kCheckLinkMaxStrayBytes + 4; }, {{true, 1}}, -1},
         {"answer later than two read waits", [](SimConfig& c) { c.faults.onlyCommand = "?"; c.faults.delayMs = 250; },
          {{true, 0}}, -1},
         {"silent from the second check, then answering again",
@@ -153,6 +159,26 @@ TEST(ProtocolFaults, CheckLink) {
             EXPECT_EQ(check.failedChecks(), c.checks[i].second);
         }
     }
+}
+
+TEST(ProtocolFaults, CheckLinkWhileTheVqStreamsLiveSamples) {
+    // A VQ left in its live mode, streaming a sample every 10 ms between the checks of a second.
+    SimConfig config;
+    config.liveStartDelayMs = 0;
+    config.samplesPerMeasurement = 100000;
+    InProcessSim sim(config);
+    DeviceLink device;
+    device.adopt(sim.takeClientFd(), "VQ sim");
+    static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
+    ASSERT_EQ(device.exchange(kStart, sizeof kStart, nullptr, 0, nullptr, 0, 0), 0);
+    LinkCheck check;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("check " + std::to_string(i + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_TRUE(check.CheckLink(device));
+        EXPECT_EQ(check.failedChecks(), 0);
+    }
+    EXPECT_TRUE(sim.device().liveRunning()) << "the check's \"?\" leaves the live mode running";
 }
 
 TEST(ProtocolFaults, WriteDeviceStoresTheCount) {

@@ -45,6 +45,21 @@ struct CommandRun {
     std::string out;
 };
 CommandRun RunCommand(const std::string& command);
+// While it lives, this process's writes past `bytes` in a file fail as on a full disk (EFBIG;
+// the signal that would end the process is ignored).
+class FullDiskAfter {
+public:
+    explicit FullDiskAfter(unsigned long bytes);
+    ~FullDiskAfter();
+    FullDiskAfter(const FullDiskAfter&) = delete;
+    FullDiskAfter& operator=(const FullDiskAfter&) = delete;
+
+private:
+    unsigned long oldLimit_ = 0;
+    unsigned long oldMax_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
 // Makes a FIFO at `path`. Runs `use` (which opens it) and tells whether it returned within 3 s;
 // when it did not, both ends of the FIFO are opened for a moment, so the blocked open returns
 // and the test can end instead of hanging.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "link/link.h"
@@ -21,6 +22,10 @@ public:
     void pause(int ms) override { pauses.push_back(ms); }
     void discardInput() override { link_.discardInput(); }
     uint8_t* replyBuffer() override { return link_.replyBuffer(); }
+    void setStop(std::stop_token stop) override {
+        Link::setStop(stop);
+        link_.setStop(std::move(stop));
+    }
 
     long pausedMs() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }
 

@@ -12,12 +12,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -28,6 +31,7 @@
 #include "admin/ui/tform3.h"
 #include "admin/ui/tform5.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -113,6 +117,65 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_TRUE(form().Timer1->isActive());
     EXPECT_EQ(form().device.pollingState, kPollingIdle);
     EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+// Escape or the title bar's close while the dialog still reads a VQ that answers late: the read
+// stops at once, the dialog goes without an error, and the supervisor goes on.
+TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        sim::Faults late;
+        late.delayMs = 400;
+        device().setFaults(late);
+        TForm3 d(form(), fast());
+        d.openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
+        QTimer::singleShot(1300, &d, [&] {
+            if (escape) QTest::keyClick(&d, Qt::Key_Escape);
+            else d.close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        d.show();
+        ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }, 10000));
+        EXPECT_LT(clock.elapsed(), 2500);  // the whole read takes over 4 s
+        EXPECT_EQ(d.ErrorCode, 0);
+        EXPECT_TRUE(w.prompts.shown.empty());
+        EXPECT_TRUE(form().Timer1->isActive());
+        form().Timer1->stop();
+        device().setFaults({});
+    }
+}
+
+TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
+    device().setVersion("<hr>");
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->versionText(), "<hr>");
+    // Drawn as its four characters, not as a rule.
+    EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        d->Panel1->show();
+        d->grab().save(QString(grabs) + "/tform3_markup_version.png");
+    }
+    // Every label of the dialog and of the main window shows plain text, whatever it is given.
+    for (QWidget* window : std::initializer_list<QWidget*>{d.get(), &form()})
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    d->close();
+
+    // The message boxes too: a file or server name with markup in it stays as it is.
+    QtPrompts prompts;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = true;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), "<b>4.80</b>.efeed");
+            box->accept();
+        }
+    });
+    prompts.show(u"<b>4.80</b>.efeed", u"UWAGA!", MessageIcon::Error);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
@@ -339,18 +402,26 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_EQ(d->ErrorCode, 0);
 }
 
-TEST_F(AdminFixture, TheMainWindowDoesNotCloseUnderARunningDelete) {
+// The main window's close during a delete does not close it under the running sequence: the
+// write has gone out, the read-back is stopped (no error box), and the window closes after it.
+TEST_F(AdminFixture, TheMainWindowsCloseStopsARunningDeleteAndClosesAfterIt) {
     w.prompts.yesNoAnswers = {true};
     bool closedMeanwhile = true;
+    const int before = form().device.storedCount;
     QTimer::singleShot(300, [&] {
         form().close();
         closedMeanwhile = !form().isVisible();
     });
+    QElapsedTimer clock;
+    clock.start();
     form().skasuj1Click();
+    EXPECT_LT(clock.elapsed(), 1500);  // not the 2 s settle pause
     EXPECT_FALSE(closedMeanwhile);
-    EXPECT_TRUE(form().link.isOpen());
     EXPECT_EQ(device().storedCount(), 0);
-    EXPECT_EQ(form().device.storedCount, 0);
+    EXPECT_EQ(form().device.storedCount, before);
+    ASSERT_EQ(w.prompts.shown.size(), 1u);  // the question only
+    EXPECT_TRUE(WaitUntil([&] { return !form().isVisible(); }, 3000));
+    EXPECT_FALSE(form().link.isOpen());
 }
 
 struct BootLoaderFixture : AdminFixture {
@@ -369,9 +440,8 @@ TEST_F(BootLoaderFixture, AVqInItsBootLoaderIsHandedToTheUpdateDialog) {
     EXPECT_EQ(d->BootLoaderActive, 1);
     EXPECT_EQ(updateOpened, std::vector<bool>{true});
     EXPECT_TRUE(form().Timer1->isActive());
-    // "u" has no answer to wait for: the simulated VQ's thread logs it once it has read it.
-    for (int i = 0; i < 200 && device().commandLog().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(device().commandLog(), std::vector<std::string>{"u"});
+    // The simulator logs the "u" on its own thread.
+    EXPECT_TRUE(WaitUntil([&] { return device().commandLog() == std::vector<std::string>{"u"}; }, 3000));
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_TRUE(d->versionText().isEmpty());
 }
@@ -526,6 +596,54 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     EXPECT_GE(painted.paints, 3);
     EXPECT_GE(ticks, 20);
     EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
+}
+
+// Cancel, Escape and the title bar's close stop a running download: the window says how many
+// results it kept, the set file holds those slots whole, and the window closes.
+TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm5&)> cancel;
+    } cases[] = {
+        // As the platform delivers a click: to the window, which hands it to the button.
+        {"Cancel", [](TForm5& w) {
+             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.Button1->geometry().center());
+         }},
+        {"Escape", [](TForm5& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close", [](TForm5& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.storedCount = 30;
+        config.bandwidthBytesPerSecond = 40000;  // a block every 0.1 s
+        sim::InProcessSim sim(config);
+        StartedWindow w;
+        w.start();
+        w.form->Timer3->stop();
+        w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+        TForm5 window(*w.form, w.form->link);
+        QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int v) {
+            if (v == 3) c.cancel(window);
+        });
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 20000));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        const std::u16string& text = w.prompts.shown[0].text;
+        const std::u16string said = English("Form5_Cancelled_Caption");
+        ASSERT_EQ(text.substr(0, said.size()), said);
+        const int kept = ToQString(text.substr(said.size())).section(u'/', 0, 0).trimmed().toInt();
+        EXPECT_GE(kept, 3);
+        EXPECT_LT(kept, 30);
+        EXPECT_EQ(text.substr(said.size()), u" " + QString::number(kept).toStdU16String() + u" / 30");
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+        EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), static_cast<std::uintmax_t>(kept) * kSlotSize);
+        EXPECT_EQ(window.errorCode, 0);
+        // The rest of the dump was dropped: the VQ answers its link check at once.
+        LinkCheck check;
+        EXPECT_TRUE(check.CheckLink(w.form->link));
+        EXPECT_EQ(check.failedChecks(), 0);
+    }
 }
 
 TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {

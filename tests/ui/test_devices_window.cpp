@@ -288,18 +288,23 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     TForm1& f = *w.form;
     w.prompts.yesNoAnswers = {true};
     bool drove = false;
-    QTimer::singleShot(0, [&] {
+    // The connection attempt runs on the worker while the window's loop goes on: the driver waits
+    // for the devices window.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
         auto* window = QApplication::activeModalWidget() ? qobject_cast<DevicesWindow*>(QApplication::activeModalWidget())
                                                          : nullptr;
-        ASSERT_NE(window, nullptr);
+        if (window == nullptr || drove) return;
         EXPECT_EQ(window->stateLabel->text(), En("Devices_State_No_Bus"));
         w.prompts.textAnswers = {QString::fromStdString(vq.endpoint()), QStringLiteral("VQ-BENCH")};
         window->addAddressClick();
         drove = true;
         window->closeButton->click();
     });
+    driver.start(10);
     PassStartupDelay(f);
     f.Timer1Timer();
+    driver.stop();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_TRUE(drove);
     ASSERT_EQ(w.prompts.shown.size(), 2u);

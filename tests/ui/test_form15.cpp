@@ -12,9 +12,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -86,6 +91,7 @@ TEST_F(ChooserTest, ThreeFilesOneColumnCurrentSelected) {
         ASSERT_EQ(c.RadioItems->buttons().size(), 3);
         EXPECT_EQ(c.columns(), 1);
         EXPECT_EQ(c.RadioGroup1->geometry(), QRect(160, 64, 202, 25 + 3 * 30));
+        EXPECT_EQ(c.ScrollBox1, nullptr) << "a few files need no scrolling";
         ASSERT_GE(c.itemIndex(), 0);
         EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
         QStringList captions;
@@ -125,6 +131,32 @@ TEST_F(ChooserTest, FiveFilesTwoColumns) {
             EXPECT_TRUE(c.RadioGroup1->rect().contains(c.RadioItems->button(i)->geometry())) << i;
         }
         EXPECT_EQ(c.Button1->y(), 64 + 175 + 20);
+    });
+}
+
+TEST_F(ChooserTest, ManyFilesScrollAndTheButtonsStayOnTheScreen) {
+    for (int i = 1; i <= 308; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "languages/lang%03d.lang", i);
+        fs::copy_file(w.dir.file("languages/english.lang"), w.dir.file(name));
+    }
+    start("english");
+    withChooser([&](TForm15& c) {
+        ASSERT_EQ(c.RadioItems->buttons().size(), 310);
+        const QRect screen = c.screen()->availableGeometry();
+        EXPECT_LE(c.height(), screen.height());
+        ASSERT_NE(c.ScrollBox1, nullptr);
+        EXPECT_GT(c.ScrollBox1->verticalScrollBar()->maximum(), 0);
+        for (QPushButton* b : {c.Button1, c.Button2}) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_TRUE(c.rect().contains(b->geometry())) << b->objectName().toStdString();
+        }
+        // The language in force is scrolled into sight.
+        QAbstractButton* chosen = c.RadioItems->checkedButton();
+        ASSERT_NE(chosen, nullptr);
+        const QRect shown(chosen->mapTo(c.ScrollBox1->viewport(), QPoint(0, 0)), chosen->size());
+        EXPECT_TRUE(c.ScrollBox1->viewport()->rect().contains(shown));
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) c.grab().save(QString(grabs) + "/tform15_many.png");
     });
 }
 

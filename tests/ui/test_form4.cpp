@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,28 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     EXPECT_EQ(log[0], "u");
     EXPECT_EQ(log[1], "w");
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("#PG")), 0);
+}
+
+// Escape or the title bar's close before the programming's tick: nothing is programmed, nothing
+// reported, and the window goes.
+TEST(Form13, EscapeOrCloseBeforeTheTickProgramNothing) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        test::mw::StartedWindow w;
+        w.start();
+        TForm1& f = *w.form;
+        f.device.FirmwareFileName = "missing.efeed";
+        TForm13 window(f, false, &f);
+        QTimer::singleShot(100, &window, [&] {
+            if (escape) QTest::keyClick(&window, Qt::Key_Escape);
+            else window.close();
+        });
+        window.exec();
+        EXPECT_EQ(window.errorCode(), 0);
+        EXPECT_EQ(f.device.ProgrammingResult, 0);
+        EXPECT_TRUE(w.prompts.shown.empty());
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 }  // namespace

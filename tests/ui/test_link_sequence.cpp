@@ -1,6 +1,7 @@
 // A long exchange sequence runs off the window thread: timers keep ticking, the supervisor's
 // tick does nothing meanwhile, and boxes asked for mid-sequence open on the window thread.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -82,6 +83,61 @@ TEST(LinkSequence, QuickSequenceReturnsAtOnce) {
     int runs = 0;
     for (int i = 0; i < 50; ++i) vq::RunLinkSequence(supervisor, [&] { ++runs; });
     EXPECT_EQ(runs, 50);
+}
+
+// The program told to end (QCoreApplication::exit) while a sequence runs: the window thread keeps serving the worker (here
+// a box it asks for after the quit), the sequence is told to stop, and it returns soon.
+TEST(LinkSequence, QuitDuringASequenceStopsItAndStillServesTheWorker) {
+    CountingHost host;
+    vq::DeviceValues values;
+    vq::CaptionTable captions;
+    vq::test::ScriptedPrompts prompts;
+    vq::ConnectionSupervisor supervisor(host, values, captions, prompts);
+    vq::UiThreadMessages boxes(prompts);
+    QThread* boxThread = nullptr;
+    prompts.whileOpen = [&](const auto&) { boxThread = QThread::currentThread(); };
+
+    bool stopped = false;
+    QTimer::singleShot(50, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QElapsedTimer clock;
+    clock.start();
+    vq::RunLinkSequence(supervisor, [&](std::stop_token stop) {
+        // An engine waiting between exchanges, up to 10 s, and ending on the stop.
+        for (int i = 0; i < 1000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = stop.stop_requested();
+        boxes.show(u"after the quit", u"title", vq::MessageIcon::Information);
+    });
+    const qint64 took = clock.elapsed();
+    // The quit stays in force for the rest of this process's loops; a run of the application's
+    // own loop clears it, as it would for the next run of the program.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(supervisor.sequenceRunning());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, u"after the quit");
+    EXPECT_EQ(boxThread, QCoreApplication::instance()->thread());
+}
+
+// A window's Cancel requests the stop of the sequence it runs.
+TEST(LinkSequence, CancelTokenStopsTheSequence) {
+    CountingHost host;
+    vq::DeviceValues values;
+    vq::CaptionTable captions;
+    vq::test::ScriptedPrompts prompts;
+    vq::ConnectionSupervisor supervisor(host, values, captions, prompts);
+    std::stop_source cancel;
+    QTimer::singleShot(30, [&] { cancel.request_stop(); });
+    bool stopped = false;
+    vq::RunLinkSequence(supervisor, [&](std::stop_token stop) {
+        for (int i = 0; i < 1000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = stop.stop_requested();
+    }, cancel.get_token());
+    EXPECT_TRUE(stopped);
 }
 
 }  // namespace

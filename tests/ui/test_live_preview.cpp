@@ -89,7 +89,8 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     config.storedCount = 7;
     config.samplesPerMeasurement = 270;
     config.liveStartDelayMs = 300;
-    config.livePauseMs = 200;
+    // One measurement: the row is looked at before any next one could replace it.
+    config.liveMeasurements = 1;
     TcpSim vq(config);
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
@@ -173,10 +174,24 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     std::stringstream lines;
     lines << csv.rdbuf();
     EXPECT_NE(lines.str().find("\r\n1001;;"), std::string::npos) << lines.str();
+    f.close();
+}
 
-    // The next measurement replaces it.
+TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
+    sim::SimConfig config;
+    config.samplesPerMeasurement = 60;
+    config.liveStartDelayMs = 100;
+    config.livePauseMs = 200;
+    TcpSim vq(config);
+    StartedWindow w;
+    ConnectTo(w, vq.endpoint());
+    TForm1& f = *w.form;
+    ASSERT_EQ(f.device.connected, 1);
+    f.Monitor1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
     EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(f.rowItems(2).front().text, u"1002");
     f.close();
 }
 
@@ -223,10 +238,13 @@ TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
     f.Timer2Timer();
     f.Timer4Timer();
     EXPECT_EQ(f.livePreview()->samplesDrawn(), 2);
-    // Once the preview has stopped reading (here: "Wyjście"), the supervisor checks again.
+    // Once the preview has stopped reading (here: "Wyjście", which tells the VQ to stop
+    // streaming), the supervisor checks again.
     f.Button1->click();
+    char stop[4] = {};
+    ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
+    EXPECT_EQ(std::string(stop, 4), "#PV\r");
     f.device.pollingState = kPollingIdle;
-    p.send("!");
     f.Timer1Timer();
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), 1);
     EXPECT_EQ(byte, '?');
@@ -269,11 +287,55 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     EXPECT_TRUE(f.Stateout1->menuAction()->isEnabled());
     EXPECT_EQ(f.Button1->x(), exitPlace.x());
     EXPECT_EQ(f.set.count, 0);
+    char stop[4] = {};
+    ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
+    EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
 
     // No link check while the state stays measuring: nothing more goes to the VQ.
     f.Timer1Timer();
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1);
+}
+
+TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
+    PairWindow p;
+    TForm1& f = p.form();
+    p.start();
+    // One whole measurement through the reader and the drawer, ending with result `number`.
+    auto measure = [&](uint16_t number) {
+        p.sample(0x01, 800, 400);
+        p.sample(0x01, 808, 400);
+        MeasurementRecord r = test::GoldenRecord();
+        r.number = number;
+        p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(r));
+        f.Timer2Timer();
+        f.Timer4Timer();
+    };
+    measure(1011);
+    ASSERT_EQ(f.set.count, 1);
+    ASSERT_EQ(f.set.records[0].number, 1011);
+
+    f.print.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    f.print.printer->setOutputFormat(QPrinter::PdfFormat);
+    f.print.options.results = true;
+    const std::string pdf = p.w.dir.file("live.pdf");
+    p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+    bool printed = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        // The next measurement ends behind the open window and replaces the shown set.
+        measure(1014);
+        EXPECT_EQ(f.set.records[0].number, 1014);
+        window->Button1Click();
+        printed = true;
+        if (window->isVisible()) window->reject();
+    });
+    f.Button5Click();
+    ASSERT_TRUE(printed);
+    const std::string text = test::RunCommand("pdftotext -layout '" + pdf + "' -").out;
+    EXPECT_NE(text.find("1011"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1014"), std::string::npos) << text;
 }
 
 TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {

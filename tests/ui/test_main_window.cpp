@@ -27,7 +27,11 @@ public:
     explicit EmptyDirectory(QWidget* memo) : memo_(memo) {}
     bool knownDevices(std::vector<Device>&, std::string&) override {
         ++lookups;
-        memoVisible = memoVisible && memo_->isVisible();
+        // The lookups run on the worker of the connection step; the box is asked on the window
+        // thread, after the changes the link posted there before.
+        bool visible = false;
+        QMetaObject::invokeMethod(memo_, [&] { visible = memo_->isVisible(); }, Qt::BlockingQueuedConnection);
+        memoVisible = memoVisible && visible;
         return true;
     }
     int lastErrorCode() const override { return 0; }
@@ -105,7 +109,17 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
             for (int i = 0; i < 3; ++i) w.form->Timer3Timer();
             EXPECT_FALSE(w.form->Timer1->isActive());
         };
-        w.start();
+        w.form = std::make_unique<TForm1>(w.prompts);
+        w.form->openDeviceSettings = nullptr;
+        int finished = 0;
+        QObject::connect(w.form.get(), &TForm1::startupFinished, [&](StartupResult r) {
+            EXPECT_EQ(r, c.result);
+            ++finished;
+        });
+        w.form->show();
+        EXPECT_EQ(finished, 1);
+        // The window only reports; main ends the program. The event loops of the process run on.
+        EXPECT_TRUE(EventLoopRunsItsTime());
         EXPECT_EQ(w.form->startupResult(), c.result);
         EXPECT_FALSE(w.form->Timer3->isActive());
         EXPECT_FALSE(w.form->Timer1->isActive());
@@ -309,6 +323,34 @@ TEST(MainWindowSupervisor, DeviceSearchShowsTheLinkLogMeanwhile) {
     EXPECT_TRUE(f.Memo1->toPlainText().startsWith(QStringLiteral("*INFO* | Inquiring device from cache...")));
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
+}
+
+// The connection attempts run off the window thread: the window's timers go on while a VQ that
+// is switched off is tried, and the title bar's close stops the attempt (no box of local work)
+// and closes the window soon, not after the connect's 5 s wait.
+TEST(MainWindowSupervisor, ConnectionAttemptsLeaveTheWindowServingAndACloseStopsThem) {
+    SilentTcp absent;
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-OFF = " + absent.endpoint() + "\n");
+    w.start();
+    TForm1& f = *w.form;
+    PassStartupDelay(f);
+    int beats = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (++beats == 10) f.close();
+    });
+    beat.start();
+    QElapsedTimer clock;
+    clock.start();
+    f.Timer1Timer();
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(beats, 10);
+    EXPECT_LT(took, 2000);
+    EXPECT_EQ(f.device.connected, 0);
+    EXPECT_TRUE(w.prompts.shown.empty());
+    EXPECT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 3000));
 }
 
 TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {

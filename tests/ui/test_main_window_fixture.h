@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -80,6 +82,17 @@ inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
     return true;
 }
 
+// Whether a local event loop still runs for its whole `ms`: after a window had ended the program's
+// event loops itself, every later one would return at once.
+inline bool EventLoopRunsItsTime(int ms = 40) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    loop.exec();
+    return clock.elapsed() >= ms - 5;
+}
+
 // A simulated VQ that accepts TCP connections on 127.0.0.1, one after another; on a free port,
 // or on `atPort` (a port found free, for a VQ that is switched on later).
 class TcpSim {
@@ -126,6 +139,37 @@ private:
     int listener_ = -1;
     std::atomic<bool> stopped_{false};
     std::thread thread_;
+};
+
+// A TCP endpoint on 127.0.0.1 that never completes a connection, as a VQ switched off: its
+// one-place accept queue is held full, so a connect waits until its time-out.
+class SilentTcp {
+public:
+    SilentTcp() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+        ::listen(listener_, 0);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~SilentTcp() {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    SilentTcp(const SilentTcp&) = delete;
+    SilentTcp& operator=(const SilentTcp&) = delete;
+    std::string endpoint() const { return "tcp:127.0.0.1:" + std::to_string(port); }
+    int port = 0;
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
 };
 
 // Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.

@@ -170,6 +170,21 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
     EXPECT_TRUE(form.isVisible());
 
+    // So is a PDF cut short by a full disk: the earlier file stays, no temporary is left.
+    test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
+    fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
+    {
+        const test::FullDiskAfter full(12288);
+        form.Button1Click();
+    }
+    ASSERT_EQ(fx.prompts.shown.size(), 2u);
+    EXPECT_EQ(fx.prompts.shown[1].text, English("Form7_File_Not_Be_Created_Caption"));
+    EXPECT_EQ(fx.prompts.shown[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old"));
+    for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
+
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
     form.Button1Click();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
@@ -387,10 +402,12 @@ TEST(Form8, MissingBitmapFourEndsTheProgramWithCodeOne) {
     PrintFixture fx(1);
     TForm8 preview(fx.sources());
     preview.bitmap4 = QStringLiteral(":/bitmaps/missing");
+    // The request goes to the main window's print state; the preview never ends the program itself.
     int code = -1;
-    preview.endProgram = [&](int c) { code = c; };
+    fx.state.endProgram = [&](int c) { code = c; };
     preview.show();
     EXPECT_EQ(code, 1);
+    EXPECT_TRUE(vq::test::mw::EventLoopRunsItsTime());
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!");
     EXPECT_EQ(fx.prompts.shown[0].title, u"BŁĄD!");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "lang/work_folder.h"
 #include "tests/support/test_support.h"
@@ -83,6 +84,56 @@ TEST(WorkFolder, FirstStartFillsLaterStartsKeepTheUsersFiles) {
     EXPECT_EQ(ReadBytes(folder + "/lang_choosed"), Bytes("english\r\n"));
     EXPECT_EQ(ReadBytes(folder + "/kryteria"), Bytes("123456789012"));
     EXPECT_TRUE(fs::exists(folder + "/VQ-SERVICE HELP-EN.html"));
+}
+
+// Every file of the installed data, relative to its folder, with its bytes.
+std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::string& root) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+TEST(WorkFolder, AFillCutShortByAFullDiskIsMendedByTheNextStart) {
+    Installed installed;
+    // A language file larger than what a full disk let through.
+    std::vector<uint8_t> large(20000);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>('a' + i % 26);
+    WriteBytes(installed.data() + "/languages/english.lang", large);
+    ScratchDir home;
+    const std::string folder = home.file("VQ-SERVICE");
+    std::string error;
+    {
+        const test::FullDiskAfter full(4096);
+        FillWorkFolder(folder, installed.data(), "english", error);
+    }
+    // No file under its final name is cut short, and no temporary is left.
+    EXPECT_FALSE(fs::exists(folder + "/languages/english.lang"));
+    EXPECT_EQ(ReadBytes(folder + "/lang_choosed"), Bytes("english\r\n"));
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
+
+    // What an earlier, unguarded fill left: empty files and one cut at 4096 bytes.
+    WriteBytes(folder + "/resources/settings.container", {});
+    WriteBytes(folder + "/languages/english.lang", std::vector<uint8_t>(large.begin(), large.begin() + 4096));
+    WriteBytes(folder + "/lang_choosed", {});
+    // The user's own files, and a language file the user edited, stay whatever their size.
+    WriteBytes(folder + "/languages/polski.lang", Bytes("edited"));
+    WriteBytes(folder + "/kryteria", Bytes("123456789012"));
+    WriteBytes(folder + "/vq_devices", {});
+    WriteBytes(folder + "/obora (  1).meas", {});
+
+    ASSERT_TRUE(FillWorkFolder(folder, installed.data(), "polski", error)) << error;
+    for (const auto& [name, bytes] : FilesUnder(installed.data())) {
+        SCOPED_TRACE(name);
+        if (name == "languages/polski.lang") continue;
+        EXPECT_EQ(ReadBytes(folder + "/" + name), bytes);
+    }
+    EXPECT_EQ(ReadBytes(folder + "/languages/polski.lang"), Bytes("edited"));
+    EXPECT_EQ(ReadBytes(folder + "/lang_choosed"), Bytes("polski\r\n")) << "an empty choice is no choice";
+    EXPECT_EQ(ReadBytes(folder + "/kryteria"), Bytes("123456789012"));
+    EXPECT_TRUE(ReadBytes(folder + "/vq_devices").empty());
+    EXPECT_TRUE(ReadBytes(folder + "/obora (  1).meas").empty());
 }
 
 TEST(WorkFolder, DefaultLanguageOnlyWhenOffered) {
