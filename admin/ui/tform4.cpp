@@ -154,7 +154,7 @@ bool TForm4::ListUpdates() {
     selectedFileName_.clear();
     form1_.Timer1->stop();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
     std::vector<std::string> versions;
     UpdateResult result;
     runTransfer([&](std::stop_token stop) {
@@ -216,7 +216,7 @@ void TForm4::Button1Click() {
     const bool supervisorRan = form1_.Timer1->isActive();
     form1_.Timer1->stop();
 
-    const UpdateLogin login = LoginFromSettings(form1_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(form1_.updateServerSettings());
     // The version asked for is the one the field shows, typed or picked.
     const std::string version = shownVersion();
     const std::string remoteName = version + kFirmwareExtension;
