@@ -94,11 +94,31 @@ int CompareVersions(const std::string& a, const std::string& b);
 void SortNewestFirst(std::vector<std::string>& versions);
 
 // The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
-std::vector<std::string> FirmwareNamesOfListing(std::string_view listing);
+inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
+    const std::string_view extension = kFirmwareExtension;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
 
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
-bool IsPlainFileName(const std::string& name);
+inline bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
 
 // The text of the message box for a failed listing or download ("Form10_No_Download_Caption"
 // followed by the code and "."); empty for Ok and Cancelled.

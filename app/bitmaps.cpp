@@ -9,7 +9,8 @@ namespace vq {
 namespace {
 
 QPixmap LoadBitmap(int number, const QColor* transparent) {
-    QPixmap pixmap(QStringLiteral(":/bitmaps/%1").arg(number));
+    // The format named: no probing of every image plugin for a name without a suffix.
+    QPixmap pixmap(QStringLiteral(":/bitmaps/%1").arg(number), "BMP");
     if (transparent && !pixmap.isNull())
         pixmap.setMask(pixmap.createMaskFromColor(*transparent, Qt::MaskInColor));
     return pixmap;

@@ -86,9 +86,12 @@ void LiveCanvas::scrollRight(int pixels) { scrollBy_ += pixels; }
 
 void LiveCanvas::show() {
     if (painter_.isActive()) painter_.end();
-    if (view_ && !dirty_.isEmpty()) view_->update(dirty_);
-    dirty_ = QRect();
+    // The scroll first: it moves the pixels already shown, and only the columns it uncovers and
+    // the drawn band are painted afterwards. A repaint still pending where the strip scrolls
+    // would make it paint the whole strip instead.
     if (bar_ && (scroll_ || scrollBy_ != 0)) bar_->setValue(scroll_.value_or(bar_->value()) + scrollBy_);
     scroll_.reset();
     scrollBy_ = 0;
+    if (view_ && !dirty_.isEmpty()) view_->update(dirty_);
+    dirty_ = QRect();
 }

@@ -2,13 +2,17 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/check_start.h"
 #include "app/command_line.h"
+#include "app/session_bus.h"
 #include "ui_common/prompts.h"
 #include "app/tform1.h"
 #include "lang/work_folder.h"
@@ -45,7 +49,12 @@ int main(int argc, char** argv) {
         QCoreApplication info(argc, argv);
         vq::ParseCommandLine(info);  // prints and ends
     }
+    vq::DoWithoutSessionBusUnlessOneRuns();
+    // Fontconfig reads its configuration and font caches (several milliseconds) while the
+    // application object connects to the display; the first text the window measures needs them.
+    std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
+    fonts.join();
     const vq::CommandLine options = vq::ParseCommandLine(app);
     vq::QtPrompts boxes;
     vq::PrintedPrompts printed;

@@ -25,6 +25,7 @@
 #include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
+#include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"
 #include "print/report_texts.h"
 #include "ui_common/ui_wait.h"
@@ -98,7 +99,8 @@ void TForm1::FormCreate() {
                    Qt::WindowContextHelpButtonHint);
     setFont(TahomaFont());
     setWindowTitle(ToQString(vq::kProgramTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/bitmaps/1")));
+    // The format named: no probing of every image plugin for a name without a suffix.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/bitmaps/1"), "BMP")));
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
@@ -241,6 +243,7 @@ void TForm1::createPanel() {
     ScrollBox1 = new QScrollArea(Panel1);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setGeometry((kPanelWidth - kStripWidth) / 2, Panel1->y(), kStripWidth, vq::kChartHeight);
+    ScrollBox1->setHorizontalScrollBar(new StripScrollBar(Qt::Horizontal));
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->horizontalScrollBar()->setTracking(true);
@@ -385,8 +388,10 @@ void TForm1::FormActivate() {
         emit startupFinished(result);
     };
 
-    if (vq::LoadServerSettings(serverSettings, prompts_) == vq::LoadSettingsResult::MissingContainer)
-        return fail(StartupResult::MissingContainer);
+    // Only whether the settings are there: decrypting them (key stretching, milliseconds) waits
+    // until the window is on the screen.
+    if (!vq::ServerSettingsPresent(prompts_)) return fail(StartupResult::MissingContainer);
+    QTimer::singleShot(0, this, [this] { updateServerSettings(); });
     bitmaps_.load();
     const QString blanks(kSpacerBlanks, u' ');
     s1->setText(blanks);
@@ -411,6 +416,19 @@ void TForm1::FormActivate() {
     supervisor_.reset();
     startupResult_ = StartupResult::Ready;
     emit startupFinished(startupResult_);
+}
+
+const vq::ServerSettings& TForm1::updateServerSettings() {
+    if (!serverSettingsLoaded_) {
+        serverSettingsLoaded_ = true;
+        vq::LoadServerSettings(serverSettings_, prompts_);
+    }
+    return serverSettings_;
+}
+
+void TForm1::setServerSettings(const vq::ServerSettings& settings) {
+    serverSettings_ = settings;
+    serverSettingsLoaded_ = true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -61,7 +61,10 @@ public:
     vq::MeasurementSet set;
     vq::WorkingValues wv;
     vq::CaptionTable captions;
-    vq::ServerSettings serverSettings;
+    // The update server's settings, decrypted once the window is on the screen, or at the first
+    // ask before that; a setting given with setServerSettings stays.
+    const vq::ServerSettings& updateServerSettings();
+    void setServerSettings(const vq::ServerSettings& settings);
     QImage chartImage;  // Image1's picture, 2000 x 260 logical pixels at the screen's pixel ratio
     int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
     vq::PrintState print;         // print switches, printer, preview wheel flags
@@ -210,6 +213,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    vq::ServerSettings serverSettings_;
+    bool serverSettingsLoaded_ = false;
     void FormCreate();
     QWidget* createClientArea(int fullWidth);
     void createMenus();

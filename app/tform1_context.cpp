@@ -9,7 +9,6 @@ vq::AdminContext TForm1::adminContext() {
         .link = link,
         .device = device,
         .captions = captions,
-        .serverSettings = serverSettings,
         .prompts = prompts_,
         .gate = supervisor_,
         .linkCheck = supervisor_.linkCheck(),
@@ -17,6 +16,7 @@ vq::AdminContext TForm1::adminContext() {
         .pauseSupervisor = [this] { Timer1->stop(); },
         .resumeSupervisor = [this] { Timer1->start(); },
         .supervisorRunning = [this] { return Timer1->isActive(); },
+        .updateServerSettings = [this]() -> const vq::ServerSettings& { return updateServerSettings(); },
         .deleteMemory = [this](vq::Link& via, std::stop_token cancel) { return DeleteDeviceMemory(via, cancel); },
     };
 }

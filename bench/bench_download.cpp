@@ -2,13 +2,18 @@
 // time against the time the bytes need at that bandwidth plus the pauses the protocol mandates.
 //
 // Prints one line a bandwidth with the ratio; a ratio of 1.00 means no time is lost beyond the
-// link's capacity and the fixed pauses. A plain program: the run is too long to repeat.
+// link's capacity and the fixed pauses. A download counts only when the set file holds the
+// simulator's 62 slots byte for byte. A plain program: the run is too long to repeat.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "admin/download.h"
+#include "measure/set_file.h"
 #include "link/device_link.h"
 #include "link/encodings.h"
 #include "sim/simulator.h"
@@ -38,9 +43,24 @@ bool RunOnce(int bandwidth, double& ratio, double& measured, double& ideal) {
     auto start = std::chrono::steady_clock::now();
     vq::DownloadOutcome out = vq::RunDownload(link, link.deviceName(), dir, stored);
     auto end = std::chrono::steady_clock::now();
+    // The file must hold the VQ's slots byte for byte, in the VQ's order.
+    int differing = 0;
+    if (out.errorCode == vq::kDownloadOk) {
+        std::ifstream file(std::string(dir) + "/" + out.fileName, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (int i = 0; i < kResults; ++i) {
+            const vq::RecordSlot expected = sim.device().slot(i);
+            const std::size_t at = static_cast<std::size_t>(i) * expected.size();
+            if (bytes.size() < at + expected.size() ||
+                std::memcmp(bytes.data() + at, expected.data(), expected.size()) != 0)
+                ++differing;
+        }
+        if (bytes.size() != kResults * vq::kSlotSize) ++differing;
+    }
     std::filesystem::remove_all(dir);
-    if (out.errorCode != vq::kDownloadOk || !out.lengthOk || out.count != kResults) {
-        std::fprintf(stderr, "download failed: error %d, count %d\n", out.errorCode, out.count);
+    if (out.errorCode != vq::kDownloadOk || !out.lengthOk || out.count != kResults || differing != 0) {
+        std::fprintf(stderr, "download failed: error %d, count %d, %d slots not as the VQ holds them\n",
+                     out.errorCode, out.count, differing);
         return false;
     }
     const double bytes = 5.0 + kResults * static_cast<double>(vq::kMemoryBlockSize);

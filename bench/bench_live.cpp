@@ -1,11 +1,13 @@
-// The live preview's drawing with the strip full, and a 30-second measurement in real time.
+// The live preview's drawing, phase by phase, and a 30-second measurement in real time.
 //
-// 1. Cost per sample: the drawer tick of the main window (its real canvas, the image repainted
-//    offscreen) against a bare QPainter loop that clears a 2000 x 260 image and draws the same
-//    ~1000 segments, as a whole redraw for every sample would. Ratio = window ÷ bare loop.
+// 1. Cost per sample in each phase of the strip (filling, scrolling, full): the drawer tick of the
+//    main window and the event pass after it (its real canvas and widgets, on the platform the
+//    program runs on) against a bare QPainter loop that clears a 2000 x 260 image and draws the
+//    same ~1000 segments, as a whole redraw for every sample would. Ratio = window ÷ bare loop.
 // 2. A 30-second measurement from the in-process simulated VQ, one sample every 10 ms, through
-//    the window's own timers: the window thread's CPU time as a share of one core, and the
-//    samples the preview did not draw. A plain program: the run is too long to repeat.
+//    the window's own timers: the window thread's CPU time as a share of one core, in each phase
+//    and in all, and the samples the preview did not draw. A plain program: the run is too long
+//    to repeat.
 // 3. The delay from a sample's arrival to its drawing, at a sample every 10 ms (30 s) and every
 //    5 ms (6.5 s): the bench writes the samples itself at their times, and notes when the
 //    window's drawer has drawn each. Goal: at most 100 ms, no sample dropped.
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -85,8 +88,29 @@ std::unique_ptr<TForm1> MakeWindow(QuietPrompts& prompts) {
 uint16_t Channel1(int i) { return static_cast<uint16_t>(200 + (i * 37) % 640); }
 uint16_t Channel2(int i) { return static_cast<uint16_t>(260 + (i * 53) % 600); }
 
-// Microseconds a sample of the window's drawer with the strip full, the repaint included.
-double WindowCostPerSample(int samples) {
+// The strip's three phases, by the index of the sample in its measurement: while it fills, one
+// segment a sample; while it scrolls, 4 pixels a sample and the columns around the new sample
+// drawn again; once the scroll bar is at its end, the last slot takes each sample and nothing is
+// drawn.
+struct Phase {
+    const char* name;
+    int first, last;  // sample indices, both included
+};
+constexpr Phase kPhases[] = {{"filling", 0, 254}, {"scrolling", 255, 499}, {"full", 500, 1 << 30}};
+constexpr int kPhaseCount = 3;
+constexpr int kSamplesPerRound = 800;
+
+int PhaseOf(long sample) {
+    for (int p = 0; p < kPhaseCount; ++p)
+        if (sample >= kPhases[p].first && sample <= kPhases[p].last) return p;
+    return kPhaseCount - 1;
+}
+
+using PhaseFigures = std::array<double, kPhaseCount>;
+
+// Microseconds a sample of the window's drawer in each phase of one measurement, the event pass
+// after it included (the repaint, the scroll, the flush to the screen).
+PhaseFigures WindowCostPerSample() {
     QuietPrompts prompts;
     auto form = MakeWindow(prompts);
     int fds[2];
@@ -96,9 +120,10 @@ double WindowCostPerSample(int samples) {
     form->Timer2->stop();
     char command[4];
     (void)!::read(fds[1], command, sizeof command);
+    QCoreApplication::processEvents();
 
-    double seconds = 0;
-    for (int i = 0; i < 300 + samples; ++i) {
+    PhaseFigures seconds{}, samples{};
+    for (int i = 0; i < kSamplesPerRound; ++i) {
         const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
         (void)!::write(fds[1], sample.data(), sample.size());
         form->Timer2Timer();
@@ -107,13 +132,16 @@ double WindowCostPerSample(int samples) {
         clock.start();
         form->Timer4Timer();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (i >= 300) seconds += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        const int p = PhaseOf(i);
+        seconds[p] += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        samples[p] += 1;
     }
     ::close(fds[1]);
     form->close();
-    return seconds * 1e6 / samples;
+    PhaseFigures us{};
+    for (int p = 0; p < kPhaseCount; ++p) us[p] = seconds[p] * 1e6 / samples[p];
+    return us;
 }
-
 // Microseconds a sample of the bare whole redraw: clear, then ~1000 segments.
 double BareLoopCostPerSample(int samples) {
     QImage image(2000, 260, QImage::Format_RGB32);
@@ -144,6 +172,34 @@ struct RealTimeRun {
     int readErrors = 0;
     double seconds = 0;     // from the start of the preview to the result in the grid
     double cpuShare = 0;    // the window thread's CPU time ÷ that time
+    PhaseFigures phaseCpuShare{};  // the same within each phase of the strip
+};
+
+// CPU time and wall time at the first look that saw a phase begin, and at the first that saw
+// it over; the share of a phase is the CPU time between the two ÷ the wall time between them.
+struct PhaseClock {
+    std::array<double, kPhaseCount + 1> cpu{}, wall{};
+    std::array<bool, kPhaseCount + 1> seen{};
+    void look(long drawn, double cpuNow, double wallNow) {
+        for (int p = 0; p <= kPhaseCount; ++p) {
+            const long begins = p < kPhaseCount ? kPhases[p].first : -1;
+            const bool reached = p < kPhaseCount ? drawn > begins : false;
+            if (reached && !seen[p]) {
+                seen[p] = true;
+                cpu[p] = cpuNow;
+                wall[p] = wallNow;
+            }
+        }
+    }
+    void end(double cpuNow, double wallNow) {
+        seen[kPhaseCount] = true;
+        cpu[kPhaseCount] = cpuNow;
+        wall[kPhaseCount] = wallNow;
+    }
+    double share(int p) const {
+        if (!seen[p] || !seen[p + 1] || wall[p + 1] <= wall[p]) return 0;
+        return (cpu[p + 1] - cpu[p]) / (wall[p + 1] - wall[p]);
+    }
 };
 
 RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
@@ -164,11 +220,21 @@ RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
     clock.start();
     form->Monitor1Click();
     const int limitMs = samples * intervalMs + 20000;
-    // The window's own event loop, looked at every 50 ms, until the result is in the grid.
+    // The window's own event loop, looked at every 20 ms, until the result is in the grid. The
+    // phases are told apart by the samples drawn so far; the last one ends with the measurement.
+    PhaseClock phases;
+    bool measurementOver = false;
     QEventLoop loop;
     QTimer look;
-    look.setInterval(50);
+    look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, [&] {
+        const double cpu = ThreadCpuSeconds(), wall = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        vq::LivePreview* preview = form->livePreview();
+        if (!measurementOver && preview && form->set.count == 0) phases.look(preview->samplesDrawn(), cpu, wall);
+        if (!measurementOver && (form->set.count != 0 || form->lastLiveSampleFlags & 0x02)) {
+            measurementOver = true;
+            phases.end(cpu, wall);
+        }
         if (form->set.count != 0 || prompts.boxes > 1 || clock.elapsed() >= limitMs) loop.quit();
     });
     look.start();
@@ -178,8 +244,15 @@ RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
     run.drawn = form->livePreview()->samplesDrawn();
     run.resultShown = form->set.count == 1;
     run.readErrors = prompts.boxes - 1;  // the first box is the hint to work with the VQ
+    for (int p = 0; p < kPhaseCount; ++p) run.phaseCpuShare[p] = phases.share(p);
     form->close();
     return run;
+}
+
+template <typename T>
+T Median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct DelayRun {
@@ -256,29 +329,41 @@ DelayRun MeasureDelay(int samples, int intervalMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for (scripts/bench runs it again under Xvfb with xcb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ProgramFolder folder;
 
-    constexpr int kSamples = 3000;
-    // Alternating, three times each; the medians are compared.
-    std::vector<double> window, bare;
-    for (int round = 0; round < 3; ++round) {
-        window.push_back(WindowCostPerSample(kSamples));
-        bare.push_back(BareLoopCostPerSample(kSamples));
+    // Five measurements of the window, each followed by the bare whole redraw; the medians of
+    // each phase are compared with the median of the bare loop.
+    constexpr int kRounds = 5;
+    std::array<std::vector<double>, kPhaseCount> window;
+    std::vector<double> bare;
+    for (int round = 0; round < kRounds; ++round) {
+        const PhaseFigures w = WindowCostPerSample();
+        for (int p = 0; p < kPhaseCount; ++p) window[p].push_back(w[p]);
+        bare.push_back(BareLoopCostPerSample(300));
     }
-    std::sort(window.begin(), window.end());
-    std::sort(bare.begin(), bare.end());
-    const double ratio = window[1] / bare[1];
-    std::printf("live strip full: window drawer %.1f us/sample, bare whole redraw %.1f us/sample, ratio %.3f (goal <= 1.0)\n",
-                window[1], bare[1], ratio);
+    const double bareUs = Median(bare);
 
-    const RealTimeRun run = MeasureInRealTime(kSamples, 10);
-    std::printf("30 s measurement, 1 sample / 10 ms: %ld of %d samples drawn, %d dropped (goal 0), result %s, "
+    constexpr int kRealTimeSamples = 3000;
+    const RealTimeRun run = MeasureInRealTime(kRealTimeSamples, 10);
+
+    std::printf("live preview, platform %s, %d measurements of %d samples; CPU from a %d-sample measurement at "
+                "100 samples/s\n",
+                qPrintable(QGuiApplication::platformName()), kRounds, kSamplesPerRound, kRealTimeSamples);
+    for (int p = 0; p < kPhaseCount; ++p) {
+        const double us = Median(window[p]);
+        std::printf("%s phase: window %.1f us/sample, bare whole redraw %.1f us/sample, ratio %.2f (goal <= 1.0), "
+                    "%.1f %% of one core (goal < 10 %%)\n",
+                    kPhases[p].name, us, bareUs, us / bareUs, run.phaseCpuShare[p] * 100);
+    }
+    std::printf("%d s measurement, 1 sample / 10 ms: %ld of %d samples drawn, %d dropped (goal 0), result %s, "
                 "%d read errors, %.2f s in all\n",
-                run.drawn, run.sent, run.sent - static_cast<int>(run.drawn), run.resultShown ? "shown" : "missing",
-                run.readErrors, run.seconds);
-    std::printf("window thread CPU at 100 samples/s: %.1f %% of one core (goal < 10 %%)\n", run.cpuShare * 100);
+                kRealTimeSamples / 100, run.drawn, run.sent, run.sent - static_cast<int>(run.drawn),
+                run.resultShown ? "shown" : "missing", run.readErrors, run.seconds);
+    std::printf("window thread CPU at 100 samples/s, whole measurement: %.1f %% of one core (goal < 10 %%)\n",
+                run.cpuShare * 100);
 
     bool delaysRan = true;
     for (const auto& [samples, intervalMs] : {std::pair{3000, 10}, std::pair{1300, 5}}) {

@@ -1,21 +1,23 @@
-// Opening and rating a large set file against the plain way of getting at the same headers.
+// Opening and rating a large set file against the least any opening can do: reading its bytes.
 //
 // A 100 000-slot set file is written once to a temporary folder and read once to warm the page
-// cache. Then, alternating, ReadSetFile + RateSet (the work behind "open set") and a plain loop
-// that fseeks to each slot and freads its 48-byte header into a byte array are timed several
+// cache. Then, alternating, ReadSetFile + RateSet (the work behind "open set") and a bulk pread of
+// the same bytes (1 MiB pieces, the 48 header bytes of each slot copied out) are timed several
 // times each. Prints the median of each and the ratio; a ratio of 1.0 means opening a set costs
-// no more than merely fetching its headers. The goal is at most 1.5; the exit code only says
-// whether the run itself worked.
+// no more than reading it. The goal is at most 1.5; the exit code only says whether the run
+// itself worked.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "measure/record.h"
@@ -106,18 +108,25 @@ double TimeOpenAndRate(const std::string& path, long& good) {
     return Ms(start, end);
 }
 
-// The obvious loop: seek to each slot and read its 48 header bytes. Returns -1 on failure.
-double TimePlainHeaderLoop(const std::string& path, unsigned& checksum) {
+// The least any opening can do: the same bytes read from the page cache with pread in 1 MiB
+// pieces into one reused buffer, and the 48 header bytes of each slot copied out. No unpacking,
+// no rating. Returns -1 on failure.
+double TimeBulkRead(const std::string& path, unsigned& checksum) {
     const auto start = Clock::now();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    constexpr std::size_t kPieceSlots = 512;  // 1 MiB
+    std::vector<uint8_t> piece(kPieceSlots * vq::kSlotSize);
     std::vector<uint8_t> headers(kSlots * vq::kRecordSize);
     bool ok = true;
-    for (std::size_t i = 0; i < kSlots && ok; ++i) {
-        ok = std::fseek(f, static_cast<long>(i * vq::kSlotSize), SEEK_SET) == 0 &&
-             std::fread(headers.data() + i * vq::kRecordSize, 1, vq::kRecordSize, f) == vq::kRecordSize;
+    for (std::size_t first = 0; first < kSlots && ok; first += kPieceSlots) {
+        const std::size_t slots = std::min(kPieceSlots, kSlots - first);
+        const ssize_t want = static_cast<ssize_t>(slots * vq::kSlotSize);
+        ok = ::pread(fd, piece.data(), static_cast<std::size_t>(want), static_cast<off_t>(first * vq::kSlotSize)) == want;
+        for (std::size_t i = 0; i < slots && ok; ++i)
+            std::memcpy(headers.data() + (first + i) * vq::kRecordSize, piece.data() + i * vq::kSlotSize, vq::kRecordSize);
     }
-    std::fclose(f);
+    ::close(fd);
     const auto end = Clock::now();
     if (!ok) return -1;
     checksum = 0;
@@ -153,7 +162,7 @@ int main() {
     }
     for (int k = 0; k < kRepetitions && rc == 0; ++k) {
         const double a = TimeOpenAndRate(path, good);
-        const double b = TimePlainHeaderLoop(path, checksum);
+        const double b = TimeBulkRead(path, checksum);
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "reading the set file failed\n");
             rc = 1;
@@ -167,7 +176,7 @@ int main() {
     if (rc != 0) return rc;
 
     const double x = Median(measured), y = Median(baseline);
-    std::printf("open+rate %zu slots: %.1f ms, plain header loop: %.1f ms, ratio %.2f\n", kSlots, x, y, x / y);
+    std::printf("open+rate %zu slots: %.1f ms, bulk pread of the same bytes: %.1f ms, ratio %.2f\n", kSlots, x, y, x / y);
     std::printf("(median of %d each; %ld of %zu rated good, header checksum %u; goal ratio <= %.1f)\n",
                 kRepetitions, good, kSlots, checksum, kGoal);
     return 0;

@@ -6,13 +6,16 @@
 // records), then replayed with QPainter calls and fonts prepared beforehand, so it costs what
 // the drawing alone costs. Both draw every chart with the chart strip's drawing. Each is timed
 // five times, alternating; the median of each, the ratio composition / bare loop and the PDF
-// sizes are printed. Goal: at most 1.3. The exit code only says whether the run worked.
+// sizes are printed. The print's PDF is read back with poppler: its page count and every text of
+// the drawing list on its page. Goal: at most 1.3. The exit code says whether the run worked and
+// the PDFs held what was composed.
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -171,6 +174,41 @@ int PdfPages(const QString& file) {
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray bytes = f.readAll();
     return static_cast<int>(bytes.count("/Type /Page")) - static_cast<int>(bytes.count("/Type /Pages"));
+}
+
+// What a poppler tool prints (about a PDF this program wrote; no outside input in the command).
+std::string Poppler(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+QString WithoutSpaces(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// The print's PDF read back: pdfinfo's page count, and every text of the drawing list found by
+// pdftotext -layout on its own page.
+bool PdfHoldsTheComposition(const std::string& pdf, const ListCanvas& list, int& textsMissing) {
+    const std::string info = Poppler("pdfinfo '" + pdf + "'");
+    const std::size_t at = info.find("Pages:");
+    const int pages = at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    textsMissing = 0;
+    for (std::size_t p = 0; p < list.pages.size(); ++p) {
+        const std::string n = std::to_string(p + 1);
+        const QString page =
+            WithoutSpaces(QString::fromStdString(Poppler("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -")));
+        for (const Op& op : list.pages[p])
+            if (op.kind == Op::Text && !page.contains(WithoutSpaces(op.text))) ++textsMissing;
+    }
+    if (pages != static_cast<int>(list.pages.size()))
+        std::fprintf(stderr, "bench_print: the PDF has %d pages, the composition %zu\n", pages, list.pages.size());
+    return pages == static_cast<int>(list.pages.size()) && textsMissing == 0;
 }
 
 // The test report: WriteReportPdf as the window and vqtool write it (composition, drawing, PDF/A
@@ -362,10 +400,16 @@ int main(int argc, char** argv) {
     const QString composedFile = QString::fromStdString(dir + "/composed.pdf");
     const QString bareFile = QString::fromStdString(dir + "/bare.pdf");
     const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
-    const bool ok = t.ok;
-    if (ok) {
+    int textsMissing = 0;
+    const bool ok = t.ok && PdfHoldsTheComposition(composedFile.toStdString(), list, textsMissing);
+    if (t.ok) {
+        std::size_t texts = 0;
+        for (const auto& page : list.pages)
+            for (const Op& op : page) texts += op.kind == Op::Text;
         std::printf("bench_print: %d results, charts and results, A4 at %d dpi, %zu pages\n", kResults, vq::kPrintDpi,
                     list.pages.size());
+        std::printf("  PDF read back: %zu pages, %zu of %zu texts on their pages%s\n", list.pages.size(),
+                    texts - static_cast<std::size_t>(textsMissing), texts, ok ? "" : " (WRONG)");
         PrintFigures(t, composedFile, bareFile);
     } else {
         std::fprintf(stderr, "bench_print: a PDF could not be written\n");

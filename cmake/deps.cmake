@@ -58,6 +58,20 @@ function(vq_core_library name)
   vq_export_headers(${name} ${ARG_FOLDER})
 endfunction()
 
+# The Qt Widgets headers most windows include, precompiled once by a target of their own and
+# shared by every library of windows (they all build with the same Qt flags).
+set(VQ_WINDOW_PCH <QApplication> <QCheckBox> <QComboBox> <QDialog> <QLabel> <QMenu> <QPainter> <QPushButton>
+  <QRadioButton> <QScrollArea> <QScrollBar> <QTimer> <QWidget> <functional> <memory> <string> <vector>)
+function(vq_window_pch target)
+  if(NOT TARGET vq_window_pch)
+    file(WRITE ${PROJECT_BINARY_DIR}/window_pch.cpp "// The precompiled headers of the windows.\n")
+    add_library(vq_window_pch OBJECT ${PROJECT_BINARY_DIR}/window_pch.cpp)
+    target_link_libraries(vq_window_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+    target_precompile_headers(vq_window_pch PRIVATE ${VQ_WINDOW_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vq_window_pch)
+endfunction()
+
 # A library of windows: every .cpp and .h of its folder, with moc, on Qt Widgets.
 function(vq_window_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
@@ -65,6 +79,7 @@ function(vq_window_library name)
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} Qt6::Core Qt6::Gui Qt6::Widgets PRIVATE ${ARG_PRIVATE})
+  vq_window_pch(${name})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   vq_export_headers(${name} ${folder})
 endfunction()

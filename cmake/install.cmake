@@ -15,6 +15,10 @@ foreach(program vq-service vqtool vq-sim)
   endif()
 endforeach()
 
+# The update engine's FTP client (ftp/), loaded from lib/vq-service/modules/ beside bin/: a folder
+# of its own, which the package does not run ldconfig for.
+install(TARGETS vq_update_ftp LIBRARY DESTINATION lib/vq-service/modules)
+
 install(FILES languages/english.lang languages/polski.lang languages/english.bmp languages/polski.bmp
         DESTINATION ${VQ_DATA_DIR}/languages)
 install(FILES resources/settings.container resources/container.key DESTINATION ${VQ_DATA_DIR}/resources)

@@ -70,6 +70,10 @@ inline constexpr const char* kContainerKeyFile = "resources/container.key";
 
 enum class LoadSettingsResult { Loaded, Unreadable, MissingContainer };
 
+// The check LoadServerSettings makes first, alone: the container and a readable key are there;
+// otherwise the message of a missing container is shown. Decrypts nothing.
+bool ServerSettingsPresent(Messages& messages, const std::string& dir = ".");
+
 // MissingContainer: the message was shown and the program must end with exit code 1.
 LoadSettingsResult LoadServerSettings(ServerSettings& settings, Messages& messages,
                                       const std::string& dir = ".");

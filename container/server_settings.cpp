@@ -127,20 +127,32 @@ std::optional<ContainerKey> ReadContainerKey(const std::string& path) {
     return key;
 }
 
-LoadSettingsResult LoadServerSettings(ServerSettings& settings, Messages& messages, const std::string& dir) {
-    settings = ServerSettings();
-    const std::string containerPath = dir + "/" + kSettingsContainer;
-    const std::string keyPath = dir + "/" + kContainerKeyFile;
+namespace {
 
+// The key of the installation's container, or the message of a missing container.
+std::optional<ContainerKey> PresentKey(Messages& messages, const std::string& dir) {
     // Without its container or its key the installation is incomplete: the program cannot go on.
     std::error_code error;
     std::optional<ContainerKey> key;
-    if (std::filesystem::exists(containerPath, error)) key = ReadContainerKey(keyPath);
-    if (!key) {
-        messages.show(u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!", u"BŁĄD!",
-                      MessageIcon::Error);
-        return LoadSettingsResult::MissingContainer;
-    }
+    if (std::filesystem::exists(dir + "/" + kSettingsContainer, error)) key = ReadContainerKey(dir + "/" + kContainerKeyFile);
+    if (!key)
+        messages.show(u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!", u"BŁĄD!", MessageIcon::Error);
+    return key;
+}
+
+}  // namespace
+
+bool ServerSettingsPresent(Messages& messages, const std::string& dir) {
+    std::optional<ContainerKey> key = PresentKey(messages, dir);
+    if (key) mbedtls_platform_zeroize(key->data(), key->size());
+    return key.has_value();
+}
+
+LoadSettingsResult LoadServerSettings(ServerSettings& settings, Messages& messages, const std::string& dir) {
+    settings = ServerSettings();
+    const std::string containerPath = dir + "/" + kSettingsContainer;
+    std::optional<ContainerKey> key = PresentKey(messages, dir);
+    if (!key) return LoadSettingsResult::MissingContainer;
 
     std::optional<std::vector<char>> container = ReadWholeFile(containerPath);
     if (!container) {

@@ -6,6 +6,8 @@
 
 ChartImage::ChartImage(QImage& image, QWidget* parent) : QWidget(parent), image_(image) {
     setFixedSize(sizeHint());
+    // The image covers the widget: nothing behind it is painted, and a scroll moves its pixels.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ChartImage::paintEvent(QPaintEvent* event) {

@@ -22,7 +22,6 @@ struct AdminContext {
     DeviceLink& link;            // the main window's link to the VQ
     DeviceValues& device;        // read and written directly, as the main window keeps them
     const CaptionTable& captions;
-    const ServerSettings& serverSettings;
     Prompts& prompts;
     SequenceGate& gate;          // raised while a window's sequence holds the link
     LinkCheck& linkCheck;        // the supervisor's periodic check, run by the settings dialog
@@ -32,6 +31,8 @@ struct AdminContext {
     std::function<void()> pauseSupervisor;
     std::function<void()> resumeSupervisor;
     std::function<bool()> supervisorRunning;
+    // The update server's settings, read once at the first ask.
+    std::function<const ServerSettings&()> updateServerSettings;
     // The delete of the VQ's memory, with its question and messages, as the main window runs it.
     std::function<int(Link& via, std::stop_token cancel)> deleteMemory;
 };

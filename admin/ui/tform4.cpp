@@ -154,7 +154,7 @@ bool TForm4::ListUpdates() {
     selectedFileName_.clear();
     context_.pauseSupervisor();
 
-    const UpdateLogin login = LoginFromSettings(context_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(context_.updateServerSettings());
     std::vector<std::string> versions;
     UpdateResult result;
     runTransfer([&](std::stop_token stop) {
@@ -216,7 +216,7 @@ void TForm4::Button1Click() {
     const bool supervisorRan = context_.supervisorRunning();
     context_.pauseSupervisor();
 
-    const UpdateLogin login = LoginFromSettings(context_.serverSettings);
+    const UpdateLogin login = LoginFromSettings(context_.updateServerSettings());
     // The version asked for is the one the field shows, typed or picked.
     const std::string version = shownVersion();
     const std::string remoteName = version + kFirmwareExtension;

@@ -2,6 +2,9 @@
 // VQ, offscreen, with the message boxes answered by a script.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>

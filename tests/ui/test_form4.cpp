@@ -62,10 +62,12 @@ struct UpdateServer {
         ftp = std::make_unique<FtpServer>(root.path(), "user", kPassword, extra);
     }
     void useIn(TForm1& form) const {
-        form.serverSettings.UpdateServer = ToU16(ftp->server());
-        form.serverSettings.UpdateUserName = u"user";
-        form.serverSettings.UpdatePassword = ToU16(kPassword);
-        form.serverSettings.UpdateDirectory = u"firmware";
+        ServerSettings settings;
+        settings.UpdateServer = ToU16(ftp->server());
+        settings.UpdateUserName = u"user";
+        settings.UpdatePassword = ToU16(kPassword);
+        settings.UpdateDirectory = u"firmware";
+        form.setServerSettings(settings);
     }
     ScratchDir root;
     std::unique_ptr<FtpServer> ftp;

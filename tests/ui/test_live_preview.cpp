@@ -1,6 +1,7 @@
 // The live preview on the main window: "podgląd pulsometru" against the simulated VQ's live mode,
 // the strip's pixels, the result row, "Wyjście", and the strip drawn around each new sample
-// against a whole redraw at two pixel densities.
+// against a whole redraw at two pixel densities; what the screen shows after the strip and its
+// scroll bar scrolled a sample at a time, against both painted afresh.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +25,7 @@
 #include "app/live_canvas.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
+#include "app/strip_scroll_bar.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
 #include "print/ui/tform6.h"
@@ -458,6 +461,58 @@ TEST(LivePreviewWindow, DrawingAroundTheNewSampleEqualsTheWholeRedraw) {
             ASSERT_TRUE(image == WholeRedraw(strip, density)) << "sample " << i + 1;
         }
     }
+}
+
+// What the window's backing store holds over a widget: the pixels on the screen, not a repaint.
+QImage OnScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage PaintedAfresh(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST(LivePreviewWindow, TheScrolledStripOnScreenEqualsTheStripPaintedAfresh) {
+    // The strip moves by moving the pixels already shown and paints only what it uncovers and
+    // the band around the new sample; its scroll bar repaints only around its slider's ends.
+    // After every sample the screen must show what painting both whole shows, up to and past
+    // the end of the scroll range. The strip is built as the main window builds it, in a window
+    // wide enough for all of it.
+    QImage image = MakeChartImage(1.0);
+    QWidget window;
+    window.resize(1100, 320);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(30, 20, 1020, 260);
+    area->setHorizontalScrollBar(new StripScrollBar(Qt::Horizontal));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* chart = new ChartImage(image, content);
+    chart->move(12, 6);
+    content->setFixedSize(12 + 2000, 6 + 260);
+    area->setWidget(content);
+    window.show();
+    QCoreApplication::processEvents();
+
+    QWidget* strip = area->viewport();
+    QScrollBar* bar = area->horizontalScrollBar();
+    LiveCanvas canvas(image, chart, bar);
+    LiveStrip curve;
+    curve.startMeasurement(canvas);
+    for (int i = 0; i < 520; ++i) {
+        curve.addSample(canvas, static_cast<uint16_t>(200 + (i * 37) % 640), static_cast<uint16_t>(260 + (i * 53) % 600));
+        canvas.show();
+        QCoreApplication::processEvents();
+        if (i < 250) continue;
+        ASSERT_TRUE(OnScreen(strip) == PaintedAfresh(strip)) << "strip, sample " << i + 1;
+        ASSERT_TRUE(OnScreen(bar) == PaintedAfresh(bar)) << "scroll bar, sample " << i + 1 << ", value " << bar->value();
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(NonWhite(PaintedAfresh(strip)), 1000);
 }
 
 }  // namespace

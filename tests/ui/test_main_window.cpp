@@ -97,6 +97,8 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
         {"settings container",
          [](ProgramDir& d) { std::filesystem::remove(d.file("resources/settings.container")); },
          StartupResult::MissingContainer},
+        {"container key", [](ProgramDir& d) { std::filesystem::remove(d.file("resources/container.key")); },
+         StartupResult::MissingContainer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +129,22 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
             EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");
             EXPECT_FALSE(std::filesystem::exists(w.dir.file("lang_choosed")));
         }
+    }
+}
+
+TEST(MainWindowStartup, TheUpdateServerSettingsAreThereWhetherAskedBeforeOrAfterTheFirstPaint) {
+    // They are decrypted once the window is on the screen; an ask before that decrypts them then.
+    for (const bool eventsFirst : {false, true}) {
+        SCOPED_TRACE(eventsFirst ? "after the window's first events" : "at once");
+        StartedWindow w;
+        w.start();
+        if (eventsFirst) QCoreApplication::processEvents();
+        const ServerSettings& s = w.form->updateServerSettings();
+        EXPECT_EQ(s.UpdateServer, u"127.0.0.1:2121");
+        EXPECT_EQ(s.UpdateUserName, u"user");
+        EXPECT_EQ(s.UpdateDirectory, u"firmware");
+        EXPECT_FALSE(s.UpdatePassword.empty());
+        EXPECT_TRUE(w.prompts.shown.empty());
     }
 }
 
