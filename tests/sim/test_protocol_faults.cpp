@@ -67,8 +67,10 @@ TEST(ProtocolFaults, QueryDeviceCount) {
          kQueryFailed, "~000C", 4, 0, false},
         {"link closed after two bytes of the reply", [](SimConfig& c) { c.faults.closeAfterBytes = 2; },
          kQueryFailed, "#0", 1, 0, true},
-        // 40 bytes/s: one byte every 25 ms, so the whole reply takes longer than one read wait.
-        {"slow link", [](SimConfig& c) { c.bandwidthBytesPerSecond = 40; }, 0, "#000C", 1, 0, false},
+        // 40 bytes/s: one byte every 25 ms, so the whole reply takes longer than one read wait. How
+        // many attempts that takes depends on when the device's thread runs (a busy machine delays
+        // it past the read's deadline once), so only the outcome is checked.
+        {"slow link", [](SimConfig& c) { c.bandwidthBytesPerSecond = 40; }, 0, "#000C", -1, 0, false},
         {"device waiting in its boot loader",
          [](SimConfig& c) {
              c.startInBootLoader = true;
