@@ -7,6 +7,10 @@ build="$(cd "${1:?build folder}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
+# Under ASan: libxkbcommon-x11 (the X keyboard set-up) strndup()s length-bounded buffers, valid C
+# that strict string checks report; they stay on for every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
