@@ -23,12 +23,12 @@ namespace {
 
 using test::ScratchDir;
 
-const std::string kKeyFile = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+const std::string kFirmwareKeyFile = std::string(VQ_TEST_DATA) + "/container_fixture.key";
 
-ContainerKey Key() { return *ReadContainerKey(kKeyFile); }
+ContainerKey FirmwareKey() { return *ReadContainerKey(kFirmwareKeyFile); }
 
 // A firmware file of `bytes` bytes of firmware (the file is 2 x bytes rounded up to 16, + 48).
-std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int bytes, const std::string& key = kKeyFile) {
+std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int bytes, const std::string& key = kFirmwareKeyFile) {
     const std::string path = dir.file(name);
     const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
                                 key + "' --random-bytes " + std::to_string(bytes) + " --seed " + name + " --out '" +
@@ -41,14 +41,14 @@ std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int byt
 std::string MakeTextContainer(const ScratchDir& dir, const std::string& name, const std::string& text) {
     const std::string path = dir.file(name);
     const std::string command = "printf '%b' '" + text + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
-                                "/container/make_container.py' --key '" + kKeyFile + "' --out '" + path + "'";
+                                "/container/make_container.py' --key '" + kFirmwareKeyFile + "' --out '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return path;
 }
 
 std::vector<uint8_t> DecryptedBytes(const std::string& path) {
     std::string text;
-    EXPECT_EQ(DecryptContainerFile(path, Key(), text), kContainerOk);
+    EXPECT_EQ(DecryptContainerFile(path, FirmwareKey(), text), kContainerOk);
     std::vector<uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return bytes;
@@ -66,8 +66,8 @@ public:
     std::vector<std::string> requests;
 };
 
-struct SimFixture {
-    explicit SimFixture(bool startInBootLoader = false) : sim(Config(startInBootLoader)) {
+struct ProgrammingSim {
+    explicit ProgrammingSim(bool startInBootLoader = false) : sim(Config(startInBootLoader)) {
         fd = sim.takeClientFd();
         link.adopt(fd, "VQ SIM");
     }
@@ -87,7 +87,7 @@ TEST(ProgramFirmware, ALargestFirmwareFileIsProgrammedBlockByBlock) {
     ScratchDir dir;
     const std::string file = MakeFirmware(dir, "4.80.efeed", 32104);
     ASSERT_EQ(test::ReadBytes(file).size(), 64256u);
-    SimFixture f;
+    ProgrammingSim f;
     int maximum = -1, steps = 0, stops = 0;
     long blocks = 0;
     ProgrammingHooks hooks;
@@ -97,7 +97,7 @@ TEST(ProgramFirmware, ALargestFirmwareFileIsProgrammedBlockByBlock) {
         blocks = b;
     };
     hooks.progressStep = [&] { ++steps; };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks), kProgramOk);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks), kProgramOk);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(maximum, 251);  // 64256 / 2 / 128
     EXPECT_EQ(blocks, 251);
@@ -147,10 +147,10 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
     };
     test::MakeFifo(dir.file("fifo.efeed"));
     for (const Case& c : cases) {
-        SimFixture f;
+        ProgrammingSim f;
         int result = 0;
         EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
-            result = ProgramFirmware(f.recorder, c.file, Key(), false);
+            result = ProgramFirmware(f.recorder, c.file, FirmwareKey(), false);
         })) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_TRUE(f.recorder.requests.empty()) << c.what;
@@ -161,14 +161,14 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
 TEST(ProgramFirmware, AWaitingBootLoaderGetsWFirst) {
     ScratchDir dir;
     const std::string file = MakeFirmware(dir, "4.81.efeed", 1000);
-    SimFixture f(true);
+    ProgrammingSim f(true);
     // The settings dialog saw the "?" and answered "u".
     const uint8_t u = 'u';
     ASSERT_EQ(f.link.exchange(&u, 1, nullptr, 0, nullptr, 0, 20), 0);
     int stops = 0;
     ProgrammingHooks hooks;
     hooks.stopTimers = [&] { ++stops; };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), true, hooks), kProgramOk);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), true, hooks), kProgramOk);
     ASSERT_FALSE(f.recorder.requests.empty());
     EXPECT_EQ(f.recorder.requests[0], "w");
     EXPECT_EQ(stops, 0);
@@ -199,7 +199,7 @@ TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
-        SimFixture f;
+        ProgrammingSim f;
         sim::Faults late;
         late.onlyCommand = "#PG";
         late.delayMs = c.pgDelayMs;
@@ -216,7 +216,7 @@ TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
             stop.request_stop();
         });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false, hooks, stop.get_token()), c.result);
+        EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks, stop.get_token()), c.result);
         if (stopper.joinable()) stopper.join();
         if (c.result == kProgramCancelled) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -232,12 +232,12 @@ TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
 TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {
     ScratchDir dir;
     const std::string file = MakeFirmware(dir, "4.82.efeed", 5000);
-    SimFixture f;
+    ProgrammingSim f;
     // Requests: "#PG\r", "u", "w", then a marker and a block each: block 10 is request 23.
     f.recorder.onSend = [&](int request) {
         if (request == 23) ::shutdown(f.fd, SHUT_RDWR);
     };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false), kProgramBlockFailed);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), kProgramBlockFailed);
     EXPECT_EQ(f.recorder.requests.size(), 23u) << "nothing after the failed block";
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 9);
 }
@@ -255,16 +255,16 @@ TEST(ProgramFirmware, ABlockBeginningWithAQuestionMarkIsRefusedWithoutItsAt) {
         link.reply("@");
         link.reply("N");
         link.reply("N");
-        EXPECT_EQ(ProgramFirmware(link, file, Key(), false), kProgramBlockFailed);
+        EXPECT_EQ(ProgramFirmware(link, file, FirmwareKey(), false), kProgramBlockFailed);
         EXPECT_EQ(link.sent.size(), 5u) << "#PG, u, w, the marker and the first block; nothing after it";
     }
     // The simulated boot loader answers every block with another byte than "@".
-    SimFixture f;
+    ProgrammingSim f;
     sim::Faults refuse;
     refuse.onlyCommand = "block";
     refuse.corruptFirstByte = true;
     f.sim.device().setFaults(refuse);
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, Key(), false), kProgramBlockFailed);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), kProgramBlockFailed);
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 1);
     EXPECT_TRUE(f.sim.device().inBootLoader());
 }
@@ -306,7 +306,7 @@ TEST(ProgramFirmware, EveryStepHasItsResult) {
     for (const Case& c : cases) {
         ScriptedLink link;
         c.script(link);
-        EXPECT_EQ(ProgramFirmware(link, file, Key(), false), c.result) << c.what;
+        EXPECT_EQ(ProgramFirmware(link, file, FirmwareKey(), false), c.result) << c.what;
         EXPECT_EQ(link.sent.size(), c.requests) << c.what;
     }
 }

@@ -14,7 +14,7 @@
 namespace vq {
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(VQ_TEST_DATA) + "/" + name; }
+using test::Fixture;
 
 ContainerKey FixtureKey() {
     std::optional<ContainerKey> key = ReadContainerKey(Fixture("container_fixture.key"));

@@ -28,7 +28,7 @@ public:
     std::vector<Shown> shown;
 };
 
-std::string Fixture(const std::string& name) { return std::string(VQ_TEST_DATA) + "/" + name; }
+using test::Fixture;
 
 // An installation folder with the given container and key files (empty name: leave it out).
 void Install(const test::ScratchDir& dir, const std::string& container, const std::string& key) {

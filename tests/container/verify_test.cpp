@@ -32,7 +32,7 @@ ToolRun Vqtool(const std::string& args) {
     return run;
 }
 
-std::string Fixture(const std::string& name) { return std::string(VQ_TEST_DATA) + "/" + name; }
+using vq::test::Fixture;
 
 TEST(VqtoolVerify, PrintsResultAndLengthButNotThePlaintext) {
     const std::string key = " --key " + Fixture("container_fixture.key");

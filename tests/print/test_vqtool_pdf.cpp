@@ -23,9 +23,7 @@ namespace {
 using test::ScratchDir;
 
 using ShellRun = test::CommandRun;
-
-// A command's stdout and stderr together.
-ShellRun Shell(const std::string& command) { return test::RunCommand(command + " 2>&1"); }
+using test::Shell;
 
 // `limits`: shell commands run first (a file size limit standing for a full disk).
 ShellRun Vqtool(const std::string& dir, const std::string& args, const std::string& limits = "") {

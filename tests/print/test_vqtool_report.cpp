@@ -20,15 +20,15 @@ namespace {
 
 using test::ScratchDir;
 
-test::CommandRun Shell(const std::string& command) { return test::RunCommand(command + " 2>&1"); }
+using test::Shell;
 
-test::CommandRun Report(const std::string& dir, const std::string& args) {
+test::CommandRun VqtoolReport(const std::string& dir, const std::string& args) {
     return Shell("cd '" + dir + "' && '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' report " + args +
                  " --languages '" + std::string(VQ_SOURCE_DIR) + "/languages'");
 }
 
 // A set of `n` results with curves; result number 2 fails on its channel-2 vacuum only.
-void WriteSet(const ScratchDir& dir, int n) {
+void WriteReportSet(const ScratchDir& dir, int n) {
     std::vector<uint8_t> bytes;
     for (int i = 0; i < n; ++i) {
         MeasurementRecord r = test::GoldenRecord();
@@ -58,7 +58,7 @@ struct Box {
 };
 
 // The words of page 1, in points.
-std::vector<Box> Words(const std::string& pdf) {
+std::vector<Box> WordBoxes(const std::string& pdf) {
     const std::string out = Shell("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -").out;
     std::vector<Box> words;
     const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
@@ -69,12 +69,12 @@ std::vector<Box> Words(const std::string& pdf) {
 
 TEST(VqtoolReport, HeaderFieldsPagesAndMetadata) {
     ScratchDir dir;
-    WriteSet(dir, 30);
+    WriteReportSet(dir, 30);
     WriteText(dir.file("obora.meas.report"),
               "customer = Gospodarstwo Żółw\naddress = ul. Polna 7\\n21-040 Świdnik\ninstallation = hala 2×8\n"
               "remarks = Membrany do wymiany.\n");
     WriteText(dir.file("technician.report"), "technician = Jan Kowalski\ncompany = Serwis Sp. z o.o.\nplace = Lublin\n");
-    const test::CommandRun run = Report(dir.path(), "obora.meas out.pdf --language polski");
+    const test::CommandRun run = VqtoolReport(dir.path(), "obora.meas out.pdf --language polski");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("out.pdf: 2 pages"), std::string::npos) << run.out;
 
@@ -99,7 +99,7 @@ TEST(VqtoolReport, HeaderFieldsPagesAndMetadata) {
 
     // --info takes the place of the set's file; with charts the pages grow.
     WriteText(dir.file("other.txt"), "customer = Farm Smith\n");
-    ASSERT_EQ(Report(dir.path(), "obora.meas charts.pdf --charts --only 1,2,3 --info other.txt").status, 0);
+    ASSERT_EQ(VqtoolReport(dir.path(), "obora.meas charts.pdf --charts --only 1,2,3 --info other.txt").status, 0);
     const std::string charts = Shell("pdfinfo '" + dir.file("charts.pdf") + "'").out;
     EXPECT_EQ(Field(charts, "Pages"), "2");
     EXPECT_EQ(Field(charts, "Subject"), "Farm Smith, 05-03-2021 14:07");
@@ -111,9 +111,9 @@ TEST(VqtoolReport, HeaderFieldsPagesAndMetadata) {
 
 TEST(VqtoolReport, RedOnlyOnTheFailedValues) {
     ScratchDir dir;
-    WriteSet(dir, 3);
-    ASSERT_EQ(Report(dir.path(), "obora.meas out.pdf").status, 0);
-    const std::vector<Box> words = Words(dir.file("out.pdf"));
+    WriteReportSet(dir, 3);
+    ASSERT_EQ(VqtoolReport(dir.path(), "obora.meas out.pdf").status, 0);
+    const std::vector<Box> words = WordBoxes(dir.file("out.pdf"));
     // Result 2's line holds "53.0" (V of channel 2, on its second line) and "Wrong"; below, "V2 outside".
     std::vector<Box> red;
     for (const Box& w : words)
@@ -146,44 +146,44 @@ TEST(VqtoolReport, RedOnlyOnTheFailedValues) {
 
 TEST(VqtoolReport, BadInputGivesAMessageOrBlankFieldsNeverACrash) {
     ScratchDir dir;
-    WriteSet(dir, 2);
+    WriteReportSet(dir, 2);
     // The set's own file not UTF-8: a message, blank fields, the report all the same.
     WriteText(dir.file("obora.meas.report"), "customer = Bad \xC3\x28 text\n");
-    test::CommandRun run = Report(dir.path(), "obora.meas out.pdf");
+    test::CommandRun run = VqtoolReport(dir.path(), "obora.meas out.pdf");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("not UTF-8 text"), std::string::npos) << run.out;
     EXPECT_EQ(Shell("pdftotext '" + dir.file("out.pdf") + "' -").out.find("Bad"), std::string::npos);
     // The same file named with --info is bad data.
-    EXPECT_EQ(Report(dir.path(), "obora.meas out2.pdf --info obora.meas.report").status, 65);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas out2.pdf --info obora.meas.report").status, 65);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out2.pdf")));
-    EXPECT_EQ(Report(dir.path(), "obora.meas out2.pdf --info missing.report").status, 74);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas out2.pdf --info missing.report").status, 74);
 
     // A huge field (under the file limit) wraps and is cut; one page still.
     WriteText(dir.file("obora.meas.report"), "customer = " + std::string(40000, 'W') + "\nremarks = " +
                                                  std::string(20000, 'r') + "\n");
-    run = Report(dir.path(), "obora.meas huge.pdf");
+    run = VqtoolReport(dir.path(), "obora.meas huge.pdf");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("huge.pdf: 1 pages"), std::string::npos) << run.out;
     EXPECT_NE(Shell("pdftotext '" + dir.file("huge.pdf") + "' -").out.find("W…"), std::string::npos);
     // Over the limit: blank fields and a message.
     WriteText(dir.file("obora.meas.report"), "customer = " + std::string(70000, 'W') + "\n");
-    run = Report(dir.path(), "obora.meas big.pdf");
+    run = VqtoolReport(dir.path(), "obora.meas big.pdf");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("too large"), std::string::npos) << run.out;
 
     // Arguments, unwritable targets.
-    EXPECT_EQ(Report(dir.path(), "obora.meas").status, 64);
-    EXPECT_EQ(Report(dir.path(), "obora.meas x.pdf --only 9").status, 64);
-    EXPECT_EQ(Report(dir.path(), "obora.meas x.pdf --bogus").status, 64);
-    EXPECT_EQ(Report(dir.path(), "obora.meas ./obora.meas").status, 64);
-    EXPECT_EQ(Report(dir.path(), "missing.meas x.pdf").status, 74);
-    EXPECT_EQ(Report(dir.path(), "obora.meas no/such/folder/x.pdf").status, 74);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas").status, 64);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas x.pdf --only 9").status, 64);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas x.pdf --bogus").status, 64);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas ./obora.meas").status, 64);
+    EXPECT_EQ(VqtoolReport(dir.path(), "missing.meas x.pdf").status, 74);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas no/such/folder/x.pdf").status, 74);
     ASSERT_EQ(::mkfifo(dir.file("fifo.pdf").c_str(), 0600), 0);
-    EXPECT_EQ(Report(dir.path(), "obora.meas fifo.pdf").status, 74);
+    EXPECT_EQ(VqtoolReport(dir.path(), "obora.meas fifo.pdf").status, 74);
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.pdf")));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".vq-", 0), std::string::npos) << entry.path();
-    const test::CommandRun help = Report(dir.path(), "--help");
+    const test::CommandRun help = VqtoolReport(dir.path(), "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(help.out.find("Example:"), std::string::npos);

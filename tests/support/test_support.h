@@ -33,10 +33,17 @@ private:
     std::string previous_;
 };
 
+// A fixture file of tests/data.
+inline std::string Fixture(const std::string& name) { return std::string(VQ_TEST_DATA) + "/" + name; }
 std::vector<uint8_t> ReadBytes(const std::string& path);
 // The bytes of a text, for comparing with ReadBytes.
 inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A file's bytes as text.
+inline std::string FileText(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
 
 // Runs a shell command; `out` is what it wrote to stdout, `status` its exit status (-1 when it
 // did not exit).
@@ -45,6 +52,8 @@ struct CommandRun {
     std::string out;
 };
 CommandRun RunCommand(const std::string& command);
+// The same, with what the command wrote to stderr in `out` too.
+inline CommandRun Shell(const std::string& command) { return RunCommand(command + " 2>&1"); }
 // While it lives, this process's writes past `bytes` in a file fail as on a full disk (EFBIG;
 // the signal that would end the process is ignored).
 class FullDiskAfter {

@@ -38,8 +38,6 @@
 namespace vq::test::mw {
 namespace {
 
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 std::u16string CommError(int code) {
     char number[8];
     std::snprintf(number, sizeof number, " %2d", code);

@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kTitle = QStringLiteral("VQ-SERVICE   ");
-
 CaptionTable ShippedLanguage(const char* name) {
     CaptionTable t;
     LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", t);
@@ -41,11 +39,6 @@ CaptionTable ShippedLanguage(const char* name) {
 
 QString Caption(const char* language, std::string_view key) {
     return ToQString(LookupCaption(ShippedLanguage(language), key));
-}
-
-std::string FileText(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
 }
 
 // A started window in local work, with the chooser's language files.

@@ -19,7 +19,7 @@ using test::ScriptedPrompts;
 using test::WorkingDir;
 using test::WriteBytes;
 
-CaptionTable Captions() {
+CaptionTable CriteriaCaptions() {
     return test::BracketCaptions({"Form1_Criteria_Caption", "Form9_Vacuum_Caption", "Form15_OK_Caption",
                                   "Form15_Cancel_Caption", "Form15_Apply_Caption"});
 }
@@ -75,7 +75,7 @@ TEST(Form9, ApplyStoresTheChosenValuesInFileOrderAndReRates) {
     WorkingValues wv;
     MeasurementSet set = TwoRecords();
     RateSet(set, wv);
-    CaptionTable captions = Captions();
+    CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     int redraws = 0;
     TForm9 form(wv, set, captions, prompts, [&] { ++redraws; });
@@ -118,7 +118,7 @@ TEST(Form9, FixedLimitTextsStateTheLimitsTheRatingUses) {
     WorkingDir cwd(dir.path());
     WorkingValues wv;
     MeasurementSet set = TwoRecords();
-    CaptionTable captions = Captions();
+    CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     TForm9 form(wv, set, captions, prompts, {});
     form.show();
@@ -154,7 +154,7 @@ TEST(Form9, CancelAfterTwoAppliesRestoresFileListsAndRating) {
     MeasurementSet set = TwoRecords();
     RateSet(set, wv);
     const std::vector<uint8_t> goodBefore = GoodFlags(set);
-    CaptionTable captions = Captions();
+    CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     int redraws = 0;
     TForm9 form(wv, set, captions, prompts, [&] { ++redraws; });
@@ -188,7 +188,7 @@ TEST(Form9, AValueNoListOffersShowsNoSelectionAndApplyKeepsIt) {
     WriteBytes("kryteria", CriteriaBytes(455, 650, 600));
     WorkingValues wv;
     MeasurementSet set = TwoRecords();
-    CaptionTable captions = Captions();
+    CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     TForm9 form(wv, set, captions, prompts, {});
     form.setReadBackDelay(1);

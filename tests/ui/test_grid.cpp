@@ -19,8 +19,6 @@
 namespace vq::test::mw {
 namespace {
 
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 bool HasColour(const QImage& image, const QRect& area, QRgb colour) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -56,8 +54,6 @@ void Drag(ResultsGrid* grid, int fromRow, int toRow) {
     Mouse(grid, QEvent::MouseMove, 1, toRow);
     Mouse(grid, QEvent::MouseButtonRelease, 1, toRow);
 }
-
-std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
 
 const RowItem* ItemAt(const std::vector<RowItem>& items, int line, int x) {
     for (const RowItem& item : items)

@@ -36,8 +36,6 @@
 namespace vq::test::mw {
 namespace {
 
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 void ConnectTo(StartedWindow& w, const std::string& endpoint) {
     w.dir.write("vq_devices", "VQ-DEMO = " + endpoint + "\n");
     w.start();

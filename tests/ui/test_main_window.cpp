@@ -16,10 +16,6 @@
 namespace vq::test::mw {
 namespace {
 
-const QString kTitle = QStringLiteral("VQ-SERVICE   ");
-
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 
 // The directory of known Bluetooth devices, empty; shows whether the log box was up meanwhile.
 class EmptyDirectory : public BluetoothDirectory {

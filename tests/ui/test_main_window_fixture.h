@@ -69,6 +69,14 @@ inline std::u16string English(std::string_view key) {
     }();
     return LookupCaption(table, key);
 }
+// The same, as the windows show it.
+inline QString Q(std::string_view key) { return ToQString(English(key)); }
+
+// The main window's title before a set's name.
+inline const QString kTitle = QStringLiteral("VQ-SERVICE   ");
+
+// The marked rows of the main window's set, in order.
+inline std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
 
 // Processes events until `done` or about ten seconds passed; returns done().
 inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {

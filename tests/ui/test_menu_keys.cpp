@@ -23,8 +23,6 @@
 namespace vq::test::mw {
 namespace {
 
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 struct Node {
     QString name;
     QAccessible::Role role;

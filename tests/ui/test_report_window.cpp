@@ -24,11 +24,6 @@ CaptionTable EnglishTable() {
     return table;
 }
 
-std::string FileText(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end())); }
 
 int RedPixels(const QImage& image) {

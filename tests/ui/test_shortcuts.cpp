@@ -32,8 +32,6 @@ void ReachLocalWork(StartedWindow& w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
 }
 
-std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
-
 TEST(Shortcuts, CtrlOOpensASetOnlyWhereTheMenuCould) {
     StartedWindow w;
     w.start();
