@@ -10,6 +10,7 @@
 #include "admin/ui/admin_context.h"
 
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 namespace vq {
@@ -22,6 +23,7 @@ public:
     int errorCode() const { return errorCode_; }
 
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;  // Cancel
     QTimer* Timer1 = nullptr;
 
 public slots:

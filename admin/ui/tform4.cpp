@@ -18,7 +18,7 @@
 #include "admin/ui/tform13.h"
 #include "admin/update_engine.h"
 #include "ui_common/link_sequence.h"
-
+#include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 
 namespace vq {
@@ -71,6 +71,9 @@ TForm4::TForm4(const AdminContext& context, bool bootLoaderActive, QWidget* pare
     Button2->setGeometry(288, 94, 105, 25);
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
+    // Enter downloads (its questions, No by default, still come before any programming); Escape
+    // is Cancel.
+    MakeModalWindow(*this, Button1);
     Label4 = new QLabel(this);
     Label4->move(64, 80);
     Label4->hide();

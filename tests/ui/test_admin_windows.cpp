@@ -104,8 +104,9 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_EQ(d->SavedCount, 62u);
     EXPECT_EQ(d->SavedAutoOff, 4u);
     EXPECT_EQ(d->BootLoaderActive, 0);
-    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
-    for (QPushButton* b : {d->Button4, d->Button5, d->Button6}) EXPECT_FALSE(b->isEnabled());
+    // OK is open from the start, as the button Enter presses.
+    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button6, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {d->Button4, d->Button5}) EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(d->Panel1->isVisible());
     EXPECT_NEAR(d->x(), form().x() + 100, 4);  // the platform's frame may shift it a little
     // The first tick shows the panel and checks the link.
@@ -197,7 +198,10 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     emit d->ComboBox1->activated(6);
     EXPECT_FALSE(d->Button6->isEnabled());
     EXPECT_TRUE(d->Button4->isEnabled());
-    d->Button4Click();
+    // While the change waits, Enter presses Apply; then OK again.
+    EXPECT_TRUE(d->Button4->isDefault());
+    QTest::keyClick(d->ComboBox1, Qt::Key_Return);
+    EXPECT_TRUE(d->Button6->isDefault());
     EXPECT_EQ(d->ErrorCode, 0);
     EXPECT_EQ(device().autoOffMinutes(), 7);
     EXPECT_EQ(form().device.autoOffMinutes, 7);
