@@ -139,6 +139,8 @@ void TForm4::FormActivate() {
     Label2->setText(ToQString(text("Form4_Available_Version_Caption")));
     Button1->setText(ToQString(text("Form4_Download_Install_Caption")));
     Button2->setText(ToQString(text("Form8_Cancel_Caption")));
+    // The list's field is named by the list's label, as the list is.
+    ComboBox1->lineEdit()->setAccessibleName(Label2->text());
     // A substitute for Tahoma may be wider: let the captions show whole.
     for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
     Label3->move(std::max(176, Label1->x() + Label1->width() + 6), 16);

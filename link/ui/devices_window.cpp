@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "ui_common/modal_window.h"
+
 namespace vq {
 
 namespace {
@@ -169,8 +171,10 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
         column->addStretch(1);
         return column;
     };
-    layout->addWidget(new QLabel(text("Devices_Known_Caption"), this), 1, 0, 1, 2);
+    auto* knownLabel = new QLabel(text("Devices_Known_Caption"), this);
+    layout->addWidget(knownLabel, 1, 0, 1, 2);
     knownList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Endpoint_Column"), text("Devices_Paired_Column")});
+    knownList->setAccessibleName(knownLabel->text());  // for a screen reader
     upButton = new QPushButton(text("Devices_Up_Button"), this);
     downButton = new QPushButton(text("Devices_Down_Button"), this);
     removeButton = new QPushButton(text("Devices_Remove_Button"), this);
@@ -178,9 +182,11 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     layout->addWidget(knownList, 2, 0);
     layout->addLayout(buttonColumn({upButton, downButton, removeButton, addAddressButton}), 2, 1);
 
-    layout->addWidget(new QLabel(text("Devices_Found_Caption"), this), 3, 0, 1, 2);
+    auto* foundLabel = new QLabel(text("Devices_Found_Caption"), this);
+    layout->addWidget(foundLabel, 3, 0, 1, 2);
     foundList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Address_Column"), text("Devices_Signal_Column"),
                                 text("Devices_Paired_Column")});
+    foundList->setAccessibleName(foundLabel->text());
     searchButton = new QPushButton(text("Devices_Search_Button"), this);
     stopButton = new QPushButton(text("Devices_Stop_Button"), this);
     pairButton = new QPushButton(text("Devices_Pair_Button"), this);
@@ -212,6 +218,8 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     connect(powerOnButton, &QPushButton::clicked, this, &DevicesWindow::powerOnClick);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     stopButton->setEnabled(false);
+    // Enter searches, where a new VQ is first found; Escape closes, as Close does.
+    MakeModalWindow(*this, searchButton);
 }
 
 QString DevicesWindow::text(const char* key) const {

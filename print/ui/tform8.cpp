@@ -129,6 +129,7 @@ void TForm8::FormActivate() {
         control->setAccessibleName(caption(key));
         control->setToolTip(caption(key));
     }
+    ScrollBox1->setAccessibleName(caption("Form8_Preview_Caption"));
     Panel1->setGeometry(0, 0, width(), kToolBarHeight);
 
     const QColor toolBar = Panel1->palette().color(QPalette::Window);

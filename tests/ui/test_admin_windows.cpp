@@ -33,7 +33,7 @@
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
-#include "tests/ui/test_main_window_fixture.h"
+#include "tests/ui/dialog_table.h"
 
 namespace vq::test::mw {
 namespace {
@@ -52,12 +52,7 @@ struct AdminFixture : ::testing::Test {
     explicit AdminFixture(sim::SimConfig config = Config()) : vq(config) {
         w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
         w.start();
-        form().Timer3Timer();
-        form().Timer3Timer();
-        form().Timer1->stop();
-        form().Timer1Timer();
-        EXPECT_EQ(form().device.connected, 1);
-        form().Timer1->stop();
+        ConnectSupervisor(form());
         fastLink = std::make_unique<UnpausedLink>(form().link);
     }
     static sim::SimConfig Config() {
