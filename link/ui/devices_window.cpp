@@ -27,9 +27,9 @@ struct DefaultText {
 
 // The English texts of this window, for a language file that lacks them.
 const DefaultText kDefaults[] = {
-    {"Devices_Window_Caption", "VQ devices"},
-    {"Devices_Known_Caption", "Known VQs, tried in this order when the program connects"},
-    {"Devices_Found_Caption", "Found by the Bluetooth search"},
+    {"Devices_Window_Caption", "VQ Devices"},
+    {"Devices_Known_Caption", "Known VQs, Tried in This Order"},
+    {"Devices_Found_Caption", "Found by the Bluetooth Search"},
     {"Devices_Name_Column", "Name"},
     {"Devices_Endpoint_Column", "Reached by"},
     {"Devices_Paired_Column", "Paired"},
@@ -46,9 +46,9 @@ const DefaultText kDefaults[] = {
     {"Devices_Remove_Button", "Remove"},
     {"Devices_Up_Button", "Up"},
     {"Devices_Down_Button", "Down"},
-    {"Devices_Add_Address_Button", "Add by address..."},
+    {"Devices_Add_Address_Button", "Add by Address..."},
     {"Devices_Close_Button", "Close"},
-    {"Devices_Power_On_Button", "Switch Bluetooth on"},
+    {"Devices_Power_On_Button", "Switch Bluetooth On"},
     {"Devices_State_Ready", "Bluetooth is ready. Switch the VQ on, keep it near, and press Search."},
     {"Devices_State_No_Bus",
      "The system bus cannot be reached, so Bluetooth cannot be used. VQs on a serial port or a TCP bridge still work."},
@@ -57,7 +57,7 @@ const DefaultText kDefaults[] = {
      "VQs on a serial port or a TCP bridge still work."},
     {"Devices_State_No_Adapter",
      "This computer has no Bluetooth adapter. Plug one in, or add a VQ on a serial port or a TCP bridge with "
-     "\"Add by address...\"."},
+     "\"Add by Address...\"."},
     {"Devices_State_Powered_Off", "Bluetooth is switched off. Switch it on to search for VQs and pair them."},
     {"Devices_Power_On_Question", "Switch Bluetooth on now?"},
     {"Devices_Power_On_Failed", "Bluetooth could not be switched on:"},

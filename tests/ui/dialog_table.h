@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,6 +73,8 @@ public:
         WriteBytes(ftpRoot.file("firmware/4.80.efeed"), Bytes("not a container"));
         ftp = std::make_unique<FtpServer>(ftpRoot.path(), "user", "pw-of-the-test");
         w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
+        // For pictures of the windows in another language (with VQ_GRAB_DIR).
+        if (const char* language = std::getenv("VQ_GRAB_LANGUAGE")) w.dir.write("lang_choosed", std::string(language) + "\r\n");
         w.start();
         ConnectSupervisor(form());
         ServerSettings settings;

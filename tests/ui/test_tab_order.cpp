@@ -2,6 +2,8 @@
 // right within a row. Checked offscreen by tabbing through each window of the table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/ui/dialog_table.h"
@@ -15,6 +17,10 @@ TEST(TabOrder, EveryWindowInReadingOrder) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QDialog> dialog = c.make();
         c.open(*dialog, [&] {
+            if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+                dialog->grab().save(QString(grabs) + "/" + QString::fromLatin1(c.name).replace(u' ', u'_') + ".png");
+                std::printf("%s: %s\n", c.name, dialog->windowTitle().toUtf8().constData());
+            }
             const std::vector<QWidget*> order = ReadingOrder(*dialog);
             ASSERT_FALSE(order.empty());
             const std::vector<QWidget*> tabbed = TabSequence(order.front(), order.size());
