@@ -197,7 +197,8 @@ TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
             dialog->ComboBox1->lineEdit()->selectAll();
             QTest::keyClicks(dialog->ComboBox1->lineEdit(), version);
             selectedAfterTyping = dialog->ComboBox1->currentIndex();
-            Later(dialog->Button1);
+            // Enter in the field downloads, as the button does.
+            QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Return); });
         });
         OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(version);
