@@ -101,6 +101,7 @@ TEXTS = [
      "VQ nie przyjęło czasu z PC:\\r\\njego zegar wskazuje inny czas."),
     ("Form3_Max_Caption", "max.", "maks."),
     ("Form3_Number_Of_Meas_Caption", "Measurements in Memory:", "Ilość pomiarów w pamięci:"),
+    ("Form3_Printer_Caption", "Printer:", "Drukarka:"),
     ("Form3_VQ_Version_Caption", "VQ Version:", "Wersja VQ:"),
     ("Form3_Send_To_PC_Caption", "Send to PC", "Wyślij do PC"),
     ("Form3_Set_By_PC_Caption", "Set from PC", "Ustaw wg PC"),

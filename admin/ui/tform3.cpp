@@ -157,7 +157,10 @@ void TForm3::FormActivate() {
     setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
     Label6->setText(caption("Form3_VQ_Version_Caption"));
     Button8->setText(caption("Form3_Check_Update_Caption"));
-    Label8->setText(caption("Form6_Printer_Caption"));
+    // The field's label, with its colon; a language file without it names the printer as the
+    // print window does.
+    const QString printer = caption("Form3_Printer_Caption");
+    Label8->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
     Button9->setText(caption("Form1_Setup_Caption"));
     Label1->setText(caption("Form3_Time_IN_VQ_Caption"));
     Button1->setText(caption("Form3_Set_By_PC_Caption"));

@@ -130,7 +130,7 @@ const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Form1_Save_As_Caption", Kind::Command}, {"Form1_Send_to_PC_Caption", Kind::Command},
     {"Form1_Wrong_Caption", Kind::Command}, {"Form1_Chart_Caption", Kind::Title},
     {"Form3_Auto_Shutdown_Caption", Kind::Field}, {"Form3_Check_Update_Caption", Kind::Command},
-    {"Form3_Number_Of_Meas_Caption", Kind::Field}, {"Form3_VQ_Version_Caption", Kind::Field},
+    {"Form3_Number_Of_Meas_Caption", Kind::Field}, {"Form3_Printer_Caption", Kind::Field}, {"Form3_VQ_Version_Caption", Kind::Field},
     {"Form3_Send_To_PC_Caption", Kind::Command}, {"Form3_Set_By_PC_Caption", Kind::Command},
     {"Form3_Time_IN_VQ_Caption", Kind::Field}, {"Form4_Available_Version_Caption", Kind::Field},
     {"Form4_Current_Version_Caption", Kind::Field}, {"Form4_Download_Install_Caption", Kind::Command},

@@ -96,6 +96,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_EQ(d->Label2->text(), " 7-03-2026  9:45");
     EXPECT_EQ(d->ComboBox1->currentText(), "4");
     EXPECT_EQ(d->Button8->text(), Q("Form3_Check_Update_Caption"));
+    EXPECT_EQ(d->Label8->text(), "Printer:");  // a field label, with its colon
     EXPECT_EQ(d->SavedCount, 62u);
     EXPECT_EQ(d->SavedAutoOff, 4u);
     EXPECT_EQ(d->BootLoaderActive, 0);
@@ -809,7 +810,6 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         TForm12 window(*d, d.get());
         window.setShowDelay(50);
         window.show();
-        EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(window.Button1->isDefault());  // "Set"
         // The address field is named by its label, for a screen reader.
         QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.MaskEdit1);
@@ -823,15 +823,7 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
         EXPECT_EQ(w.prompts.shown.size(), questions + 1);
         EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
-        // Tab: the field, "Set", "Cancel", as they stand.
-        QApplication::setActiveWindow(&window);
-        window.MaskEdit1->setFocus(Qt::TabFocusReason);
-        std::vector<QWidget*> tabbed;
-        for (int i = 0; i < 3; ++i) {
-            tabbed.push_back(QApplication::focusWidget());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        EXPECT_EQ(tabbed, (std::vector<QWidget*>{window.MaskEdit1, window.Button1, window.Button2}));
+        // The title bar and the tab order: tests/ui/test_modal_windows.cpp, test_tab_order.cpp.
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_FALSE(window.isVisible());
         checked = true;
