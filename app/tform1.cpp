@@ -375,9 +375,9 @@ void TForm1::ApplyMainCaptions() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    FormActivate();
+    // Inside the first show: main learns the start-up's result when show() returns. What is slow
+    // (decrypting the settings) FormActivate queues behind the first paint itself.
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm1::FormActivate() {

@@ -28,6 +28,7 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "print/ui/print_state.h"
+#include "ui_common/first_show.h"
 
 namespace vq {
 class LivePreview;
@@ -272,7 +273,7 @@ private:
     vq::ConnectionSupervisor supervisor_;
     vq::GridBitmaps bitmaps_;
     StartupResult startupResult_ = StartupResult::Pending;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     int timer3Ticks_ = 0;
     int visibleRowLimit_ = 9;
     int rowChange_ = 0;
