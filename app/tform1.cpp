@@ -440,6 +440,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A preview still reading ends at its reader's tick, now: the VQ hears it before the link closes.
+    if (linkReadByPreview()) {
+        cancelPreview();
+        Timer2Timer();
+    }
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();

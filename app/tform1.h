@@ -237,6 +237,8 @@ private:
     // A close that came while a sequence ran, once the sequence has ended.
     void closeIfAsked();
     void endPreview();
+    // Escape and the close while the preview reads: its stop, taken at the reader's next tick.
+    void cancelPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
     // SupervisorHost
