@@ -51,6 +51,13 @@ void ConnectTo(StartedWindow& w, const std::string& endpoint) {
     form.Timer1Timer();
 }
 
+// A started window connected to a simulated VQ on TCP loopback.
+struct SimWindow {
+    TcpSim vq;
+    StartedWindow w;
+    explicit SimWindow(const sim::SimConfig& config) : vq(config) { ConnectTo(w, vq.endpoint()); }
+};
+
 // A started window whose link is a socketpair the test writes the VQ's bytes into.
 struct PairWindow {
     StartedWindow w;
@@ -229,12 +236,12 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
     for (const bool byClose : {false, true}) {
         SCOPED_TRACE(byClose ? "the window's close" : "Escape");
         // START is a minute away, and the link carries 3000 bytes a second.
-        sim::SimConfig config;
-        config.liveStartDelayMs = 60000;
-        config.bandwidthBytesPerSecond = 3000;
-        TcpSim vq(config);
-        StartedWindow w;
-        ConnectTo(w, vq.endpoint());
+        sim::SimConfig slow;
+        slow.liveStartDelayMs = 60000;
+        slow.bandwidthBytesPerSecond = 3000;
+        SimWindow s(slow);
+        TcpSim& vq = s.vq;
+        StartedWindow& w = s.w;
         TForm1& f = *w.form;
         ASSERT_EQ(f.device.connected, 1);
         f.activateWindow();
