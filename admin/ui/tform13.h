@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "admin/ui/admin_context.h"
+#include "ui_common/first_show.h"
 
 class QProgressBar;
 class QPushButton;
@@ -42,7 +43,7 @@ private:
     AdminContext context_;
     bool bootLoaderActive_;
     int errorCode_ = 0;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool ticked_ = false;
     bool busy_ = false;
     std::atomic<bool> handedOver_{false};
