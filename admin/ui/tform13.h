@@ -8,8 +8,10 @@
 #include <stop_token>
 
 #include "admin/ui/admin_context.h"
+#include "ui_common/first_show.h"
 
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 namespace vq {
@@ -22,6 +24,7 @@ public:
     int errorCode() const { return errorCode_; }
 
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;  // Cancel
     QTimer* Timer1 = nullptr;
 
 public slots:
@@ -40,7 +43,7 @@ private:
     AdminContext context_;
     bool bootLoaderActive_;
     int errorCode_ = 0;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool ticked_ = false;
     bool busy_ = false;
     std::atomic<bool> handedOver_{false};

@@ -12,6 +12,7 @@
 #include "admin/device_settings.h"
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
+#include "ui_common/first_show.h"
 
 class QComboBox;
 class QLabel;
@@ -97,11 +98,12 @@ private:
     void runChildWindow(const std::function<void()>& open);
     void showReadValues(const SettingsRead& read);
     void selectAutoOff();
+    void followDefault();
     void FormClose();
 
     AdminContext context_;
     Link& link_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool closed_ = false;
     bool busy_ = false;
     bool closeAsked_ = false;

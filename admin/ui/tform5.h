@@ -10,6 +10,7 @@
 
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
+#include "ui_common/first_show.h"
 
 class QProgressBar;
 class QPushButton;
@@ -44,7 +45,7 @@ protected:
 private:
     AdminContext context_;
     Link& link_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool busy_ = false;
     bool closeAsked_ = false;
     std::stop_source cancel_;

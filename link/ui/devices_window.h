@@ -1,4 +1,4 @@
-// "VQ devices": the known VQs of vq_devices in the order they are tried, and a Bluetooth search
+// "VQ Devices": the known VQs of vq_devices in the order they are tried, and a Bluetooth search
 // to find, pair and add more. Every change is written to vq_devices at once; TTY and TCP entries
 // can be added and ordered when Bluetooth cannot be used.
 #pragma once
@@ -12,6 +12,7 @@
 #include "lang/caption_table.h"
 #include "link/bluez_adapter.h"
 #include "link/known_devices_file.h"
+#include "ui_common/first_show.h"
 
 class QLabel;
 class QProgressBar;
@@ -86,7 +87,7 @@ private:
     QTimer* searchTimer_ = nullptr;
     QElapsedTimer searchClock_;
     qint64 lastListing_ = -1000;
-    bool shown_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq
