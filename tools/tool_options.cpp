@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,13 @@ bool EnterToolWorkFolder(const std::string& requested) {
         std::fprintf(stderr, "vqtool: cannot work in %s: %s\n", choice.folder.c_str(), ec.message().c_str());
         return false;
     }
+    return true;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const char* flag) {
+    const auto at = std::find(args.begin(), args.end(), flag);
+    if (at == args.end()) return false;
+    args.erase(at);
     return true;
 }
 

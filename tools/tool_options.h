@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QFont>
 
@@ -25,6 +26,9 @@ std::string ResourcePath(const std::string& relative);
 // --workdir DIR: enters DIR, made and filled from the installed data as the window does when it
 // does not hold the working files yet. False, with a message, when that fails.
 bool EnterToolWorkFolder(const std::string& requested);
+
+// Whether `flag` is among the arguments; it is taken out of them.
+bool TakeFlag(std::vector<std::string>& args, const char* flag);
 
 // Marks the results listed in "I,J,..." (numbered from 1, as the results table numbers them);
 // false, with a message, on a bad list.

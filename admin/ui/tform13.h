@@ -7,6 +7,7 @@
 #include <atomic>
 #include <stop_token>
 
+#include "admin/firmware_programming.h"
 #include "admin/ui/admin_context.h"
 
 class QProgressBar;
@@ -19,7 +20,7 @@ class TForm13 : public QDialog {
 public:
     TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* parent = nullptr);
 
-    int errorCode() const { return errorCode_; }
+    ProgramResult errorCode() const { return errorCode_; }
 
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -39,7 +40,7 @@ protected:
 private:
     AdminContext context_;
     bool bootLoaderActive_;
-    int errorCode_ = 0;
+    ProgramResult errorCode_ = ProgramResult::Ok;
     bool activated_ = false;
     bool ticked_ = false;
     bool busy_ = false;

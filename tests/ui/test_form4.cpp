@@ -518,7 +518,7 @@ TEST(Form13, EscapeOrCloseBeforeTheTickProgramNothing) {
             else window.close();
         });
         window.exec();
-        EXPECT_EQ(window.errorCode(), 0);
+        EXPECT_EQ(window.errorCode(), ProgramResult::Ok);
         EXPECT_EQ(f.device.ProgrammingResult, 0);
         EXPECT_TRUE(w.prompts.shown.empty());
         EXPECT_FALSE(window.isVisible());
@@ -568,7 +568,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
         f.device.FirmwareFileName = firmware;
         TForm13 window(f.adminContext(), false, &f);
         window.exec();
-        ASSERT_EQ(window.errorCode(), 0) << c.what;
+        ASSERT_EQ(window.errorCode(), ProgramResult::Ok) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
         f.Timer1Timer();
         SCOPED_TRACE(c.what);
@@ -593,7 +593,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         const char* what;
         std::string file;
         sim::Faults fault;
-        int error;
+        ProgramResult error;
         int programmingResult;
     };
     sim::Faults unknownPg, noPrompt;
@@ -601,9 +601,9 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
     noPrompt.onlyCommand = "prompt";
     noPrompt.dropReply = true;
     const std::vector<Case> cases = {
-        {"no such file", "missing.efeed", {}, -99, 0},
-        {"no reply to #PG", firmware, unknownPg, -1, 0},
-        {"no prompt after #OK", firmware, noPrompt, -3, -1},
+        {"no such file", "missing.efeed", {}, ProgramResult::BadFile, 0},
+        {"no reply to #PG", firmware, unknownPg, ProgramResult::NoPgReply, 0},
+        {"no prompt after #OK", firmware, noPrompt, ProgramResult::NoPrompt, -1},
     };
     for (const Case& c : cases) {
         sim::SimConfig config;
@@ -628,7 +628,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
         ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
         char code[8];
-        std::snprintf(code, sizeof code, " %2d", c.error);
+        std::snprintf(code, sizeof code, " %2d", CodeNumber(c.error));
         EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + ToU16(code)) << c.what;
         EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
