@@ -34,8 +34,8 @@ int OpenDevice(const std::string& name, DeviceLink& link) {
 
 int StartDeviceCommand(const char* command, const Args& args, bool restValid, const std::string& usage,
                        DeviceLink& link) {
-    const auto option = std::find_if(args.begin() + (args.empty() ? 0 : 1), args.end(),
-                                     [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
+    const auto option =
+        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
     if (option != args.end()) return BadArguments(command, "unknown option '" + *option + "'");
     if (args.empty() || !IsDeviceName(args[0]) || !restValid) return BadArguments(command, usage);
     return OpenDevice(args[0], link);
