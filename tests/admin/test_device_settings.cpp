@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "link/protocol.h"
 #include "sim/simulator.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/unpaused_link.h"
 
 namespace vq {
@@ -408,35 +408,21 @@ TEST(ReadDeviceSettingsSim, TheBootLoadersPromptGetsOnlyTheAnswer) {
 // The numbers the settings dialog and vqtool show, and the words of each: every other number has
 // none, so a new code without its words or a renumbering fails here.
 TEST(SettingsCodes, KeepTheirNumbersAndWords) {
-    const struct {
-        SettingsError code;
-        int number;
-        const char* words;
-    } table[] = {
-        {SettingsError::None, 0, "done"},
-        {SettingsError::CountFailed, 1, "\"#MQ\" got no usable reply: the count of results was not read"},
-        {SettingsError::AutoOffFailed, 2, "\"#PO\" got no usable reply: the switch-off time was not read"},
-        {SettingsError::ClockFailed, 3, "\"#TO\" got no usable reply: the clock was not read"},
-        {SettingsError::ApplyFailed, 4, "\"#PW\" failed: the switch-off time was not written"},
-        {SettingsError::CancelAutoOffFailed, 6, "\"#PW\" of Cancel failed: the switch-off time was not restored"},
-        {SettingsError::CancelCountFailed, 7, "\"#MW\" of Cancel failed: the count of results was not restored"},
-        {SettingsError::ClockWriteFailed, 8, "\"#TW\" failed: the clock was not set"},
-        {SettingsError::ClockReadBackFailed, 9, "\"#TO\" after \"#TW\" got no usable reply: the clock was not read back"},
-        {SettingsError::LinkLost, 10, "the link check \"?\" failed: the VQ is gone"},
-        {SettingsError::ClockNotTaken, 11, "the VQ did not take the time sent"},
-        {SettingsError::PrinterFailed, 15, "\"#PM\" got no usable reply: the printer address was not read"},
-        {SettingsError::VersionFailed, 16, "\"#PV\" got no usable reply: the version was not read"},
-    };
-    std::map<int, std::string> words;
-    for (const auto& row : table) {
-        EXPECT_EQ(CodeNumber(row.code), row.number) << row.words;
-        words[row.number] = row.words;
-    }
-    for (int n = -5; n <= 30; ++n) {
-        const auto known = words.find(n);
-        EXPECT_EQ(SettingsErrorText(static_cast<SettingsError>(n)),
-                  known == words.end() ? "unknown settings error" : known->second) << n;
-    }
+    test::ExpectCodeTable<SettingsError>(
+        {{SettingsError::None, 0, "done"},
+         {SettingsError::CountFailed, 1, "\"#MQ\" got no usable reply: the count of results was not read"},
+         {SettingsError::AutoOffFailed, 2, "\"#PO\" got no usable reply: the switch-off time was not read"},
+         {SettingsError::ClockFailed, 3, "\"#TO\" got no usable reply: the clock was not read"},
+         {SettingsError::ApplyFailed, 4, "\"#PW\" failed: the switch-off time was not written"},
+         {SettingsError::CancelAutoOffFailed, 6, "\"#PW\" of Cancel failed: the switch-off time was not restored"},
+         {SettingsError::CancelCountFailed, 7, "\"#MW\" of Cancel failed: the count of results was not restored"},
+         {SettingsError::ClockWriteFailed, 8, "\"#TW\" failed: the clock was not set"},
+         {SettingsError::ClockReadBackFailed, 9, "\"#TO\" after \"#TW\" got no usable reply: the clock was not read back"},
+         {SettingsError::LinkLost, 10, "the link check \"?\" failed: the VQ is gone"},
+         {SettingsError::ClockNotTaken, 11, "the VQ did not take the time sent"},
+         {SettingsError::PrinterFailed, 15, "\"#PM\" got no usable reply: the printer address was not read"},
+         {SettingsError::VersionFailed, 16, "\"#PV\" got no usable reply: the version was not read"}},
+        SettingsErrorText, -5, 30, "unknown settings error");
 }
 }  // namespace
 }  // namespace vq

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
-#include <map>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "admin/download.h"
 #include "link/encodings.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
@@ -359,31 +359,17 @@ TEST(DeleteScripted, FailuresGiveTheirMessages) {
 // The numbers the download window and vqtool show, and the words of each: every other number
 // has none, so a new code without its words or a renumbering fails here.
 TEST(DownloadCodes, KeepTheirNumbersAndWords) {
-    const std::map<int, std::string> download = {
-        {0, "downloaded"},
-        {1, "the count of results was not read (none, or above 62), or the dump was not requested"},
-        {2, "a memory block of the dump did not come whole"},
-        {3, "the set file could not be created or written"},
-    };
-    EXPECT_EQ(CodeNumber(DownloadError::None), 0);
-    EXPECT_EQ(CodeNumber(DownloadError::CountFailed), 1);
-    EXPECT_EQ(CodeNumber(DownloadError::BlockFailed), 2);
-    EXPECT_EQ(CodeNumber(DownloadError::FileFailed), 3);
-    const std::map<int, std::string> deletion = {
-        {0, "deleted"},
-        {1, "the emptying \"#MW0000\" could not be sent"},
-        {2, "the count was not read back (none, or above 62)"},
-    };
-    EXPECT_EQ(CodeNumber(DeleteError::WriteFailed), 1);
-    EXPECT_EQ(CodeNumber(DeleteError::CountNotRead), 2);
-    for (int n = -5; n <= 20; ++n) {
-        const auto words = download.find(n);
-        EXPECT_EQ(DownloadErrorText(static_cast<DownloadError>(n)),
-                  words == download.end() ? "unknown download error" : words->second) << n;
-        const auto deleted = deletion.find(n);
-        EXPECT_EQ(DeleteErrorText(static_cast<DeleteError>(n)),
-                  deleted == deletion.end() ? "unknown delete error" : deleted->second) << n;
-    }
+    test::ExpectCodeTable<DownloadError>(
+        {{DownloadError::None, 0, "downloaded"},
+         {DownloadError::CountFailed, 1,
+          "the count of results was not read (none, or above 62), or the dump was not requested"},
+         {DownloadError::BlockFailed, 2, "a memory block of the dump did not come whole"},
+         {DownloadError::FileFailed, 3, "the set file could not be created or written"}},
+        DownloadErrorText, -5, 20, "unknown download error");
+    test::ExpectCodeTable<DeleteError>({{DeleteError::None, 0, "deleted"},
+                                        {DeleteError::WriteFailed, 1, "the emptying \"#MW0000\" could not be sent"},
+                                        {DeleteError::CountNotRead, 2, "the count was not read back (none, or above 62)"}},
+                                       DeleteErrorText, -5, 20, "unknown delete error");
 }
 }  // namespace
 }  // namespace vq

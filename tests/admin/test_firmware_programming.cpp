@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "link/device_link.h"
 #include "sim/simulator.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpaused_link.h"
 
@@ -315,34 +315,20 @@ TEST(ProgramFirmware, EveryStepHasItsResult) {
 // The numbers the programming window and vqtool show, and the words of each: every other number
 // has none, so a new code without its words or a renumbering fails here.
 TEST(ProgramResults, KeepTheirNumbersAndWords) {
-    const struct {
-        ProgramResult result;
-        int number;
-        const char* words;
-    } table[] = {
-        {ProgramResult::Ok, 0, "programmed"},
-        {ProgramResult::NoPgReply, -1, "\"#PG\" got no reply"},
-        {ProgramResult::PgNotOk, -2, "the reply to \"#PG\" is not \"#OK\""},
-        {ProgramResult::NoPrompt, -3, "the boot loader's \"?\" did not come within 5 s"},
-        {ProgramResult::HandshakeSend, -5, "\"u\" or \"w\" not sent"},
-        {ProgramResult::NoAt, -7, "no \"@\" after \"w\""},
-        {ProgramResult::MarkerSend, -8, "a block marker not sent"},
-        {ProgramResult::BlockFailed, -9, "a block not sent or not acknowledged"},
-        {ProgramResult::EndSend, -10, "the end marker not sent"},
-        {ProgramResult::Cancelled, -11, "cancelled before the VQ was handed to its boot loader"},
-        {ProgramResult::TooLarge, -98, "the file is larger than 64256 bytes"},
-        {ProgramResult::BadFile, -99, "the file does not open, is not a valid container or not hexadecimal text"},
-    };
-    std::map<int, std::string> words;
-    for (const auto& row : table) {
-        EXPECT_EQ(CodeNumber(row.result), row.number) << row.words;
-        words[row.number] = row.words;
-    }
-    for (int n = -120; n <= 5; ++n) {
-        const auto known = words.find(n);
-        EXPECT_EQ(ProgramResultText(static_cast<ProgramResult>(n)), known == words.end() ? "unknown" : known->second)
-            << n;
-    }
+    test::ExpectCodeTable<ProgramResult>(
+        {{ProgramResult::Ok, 0, "programmed"},
+         {ProgramResult::NoPgReply, -1, "\"#PG\" got no reply"},
+         {ProgramResult::PgNotOk, -2, "the reply to \"#PG\" is not \"#OK\""},
+         {ProgramResult::NoPrompt, -3, "the boot loader's \"?\" did not come within 5 s"},
+         {ProgramResult::HandshakeSend, -5, "\"u\" or \"w\" not sent"},
+         {ProgramResult::NoAt, -7, "no \"@\" after \"w\""},
+         {ProgramResult::MarkerSend, -8, "a block marker not sent"},
+         {ProgramResult::BlockFailed, -9, "a block not sent or not acknowledged"},
+         {ProgramResult::EndSend, -10, "the end marker not sent"},
+         {ProgramResult::Cancelled, -11, "cancelled before the VQ was handed to its boot loader"},
+         {ProgramResult::TooLarge, -98, "the file is larger than 64256 bytes"},
+         {ProgramResult::BadFile, -99, "the file does not open, is not a valid container or not hexadecimal text"}},
+        ProgramResultText, -120, 5, "unknown");
 }
 }  // namespace
 }  // namespace vq

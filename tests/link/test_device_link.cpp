@@ -17,6 +17,7 @@
 
 #include "link/device_link.h"
 #include "link/openers.h"
+#include "tests/support/code_table.h"
 
 namespace vq {
 namespace {
@@ -457,45 +458,28 @@ TEST_F(DeviceLinkPty, HangUpIsLinkClosed) {
 // The open results and exchange failures keep the numbers the link's callers and vqtool print,
 // each with its words; every other number has none, so a renumbering fails here.
 TEST(LinkCodes, KeepTheirNumbersAndWords) {
-    const struct {
-        OpenResult result;
-        int number;
-        const char* words;
-    } opens[] = {
-        {OpenResult::Ok, 0, "connected"},
-        {OpenResult::StartupFailed, 1, "the link could not start"},
-        {OpenResult::NoSocket, 2, "no socket or descriptor could be made"},
-        {OpenResult::ConnectFailed, 3, "the connection failed"},
-        {OpenResult::NotFound, 4, "no such device in the BlueZ list"},
-        {OpenResult::Cancelled, 5, "the attempts were stopped"},
-    };
-    for (const auto& row : opens) {
-        EXPECT_EQ(CodeNumber(row.result), row.number) << row.words;
-        EXPECT_EQ(OpenResultText(row.result), std::string(row.words)) << row.number;
-    }
-    EXPECT_EQ(OpenResultText(static_cast<OpenResult>(6)), std::string("it could not be opened"));
+    test::ExpectCodeTable<OpenResult>({{OpenResult::Ok, 0, "connected"},
+                                       {OpenResult::StartupFailed, 1, "the link could not start"},
+                                       {OpenResult::NoSocket, 2, "no socket or descriptor could be made"},
+                                       {OpenResult::ConnectFailed, 3, "the connection failed"},
+                                       {OpenResult::NotFound, 4, "no such device in the BlueZ list"},
+                                       {OpenResult::Cancelled, 5, "the attempts were stopped"}},
+                                      OpenResultText, -5, 20, "it could not be opened");
 
-    const struct {
-        ExchangeFailure failure;
-        int number;
-        const char* words;
-    } failures[] = {
-        {ExchangeFailure::SocketError, -2, "socket error"},
-        {ExchangeFailure::Timeout, -3, "no reply in time"},
-        {ExchangeFailure::WrongPrefix, -4, "a reply that does not begin as it should"},
-        {ExchangeFailure::Closed, -5, "the VQ closed the connection"},
-    };
-    for (const auto& row : failures) {
-        EXPECT_EQ(Failed(row.failure), row.number) << row.words;
-        EXPECT_TRUE(row.number == row.failure) << row.words;
-        EXPECT_EQ(ExchangeResultText(row.number), row.words) << row.number;
-    }
+    // A failure compares with the result the exchange returns for it.
+    test::ExpectCodeTable<ExchangeFailure>({{ExchangeFailure::SocketError, -2, "socket error"},
+                                            {ExchangeFailure::Timeout, -3, "no reply in time"},
+                                            {ExchangeFailure::WrongPrefix, -4, "a reply that does not begin as it should"},
+                                            {ExchangeFailure::Closed, -5, "the VQ closed the connection"}},
+                                           [](ExchangeFailure f) { return ExchangeResultText(Failed(f)); }, -10, -1,
+                                           "unknown exchange result");
+    EXPECT_TRUE(-3 == ExchangeFailure::Timeout);
+    EXPECT_TRUE(-4 != ExchangeFailure::Timeout);
     // What an exchange that succeeded returns: nothing asked, the reply to "?", a whole reply.
     EXPECT_EQ(ExchangeResultText(0), "done");
     EXPECT_EQ(ExchangeResultText(1), "the reply to \"?\"");
     EXPECT_EQ(ExchangeResultText(15), "a whole reply of 15 bytes");
-    EXPECT_EQ(ExchangeResultText(-1), "unknown exchange result");
-    EXPECT_EQ(ExchangeResultText(-6), "unknown exchange result");
 }
+
 }  // namespace
 }  // namespace vq
