@@ -51,7 +51,7 @@ void Programming(const uint8_t* data, std::size_t size) {
         std::fclose(f);
     }
     long fileSize = -1;
-    const int checked = vq::CheckFirmwareFile(path, fileSize);
+    const vq::ProgramResult checked = vq::CheckFirmwareFile(path, fileSize);
     Check(checked == vq::ProgramResult::Ok && fileSize == static_cast<long>(fileBytes));
 
     // The sending, of a firmware as long as the file says, hex text from the rest of the input.
