@@ -375,9 +375,9 @@ void TForm1::ApplyMainCaptions() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    FormActivate();
+    // Inside the first show: main learns the start-up's result when show() returns. What is slow
+    // (decrypting the settings) FormActivate queues behind the first paint itself.
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm1::FormActivate() {
@@ -439,6 +439,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
         stopOnClose_.request_stop();
         event->ignore();
         return;
+    }
+    // A preview still reading ends at its reader's tick, now: the VQ hears it before the link closes.
+    if (linkReadByPreview()) {
+        cancelPreview();
+        Timer2Timer();
     }
     Timer1->stop();
     Timer2->stop();

@@ -28,6 +28,7 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "print/ui/print_state.h"
+#include "ui_common/first_show.h"
 
 namespace vq {
 class LivePreview;
@@ -236,6 +237,8 @@ private:
     // A close that came while a sequence ran, once the sequence has ended.
     void closeIfAsked();
     void endPreview();
+    // Escape and the close while the preview reads: its stop, taken at the reader's next tick.
+    void cancelPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
     // SupervisorHost
@@ -272,7 +275,7 @@ private:
     vq::ConnectionSupervisor supervisor_;
     vq::GridBitmaps bitmaps_;
     StartupResult startupResult_ = StartupResult::Pending;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     int timer3Ticks_ = 0;
     int visibleRowLimit_ = 9;
     int rowChange_ = 0;

@@ -64,7 +64,7 @@ void TForm1::fitToWindow() {
     ScrollBox1->resize(stripWidth, ScrollBox1->height());
     StringGrid1->resize(stripWidth, StringGrid1->height());
     placePanelButtons();
-    if (activated_ && !Label1->text().isEmpty())
+    if (firstShow_.done() && !Label1->text().isEmpty())
         Label1->move((width() - 10 * static_cast<int>(Label1->text().size())) / 2, height() / 2 - 100);
     if (Panel1->isVisible() && !livePreviewOnScreen()) placePanelRows();
 }

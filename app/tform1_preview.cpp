@@ -67,6 +67,14 @@ void LivePreviewSide::showResult() {
     form_.redrawGrid();
 }
 
+void LivePreviewSide::start() {
+    stop_ = std::stop_source();
+    preview_.start(stop_.get_token());
+}
+
+// As "Wyjście": the preview has already told the VQ to leave its live mode.
+void LivePreviewSide::previewCancelled() { form_.Button1Click(); }
+
 void TForm1::Monitor1Click() {
     if (!preview_) preview_ = std::make_unique<LivePreviewSide>(*this);
     // The strip is drawn at the screen's pixel density, in the chart's own coordinates.
@@ -105,7 +113,7 @@ void TForm1::Monitor1Click() {
     Stateout1->menuAction()->setEnabled(false);
     StringGrid1->setEnabled(true);
 
-    preview_->preview().start();
+    preview_->start();
     prompts_.show(text("Form1_Work_with_VQ_Caption"), text("Form1_Attention_Local_Caption"), vq::MessageIcon::None);
 }
 
@@ -124,6 +132,10 @@ vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() 
 bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
 
 bool TForm1::linkReadByPreview() const { return preview_ && preview_->preview().reading(); }
+
+void TForm1::cancelPreview() {
+    if (preview_ && preview_->preview().reading()) preview_->requestStop();
+}
 
 void TForm1::endPreview() {
     if (!preview_) return;

@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <memory>
+#include <stop_token>
 
 #include "app/live_canvas.h"
 #include "live/live_preview.h"
@@ -20,6 +21,11 @@ public:
     // From "podgląd pulsometru" to "Wyjście", whatever state the preview is in.
     bool onScreen = false;
 
+    // The preview started with a stop of its own; Escape and the window's close request it, and
+    // the reader's next tick ends the preview (cancelled).
+    void start();
+    void requestStop() { stop_.request_stop(); }
+
     bool measuring() const override;
     void setMeasuring(bool measuring) override;
     void setReaderInterval(int ms) override;
@@ -33,9 +39,11 @@ public:
     void selectResultRow() override;
     void newMeasurement() override;
     void showResult() override;
+    void previewCancelled() override;
 
 private:
     TForm1& form_;
     LiveCanvas canvas_;
     vq::LivePreview preview_;
+    std::stop_source stop_;
 };

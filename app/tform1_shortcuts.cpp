@@ -48,6 +48,8 @@ void TForm1::createShortcuts() {
         CheckBox3->setChecked(true);
         CheckBox3Click();
     });
+    // Escape cancels the live preview while it reads (a box or a menu open takes Escape first).
+    key(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, "cancelPreviewKey", [this] { cancelPreview(); });
     // F10 does what Alt alone does: the menu bar takes the keyboard at its first item, and the
     // arrow keys walk every item of the bar, the language and help items at its right end too.
     key(QKeySequence(Qt::Key_F10), this, Qt::WindowShortcut, "menuBarKey", [this] {

@@ -85,6 +85,27 @@ std::unique_ptr<TForm1> MakeWindow(QuietPrompts& prompts) {
     return form;
 }
 
+// The main window in its live preview on a socketpair, the bench writing the VQ's end; the
+// preview's start command has been read from it.
+struct PreviewOnSocketpair {
+    QuietPrompts prompts;
+    std::unique_ptr<TForm1> form = MakeWindow(prompts);
+    int vq = -1;
+    PreviewOnSocketpair() {
+        int fds[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+        form->link.adopt(fds[0], "VQ-BENCH");
+        vq = fds[1];
+        form->Monitor1Click();
+        char command[4];
+        (void)!::read(vq, command, sizeof command);
+    }
+    ~PreviewOnSocketpair() {
+        ::close(vq);
+        form->close();
+    }
+};
+
 uint16_t Channel1(int i) { return static_cast<uint16_t>(200 + (i * 37) % 640); }
 uint16_t Channel2(int i) { return static_cast<uint16_t>(260 + (i * 53) % 600); }
 
@@ -111,21 +132,15 @@ using PhaseFigures = std::array<double, kPhaseCount>;
 // Microseconds a sample of the window's drawer in each phase of one measurement, the event pass
 // after it included (the repaint, the scroll, the flush to the screen).
 PhaseFigures WindowCostPerSample() {
-    QuietPrompts prompts;
-    auto form = MakeWindow(prompts);
-    int fds[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    form->link.adopt(fds[0], "VQ-BENCH");
-    form->Monitor1Click();
+    PreviewOnSocketpair bench;
+    const auto& form = bench.form;
     form->Timer2->stop();
-    char command[4];
-    (void)!::read(fds[1], command, sizeof command);
     QCoreApplication::processEvents();
 
     PhaseFigures seconds{}, samples{};
     for (int i = 0; i < kSamplesPerRound; ++i) {
         const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
-        (void)!::write(fds[1], sample.data(), sample.size());
+        (void)!::write(bench.vq, sample.data(), sample.size());
         form->Timer2Timer();
         form->Timer4->stop();
         QElapsedTimer clock;
@@ -136,8 +151,6 @@ PhaseFigures WindowCostPerSample() {
         seconds[p] += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
         samples[p] += 1;
     }
-    ::close(fds[1]);
-    form->close();
     PhaseFigures us{};
     for (int p = 0; p < kPhaseCount; ++p) us[p] = seconds[p] * 1e6 / samples[p];
     return us;
@@ -266,14 +279,9 @@ struct DelayRun {
 // send them; each sample's delay is the time from its write to the drawer tick that drew it.
 DelayRun MeasureDelay(int samples, int intervalMs) {
     using Clock = std::chrono::steady_clock;
-    QuietPrompts prompts;
-    auto form = MakeWindow(prompts);
-    int fds[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    form->link.adopt(fds[0], "VQ-BENCH");
-    form->Monitor1Click();
-    char command[4];
-    (void)!::read(fds[1], command, sizeof command);
+    PreviewOnSocketpair bench;
+    const auto& form = bench.form;
+    const QuietPrompts& prompts = bench.prompts;
 
     std::vector<Clock::time_point> sentAt(static_cast<std::size_t>(samples)), drawnAt(static_cast<std::size_t>(samples));
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(300);
@@ -282,12 +290,12 @@ DelayRun MeasureDelay(int samples, int intervalMs) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<long>(i) * intervalMs));
             const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
             sentAt[static_cast<std::size_t>(i)] = Clock::now();
-            (void)!::write(fds[1], sample.data(), sample.size());
+            (void)!::write(bench.vq, sample.data(), sample.size());
         }
         vq::MeasurementRecord record;
         record.number = 1;
         const std::string end = vq::sim::EncodeSample(0x02, 0, 0) + vq::sim::EncodeResultRecord(record);
-        (void)!::write(fds[1], end.data(), end.size());
+        (void)!::write(bench.vq, end.data(), end.size());
     });
 
     // Looked at whenever the window thread is free, so a drawer tick's samples are noted as
@@ -321,8 +329,6 @@ DelayRun MeasureDelay(int samples, int intervalMs) {
         run.p99Ms = delays[delays.size() * 99 / 100];
         run.maxMs = delays.back();
     }
-    ::close(fds[1]);
-    form->close();
     return run;
 }
 

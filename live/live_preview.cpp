@@ -12,7 +12,8 @@ LivePreview::LivePreview(Link& link, StripCanvas& canvas, PreviewHost& host, Mes
     : link_(link), canvas_(canvas), host_(host), messages_(messages), set_(set), wv_(wv), strip_(geometry),
       buffer_(link.replyBuffer()) {}
 
-void LivePreview::start() {
+void LivePreview::start(std::stop_token stop) {
+    stop_ = std::move(stop);
     strip_.resetCount();
     canvas_.clear();
     std::memset(buffer_, ' ', kLiveBufferBytes);
@@ -27,6 +28,7 @@ void LivePreview::start() {
     firstRecord_ = false;
     samplesDrawn_ = 0;
     state_ = State::Running;
+    outcome_ = LiveOutcome::Running;
     host_.setReaderInterval(kLiveTickMs);
     host_.startReader();
     host_.setDrawerInterval(kLiveTickMs);
@@ -39,6 +41,7 @@ void LivePreview::start() {
 }
 
 void LivePreview::end() {
+    if (state_ == State::Running) outcome_ = LiveOutcome::Exited;
     state_ = State::Off;
     resultStored_ = false;
     awaitingResult_ = false;
@@ -62,6 +65,7 @@ bool LivePreview::makeRoom() {
 
 void LivePreview::readerTick() {
     if (state_ != State::Running) return;
+    if (stop_.stop_requested()) return cancel();
     // The result record waits in the buffer until the drawer has taken it.
     if (resultStored_) return;
 
@@ -194,6 +198,7 @@ void LivePreview::takeResult() {
         host_.stopReader();
         host_.setMeasuring(false);
         state_ = State::ResultUnreadable;
+        outcome_ = LiveOutcome::ReadError;
         messages_.show(kLiveReadError2, kLiveErrorTitle, MessageIcon::Error);
         return;
     }
@@ -211,7 +216,17 @@ void LivePreview::takeResult() {
     firstRecord_ = false;
 }
 
+void LivePreview::cancel() {
+    // The VQ leaves its live mode as after "Wyjście", so that it answers the next command.
+    end();
+    host_.stopReader();
+    host_.stopDrawer();
+    outcome_ = LiveOutcome::Cancelled;
+    host_.previewCancelled();
+}
+
 void LivePreview::linkClosed() {
+    outcome_ = LiveOutcome::LinkClosed;
     liveMode_ = false;
     host_.stopReader();
     host_.stopDrawer();
@@ -220,6 +235,7 @@ void LivePreview::linkClosed() {
 }
 
 void LivePreview::halt(std::u16string_view message) {
+    outcome_ = LiveOutcome::ReadError;
     host_.stopDrawer();
     host_.stopReader();
     host_.setMeasuring(false);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string_view>
 
 #include "lang/messages.h"
@@ -39,6 +40,16 @@ inline constexpr std::u16string_view kLiveReadError2 = u"Błąd odczytu 2";
 inline constexpr std::u16string_view kLiveReadError3 = u"Błąd odczytu 3";
 inline constexpr std::u16string_view kLiveErrorTitle = u"UWAGA!";
 
+// How the preview's last run ended; Running while it takes the VQ's records.
+enum class LiveOutcome {
+    NotStarted,
+    Running,
+    Exited,      // "Wyjście"
+    Cancelled,   // a stop requested through the start's stop token (Escape, the window closing)
+    LinkClosed,  // the VQ closed the link
+    ReadError,   // one of the three read errors
+};
+
 // What the preview asks of its window.
 class PreviewHost {
 public:
@@ -64,6 +75,9 @@ public:
     // The measurement has ended: the panel shows the set (one marked row, or none when the
     // result could not be read).
     virtual void showResult() = 0;
+    // The preview ended on a stop requested through its token: the window takes it off the
+    // screen as "Wyjście" does.
+    virtual void previewCancelled() = 0;
 };
 
 class LivePreview {
@@ -73,7 +87,10 @@ public:
 
     // The start: the strip cleared, the buffer blanked, both positions 0, the reader started
     // every 100 ms (the drawer set to the same, not started), "#ME\r" sent.
-    void start();
+    // A stop requested through `stop` ends the preview at the reader's next tick, before it
+    // reads: the VQ is told to leave its live mode as by "Wyjście" (the polling state stays as
+    // it is), the outcome is Cancelled and the host hears previewCancelled().
+    void start(std::stop_token stop = {});
     // One tick of the reader (Timer2): every complete record that has arrived is taken without
     // waiting; a record cut short waits for its rest in the next tick. Records with neither flag
     // bit (the VQ waiting for START) are passed over and take no room in the buffer.
@@ -87,6 +104,7 @@ public:
     // The reader takes the link's bytes: from the start until "Wyjście", the link closing or a
     // read error.
     bool reading() const { return state_ == State::Running; }
+    LiveOutcome outcome() const { return outcome_; }
     int writePosition() const { return static_cast<int>(write_); }
     int readPosition() const { return static_cast<int>(read_); }
     bool firstRecordSeen() const { return firstRecord_; }
@@ -109,6 +127,7 @@ private:
     void takeResult();
     void linkClosed();
     void halt(std::u16string_view message);
+    void cancel();
 
     Link& link_;
     StripCanvas& canvas_;
@@ -119,6 +138,8 @@ private:
     LiveStrip strip_;
     uint8_t* buffer_;
     State state_ = State::Off;
+    LiveOutcome outcome_ = LiveOutcome::NotStarted;
+    std::stop_token stop_;
     std::size_t write_ = 0;
     std::size_t read_ = 0;
     bool resultStored_ = false;  // the result record waits at the write position

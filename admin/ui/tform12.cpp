@@ -84,9 +84,7 @@ void TForm12::FormCreate() {
 
 void TForm12::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    FormActivate();
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm12::FormActivate() {

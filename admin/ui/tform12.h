@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "ui_common/first_show.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,7 +44,7 @@ private:
 
     TForm3& settings_;
     int showDelayMs_ = 3000;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool busy_ = false;
 };
 

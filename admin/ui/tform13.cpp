@@ -30,10 +30,7 @@ TForm13::TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* pa
 
 void TForm13::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm13::FormActivate() {

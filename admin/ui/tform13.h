@@ -9,6 +9,7 @@
 
 #include "admin/firmware_programming.h"
 #include "admin/ui/admin_context.h"
+#include "ui_common/first_show.h"
 
 class QProgressBar;
 class QTimer;
@@ -41,7 +42,7 @@ private:
     AdminContext context_;
     bool bootLoaderActive_;
     ProgramResult errorCode_ = ProgramResult::Ok;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool ticked_ = false;
     bool busy_ = false;
     std::atomic<bool> handedOver_{false};

@@ -109,10 +109,8 @@ QString TForm3::versionText() const { return Label7->text(); }
 
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
     // Activation runs once the dialog is on the screen, so it is seen while the VQ is read.
-    QTimer::singleShot(0, this, &TForm3::FormActivate);
+    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
 }
 
 bool TForm3::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {

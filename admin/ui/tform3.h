@@ -12,6 +12,7 @@
 #include "admin/device_settings.h"
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
+#include "ui_common/first_show.h"
 
 class QComboBox;
 class QLabel;
@@ -101,7 +102,7 @@ private:
 
     AdminContext context_;
     Link& link_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool closed_ = false;
     bool busy_ = false;
     bool closeAsked_ = false;

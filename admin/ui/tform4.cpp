@@ -96,11 +96,8 @@ TForm4::TForm4(const AdminContext& context, bool bootLoaderActive, QWidget* pare
 
 void TForm4::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        // Once the dialog is on screen: the listing may take a while and the dialog repaints meanwhile.
-        QTimer::singleShot(0, this, &TForm4::FormActivate);
-    }
+    // Once the dialog is on screen: the listing may take a while and the dialog repaints meanwhile.
+    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
 }
 
 std::u16string TForm4::text(const char* key) const { return LookupCaption(context_.captions, std::string_view(key)); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "admin/ui/admin_context.h"
+#include "ui_common/first_show.h"
 
 class QComboBox;
 class QLabel;
@@ -72,7 +73,7 @@ private:
     bool bootLoaderActive_;
     QPoint programmingAnchor_;
     std::string selectedFileName_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool busy_ = false;
     bool transferring_ = false;
     std::stop_source stop_;

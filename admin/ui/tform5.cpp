@@ -38,9 +38,7 @@ TForm5::TForm5(const AdminContext& context, Link& link, QWidget* parent) : QDial
 
 void TForm5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    QTimer::singleShot(0, this, &TForm5::FormActivate);
+    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
 }
 
 void TForm5::FormActivate() {

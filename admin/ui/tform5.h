@@ -11,6 +11,7 @@
 #include "admin/download.h"
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
+#include "ui_common/first_show.h"
 
 class QProgressBar;
 class QPushButton;
@@ -45,7 +46,7 @@ protected:
 private:
     AdminContext context_;
     Link& link_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool busy_ = false;
     bool closeAsked_ = false;
     std::stop_source cancel_;

@@ -64,9 +64,7 @@ TForm15::TForm15(CaptionTable& captions, Prompts& prompts, LanguageHost& host, Q
 
 void TForm15::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    FormActivate();
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm15::keyPressEvent(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "ui_common/prompts.h"
 #include "lang/caption_table.h"
+#include "ui_common/first_show.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -65,7 +66,7 @@ private:
     LanguageHost& host_;
     CaptionTable atOpening_;
     int columns_ = 1;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

@@ -225,11 +225,11 @@ QString DevicesWindow::text(const char* key) const {
 
 void DevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    showBluetoothState();
-    showKnown();
-    showFound();
+    firstShow_.run([this] {
+        showBluetoothState();
+        showKnown();
+        showFound();
+    });
 }
 
 bool DevicesWindow::searching() const { return searchTimer_->isActive(); }

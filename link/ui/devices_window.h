@@ -12,6 +12,7 @@
 #include "lang/caption_table.h"
 #include "link/bluez_adapter.h"
 #include "link/known_devices_file.h"
+#include "ui_common/first_show.h"
 
 class QLabel;
 class QProgressBar;
@@ -86,7 +87,7 @@ private:
     QTimer* searchTimer_ = nullptr;
     QElapsedTimer searchClock_;
     qint64 lastListing_ = -1000;
-    bool shown_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

@@ -45,10 +45,7 @@ TForm14::TForm14(const MeasurementSet& set, const CaptionTable& captions, Prompt
 
 void TForm14::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm14::FormActivate() {

@@ -6,6 +6,7 @@
 #include "ui_common/prompts.h"
 #include "lang/caption_table.h"
 #include "measure/set_file.h"
+#include "ui_common/first_show.h"
 
 class QGroupBox;
 class QPushButton;
@@ -38,7 +39,7 @@ private:
     const CaptionTable& captions_;
     Prompts& prompts_;
     bool someMarked_ = false;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

@@ -60,10 +60,7 @@ TForm7::TForm7(const MeasurementSet& set, bool ratingSwitch, const WorkingValues
 
 void TForm7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm7::FormActivate() {

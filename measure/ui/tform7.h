@@ -7,6 +7,7 @@
 #include "lang/caption_table.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
+#include "ui_common/first_show.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -46,7 +47,7 @@ private:
     const CaptionTable& captions_;
     Prompts& prompts_;
     int reopenDelayMs_ = 1000;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

@@ -121,10 +121,7 @@ TForm9::TForm9(WorkingValues& wv, MeasurementSet& set, const CaptionTable& capti
 
 void TForm9::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm9::FormActivate() {

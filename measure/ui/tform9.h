@@ -9,6 +9,7 @@
 #include "lang/caption_table.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
+#include "ui_common/first_show.h"
 
 class QComboBox;
 class QFrame;
@@ -73,7 +74,7 @@ private:
     std::function<void()> redrawGrid_;
     WorkingValues atOpening_;
     int readBackDelayMs_ = 500;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
     bool selecting_ = false;  // the dialog itself is changing the selection
 };
 

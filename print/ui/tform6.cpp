@@ -49,10 +49,7 @@ TForm6::TForm6(PrintSources sources, QWidget* parent) : QDialog(parent), sources
 
 void TForm6::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm6::FormActivate() {

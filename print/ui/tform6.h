@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "print/ui/print_state.h"
+#include "ui_common/first_show.h"
 
 class QCheckBox;
 class QFrame;
@@ -40,7 +41,7 @@ protected:
 
 private:
     PrintSources sources_;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

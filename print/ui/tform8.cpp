@@ -104,10 +104,7 @@ bool TForm8::wholePageView() const { return FullPage && FullPage->isVisibleTo(pa
 
 void TForm8::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        FormActivate();
-    }
+    firstShow_.run([this] { FormActivate(); });
 }
 
 void TForm8::FormActivate() {

@@ -10,6 +10,7 @@
 
 #include "print/qt/print_document.h"
 #include "print/ui/print_state.h"
+#include "ui_common/first_show.h"
 
 class ChartImage;
 class QFrame;
@@ -82,7 +83,7 @@ private:
     int screenHeight_ = 1024;
     int page_ = 0;
     int pages_ = 1;
-    bool activated_ = false;
+    vq::FirstShow firstShow_;
 };
 
 }  // namespace vq

@@ -45,6 +45,7 @@ struct TimerHost : vq::PreviewHost {
     void selectResultRow() override {}
     void newMeasurement() override {}
     void showResult() override {}
+    void previewCancelled() override {}
 };
 
 struct CountedMessages : vq::Messages {

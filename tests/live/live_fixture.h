@@ -46,7 +46,7 @@ struct FakeHost : PreviewHost {
     bool measuringState = false;
     int readerInterval = 0, drawerInterval = 0, supervisorInterval = 500;
     bool reader = false, drawer = false, supervisor = false;
-    int selections = 0, newMeasurements = 0, results = 0;
+    int selections = 0, newMeasurements = 0, results = 0, cancels = 0;
 
     bool measuring() const override { return measuringState; }
     void setMeasuring(bool m) override { measuringState = m; }
@@ -61,6 +61,7 @@ struct FakeHost : PreviewHost {
     void selectResultRow() override { ++selections; }
     void newMeasurement() override { ++newMeasurements; }
     void showResult() override { ++results; }
+    void previewCancelled() override { ++cancels; }
 };
 
 struct NotedMessages : Messages {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/encodings.h"
 #include "link/protocol.h"
 
 #include "tests/live/live_fixture.h"
@@ -398,6 +399,52 @@ TEST(LivePreview, LeavingBetweenTwoMeasurementsKeepsTheLink) {
     rig.preview.end();
     EXPECT_TRUE(check.CheckLink(rig.link));
     EXPECT_EQ(rig.sim->device().exchanges(), exchanges + 1) << "only the check's \"?\"";
+}
+
+TEST(LivePreview, AStopEndsThePreviewAtTheNextReadAndTheVqAnswersAgain) {
+    // A slow VQ: the link carries 3000 bytes a second, START comes late or the measurement runs.
+    struct Case {
+        const char* name;
+        int liveStartDelayMs;
+        bool measuringWhenStopped;
+    };
+    for (const Case c : {Case{"waiting for START", 60000, false}, Case{"measuring", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config = LiveConfig(100000);
+        config.liveStartDelayMs = c.liveStartDelayMs;
+        config.sampleIntervalMs = 5;
+        config.bandwidthBytesPerSecond = 3000;
+        PreviewRig rig(config);
+        std::stop_source stop;
+        rig.preview.start(stop.get_token());
+        EXPECT_EQ(rig.preview.outcome(), LiveOutcome::Running);
+        if (c.measuringWhenStopped)
+            ASSERT_TRUE(rig.tickUntil([&] { return rig.preview.samplesDrawn() >= 20; }));
+        else
+            for (int i = 0; i < 20; ++i) rig.tick();
+        ASSERT_TRUE(rig.sim->device().liveRunning());
+
+        stop.request_stop();
+        EXPECT_EQ(rig.host.cancels, 0) << "the stop is taken at the reader's next tick";
+        const long drawn = rig.preview.samplesDrawn();
+        rig.preview.readerTick();
+        EXPECT_EQ(rig.preview.outcome(), LiveOutcome::Cancelled);
+        EXPECT_EQ(rig.host.cancels, 1);
+        EXPECT_FALSE(rig.preview.reading());
+        EXPECT_FALSE(rig.host.reader);
+        EXPECT_FALSE(rig.host.drawer);
+        EXPECT_EQ(rig.host.measuringState, c.measuringWhenStopped) << "the polling state stays, as after \"Wyjście\"";
+        rig.tick();
+        rig.preview.drawerTick();
+        EXPECT_EQ(rig.preview.samplesDrawn(), drawn) << "a cancelled preview takes nothing more";
+        EXPECT_TRUE(rig.messages.boxes.empty());
+
+        // The VQ heard that it should leave its live mode, and answers a query again.
+        for (int i = 0; i < 200 && rig.sim->device().liveRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(rig.sim->device().liveRunning());
+        EXPECT_EQ(QueryDevice(rig.link, "#MQ\r", 5, IsCountReply), 0);
+    }
 }
 
 }  // namespace

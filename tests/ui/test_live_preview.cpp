@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
+#include "link/encodings.h"
+#include "link/protocol.h"
 #include "live/live_preview.h"
 #include "measure/ui/tform7.h"
 #include "print/ui/tform6.h"
@@ -47,6 +50,13 @@ void ConnectTo(StartedWindow& w, const std::string& endpoint) {
     form.Timer1->stop();
     form.Timer1Timer();
 }
+
+// A started window connected to a simulated VQ on TCP loopback.
+struct SimWindow {
+    TcpSim vq;
+    StartedWindow w;
+    explicit SimWindow(const sim::SimConfig& config) : vq(config) { ConnectTo(w, vq.endpoint()); }
+};
 
 // A started window whose link is a socketpair the test writes the VQ's bytes into.
 struct PairWindow {
@@ -220,6 +230,51 @@ TEST(LivePreviewWindow, FiftyMeasurementsBackToBackGiveFiftyRowsOneAMeasurement)
     EXPECT_EQ(w.prompts.shown.size(), 1u) << "no read error, no lost link";
     EXPECT_EQ(f.device.connected, 1);
     f.close();
+}
+
+TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain) {
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "the window's close" : "Escape");
+        // START is a minute away, and the link carries 3000 bytes a second.
+        sim::SimConfig slow;
+        slow.liveStartDelayMs = 60000;
+        slow.bandwidthBytesPerSecond = 3000;
+        SimWindow s(slow);
+        TcpSim& vq = s.vq;
+        StartedWindow& w = s.w;
+        TForm1& f = *w.form;
+        ASSERT_EQ(f.device.connected, 1);
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Monitor1->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
+        ASSERT_TRUE(f.livePreview()->reading());
+        const std::size_t boxes = w.prompts.shown.size();
+
+        if (byClose) {
+            f.close();
+            EXPECT_FALSE(f.isVisible());
+        } else {
+            QTest::keyClick(&f, Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return !f.livePreview()->reading(); }, 2000));
+            // Off the screen as after "Wyjście", ready to start again.
+            EXPECT_FALSE(f.Panel1->isVisible());
+            EXPECT_FALSE(f.Label4->isVisible());
+            EXPECT_TRUE(f.Monitor1->isEnabled());
+            EXPECT_TRUE(f.ustawienia2->isEnabled());
+        }
+        EXPECT_EQ(f.livePreview()->outcome(), LiveOutcome::Cancelled);
+        EXPECT_FALSE(f.Timer2->isActive());
+        EXPECT_FALSE(f.Timer4->isActive());
+        EXPECT_EQ(w.prompts.shown.size(), boxes) << "a cancel says nothing";
+        // The VQ was told to leave its live mode (before the link closed).
+        EXPECT_TRUE(WaitUntil([&] { return !vq.device.liveRunning(); }, 2000));
+        if (!byClose) {
+            EXPECT_EQ(f.device.pollingState, kPollingIdle);
+            EXPECT_EQ(QueryDevice(f.link, "#MQ\r", 5, IsCountReply), 0) << "the VQ answers again";
+            f.close();
+        }
+    }
 }
 
 TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
