@@ -239,10 +239,10 @@ int main(int argc, char** argv) {
         form->skasuj1->setEnabled(form->device.storedCount != 0);
         form->skasuj1->trigger();
         ++rounds;
-        if (restored != 0 || downloadError != 0 || form->device.storedCount != 0) {
+        if (restored != 0 || downloadError != vq::DownloadError::None || form->device.storedCount != 0) {
             ++failures;
-            std::fprintf(stderr, "vq-soak: round %d: count write %d, download error %d, count after delete %d\n",
-                         rounds, restored, downloadError, form->device.storedCount);
+            std::fprintf(stderr, "vq-soak: round %d: count write %d, download: %s, count after delete %d\n", rounds,
+                         restored, vq::DownloadErrorText(downloadError), form->device.storedCount);
         }
 
         // The settings dialog from its menu item: read, clock, update server, closed.
