@@ -284,6 +284,10 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
         EXPECT_EQ(w.prompts.shown[0].text, CommError(c.code));
         EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        // The link log says it in words, with the number the box shows.
+        const std::string logged = std::string("!ERROR! | settings: ") + SettingsErrorText(c.code) +
+                                   " (communication error " + std::to_string(CodeNumber(c.code)) + ")\n";
+        EXPECT_EQ(std::count(form().link.logLines().begin(), form().link.logLines().end(), logged), 1) << logged;
         EXPECT_TRUE(form().Timer1->isActive());
         device().setFaults({});
     }
