@@ -4,24 +4,34 @@
 
 #include <QCloseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include "admin/download.h"
 #include "admin/firmware_programming.h"
 #include "ui_common/link_sequence.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
 TForm13::TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* parent)
     : QDialog(parent), context_(context), bootLoaderActive_(bootLoaderActive) {
     setFont(QFont("Tahoma", 8));
-    setFixedSize(336, 72);
+    setFixedSize(336, 100);
     setWindowTitle(QString::fromUtf8("Programowanie VQ"));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setGeometry(40, 24, 256, 17);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    // The programming was asked for in the update dialog and starts by itself: the one button is
+    // Cancel, which Enter presses too, and which can stop it only until the VQ is handed to its
+    // boot loader (then it is disabled).
+    Button1 = new QPushButton(QString::fromUtf8("Anuluj"), this);
+    Button1->setGeometry(130, 62, 75, 25);
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm13::reject);
+    MakeModalWindow(*this, Button1);
     MarkAsSequenceCancel(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -35,6 +45,7 @@ void TForm13::showEvent(QShowEvent* event) {
 
 void TForm13::FormActivate() {
     setWindowTitle(ToQString(LookupCaption(context_.captions, "Form13_VQ_Programming_Caption")));
+    Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
     errorCode_ = ProgramResult::Ok;
     Timer1->start();
 }
@@ -65,7 +76,10 @@ void TForm13::Timer1Timer() {
             bar->setValue(std::min(bar->value() + 1, bar->maximum()));
         }, Qt::QueuedConnection);
     };
-    hooks.handedOver = [this] { handedOver_ = true; };
+    hooks.handedOver = [this] {
+        handedOver_ = true;
+        QMetaObject::invokeMethod(Button1, [button = Button1] { button->setEnabled(false); }, Qt::QueuedConnection);
+    };
     const std::string fileName = context_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
     {

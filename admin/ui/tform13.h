@@ -12,6 +12,7 @@
 #include "ui_common/first_show.h"
 
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 namespace vq {
@@ -24,6 +25,7 @@ public:
     ProgramResult errorCode() const { return errorCode_; }
 
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;  // Cancel
     QTimer* Timer1 = nullptr;
 
 public slots:

@@ -27,7 +27,7 @@ namespace vq {
 TForm3::TForm3(const AdminContext& context, Link& link, QWidget* parent)
     : QDialog(parent), context_(context), link_(link) {
     setObjectName(QStringLiteral("Form3"));
-    MakeModalWindow(*this, nullptr);
+    MakeModalWindow(*this, nullptr);  // the default follows the buttons, see followDefault()
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(688, 201);
     MarkAsSequenceCancel(this);
@@ -77,6 +77,7 @@ TForm3::TForm3(const AdminContext& context, Link& link, QWidget* parent)
     Button5 = button(this, 422, 168, 90, 25, "Anuluj");
     Button4 = button(this, 542, 168, 90, 25, "Zastosuj");
     for (QPushButton* b : {Button6, Button5, Button4}) b->setEnabled(false);
+    followDefault();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -106,6 +107,13 @@ TForm3::TForm3(const AdminContext& context, Link& link, QWidget* parent)
 }
 
 QString TForm3::versionText() const { return Label7->text(); }
+
+// Enter presses OK; while a changed switch-off time waits for Apply (OK is then disabled), it
+// presses Apply.
+void TForm3::followDefault() {
+    QPushButton* target = Button4->isEnabled() ? Button4 : Button6;
+    target->setDefault(true);
+}
 
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -147,7 +155,10 @@ void TForm3::FormActivate() {
     setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
     Label6->setText(caption("Form3_VQ_Version_Caption"));
     Button8->setText(caption("Form3_Check_Update_Caption"));
-    Label8->setText(caption("Form6_Printer_Caption"));
+    // The field's label, with its colon; a language file without it names the printer as the
+    // print window does.
+    const QString printer = caption("Form3_Printer_Caption");
+    Label8->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
     Button9->setText(caption("Form1_Setup_Caption"));
     Label1->setText(caption("Form3_Time_IN_VQ_Caption"));
     Button1->setText(caption("Form3_Set_By_PC_Caption"));
@@ -174,8 +185,11 @@ void TForm3::FormActivate() {
     context_.device.pollingState = kPollingIdle;
     SavedCount = static_cast<uint32_t>(context_.device.storedCount);
     SavedAutoOff = static_cast<uint32_t>(context_.device.autoOffMinutes);
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button8, Button9, ComboBox1})
+    // OK as well, so that Enter closes the dialog from the start (it stays disabled while a changed
+    // switch-off time waits for Apply).
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button6, Button8, Button9, ComboBox1})
         w->setEnabled(true);
+    followDefault();
     Button9->show();
 }
 
@@ -277,6 +291,7 @@ void TForm3::ComboBox1Change() {
     Button6->setEnabled(false);
     Button5->setEnabled(true);
     Button4->setEnabled(true);
+    followDefault();
 }
 
 void TForm3::Button1Click() {
@@ -320,6 +335,7 @@ void TForm3::Button4Click() {
     }
     Button4->setEnabled(false);
     Button6->setEnabled(true);
+    followDefault();
     selectAutoOff();
     const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
         link_.pause(kApplySettlePauseMs);
@@ -356,6 +372,7 @@ void TForm3::Button5Click() {
     Button6->setEnabled(true);
     Button5->setEnabled(false);
     Button4->setEnabled(false);
+    followDefault();
     Ready = 1;
 }
 

@@ -98,6 +98,7 @@ private:
     void runChildWindow(const std::function<void()>& open);
     void showReadValues(const SettingsRead& read);
     void selectAutoOff();
+    void followDefault();
     void FormClose();
 
     AdminContext context_;

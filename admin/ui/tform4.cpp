@@ -18,7 +18,7 @@
 #include "admin/ui/tform13.h"
 #include "admin/update_engine.h"
 #include "ui_common/link_sequence.h"
-
+#include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 
 namespace vq {
@@ -71,6 +71,9 @@ TForm4::TForm4(const AdminContext& context, bool bootLoaderActive, QWidget* pare
     Button2->setGeometry(288, 94, 105, 25);
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
+    // Enter downloads (its questions, No by default, still come before any programming); Escape
+    // is Cancel.
+    MakeModalWindow(*this, Button1);
     Label4 = new QLabel(this);
     Label4->move(64, 80);
     Label4->hide();
@@ -133,6 +136,8 @@ void TForm4::FormActivate() {
     Label2->setText(ToQString(text("Form4_Available_Version_Caption")));
     Button1->setText(ToQString(text("Form4_Download_Install_Caption")));
     Button2->setText(ToQString(text("Form8_Cancel_Caption")));
+    // The list's field is named by the list's label, as the list is.
+    ComboBox1->lineEdit()->setAccessibleName(Label2->text());
     // A substitute for Tahoma may be wider: let the captions show whole.
     for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
     Label3->move(std::max(176, Label1->x() + Label1->width() + 6), 16);

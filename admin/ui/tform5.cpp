@@ -10,12 +10,12 @@
 
 #include "admin/download.h"
 #include "ui_common/link_sequence.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
 TForm5::TForm5(const AdminContext& context, Link& link, QWidget* parent) : QDialog(parent), context_(context), link_(link) {
     setObjectName(QStringLiteral("Form5"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(249, 88);
     setWindowTitle(QStringLiteral("wysyłanie do PC"));
@@ -27,6 +27,8 @@ TForm5::TForm5(const AdminContext& context, Link& link, QWidget* parent) : QDial
     Button1 = new QPushButton(QStringLiteral("Anuluj"), this);
     Button1->setGeometry(87, 52, 75, 25);
     Button1->setAutoDefault(false);
+    // Its one button: Enter and Escape both stop the download.
+    MakeModalWindow(*this, Button1);
     MarkAsSequenceCancel(Button1);
     MarkAsSequenceCancel(this);
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "ui_common/modal_window.h"
+
 namespace vq {
 
 namespace {
@@ -25,9 +27,9 @@ struct DefaultText {
 
 // The English texts of this window, for a language file that lacks them.
 const DefaultText kDefaults[] = {
-    {"Devices_Window_Caption", "VQ devices"},
-    {"Devices_Known_Caption", "Known VQs, tried in this order when the program connects"},
-    {"Devices_Found_Caption", "Found by the Bluetooth search"},
+    {"Devices_Window_Caption", "VQ Devices"},
+    {"Devices_Known_Caption", "Known VQs, Tried in This Order"},
+    {"Devices_Found_Caption", "Found by the Bluetooth Search"},
     {"Devices_Name_Column", "Name"},
     {"Devices_Endpoint_Column", "Reached by"},
     {"Devices_Paired_Column", "Paired"},
@@ -44,9 +46,9 @@ const DefaultText kDefaults[] = {
     {"Devices_Remove_Button", "Remove"},
     {"Devices_Up_Button", "Up"},
     {"Devices_Down_Button", "Down"},
-    {"Devices_Add_Address_Button", "Add by address..."},
+    {"Devices_Add_Address_Button", "Add by Address..."},
     {"Devices_Close_Button", "Close"},
-    {"Devices_Power_On_Button", "Switch Bluetooth on"},
+    {"Devices_Power_On_Button", "Switch Bluetooth On"},
     {"Devices_State_Ready", "Bluetooth is ready. Switch the VQ on, keep it near, and press Search."},
     {"Devices_State_No_Bus",
      "The system bus cannot be reached, so Bluetooth cannot be used. VQs on a serial port or a TCP bridge still work."},
@@ -55,7 +57,7 @@ const DefaultText kDefaults[] = {
      "VQs on a serial port or a TCP bridge still work."},
     {"Devices_State_No_Adapter",
      "This computer has no Bluetooth adapter. Plug one in, or add a VQ on a serial port or a TCP bridge with "
-     "\"Add by address...\"."},
+     "\"Add by Address...\"."},
     {"Devices_State_Powered_Off", "Bluetooth is switched off. Switch it on to search for VQs and pair them."},
     {"Devices_Power_On_Question", "Switch Bluetooth on now?"},
     {"Devices_Power_On_Failed", "Bluetooth could not be switched on:"},
@@ -169,8 +171,10 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
         column->addStretch(1);
         return column;
     };
-    layout->addWidget(new QLabel(text("Devices_Known_Caption"), this), 1, 0, 1, 2);
+    auto* knownLabel = new QLabel(text("Devices_Known_Caption"), this);
+    layout->addWidget(knownLabel, 1, 0, 1, 2);
     knownList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Endpoint_Column"), text("Devices_Paired_Column")});
+    knownList->setAccessibleName(knownLabel->text());  // for a screen reader
     upButton = new QPushButton(text("Devices_Up_Button"), this);
     downButton = new QPushButton(text("Devices_Down_Button"), this);
     removeButton = new QPushButton(text("Devices_Remove_Button"), this);
@@ -178,9 +182,11 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     layout->addWidget(knownList, 2, 0);
     layout->addLayout(buttonColumn({upButton, downButton, removeButton, addAddressButton}), 2, 1);
 
-    layout->addWidget(new QLabel(text("Devices_Found_Caption"), this), 3, 0, 1, 2);
+    auto* foundLabel = new QLabel(text("Devices_Found_Caption"), this);
+    layout->addWidget(foundLabel, 3, 0, 1, 2);
     foundList = MakeList(this, {text("Devices_Name_Column"), text("Devices_Address_Column"), text("Devices_Signal_Column"),
                                 text("Devices_Paired_Column")});
+    foundList->setAccessibleName(foundLabel->text());
     searchButton = new QPushButton(text("Devices_Search_Button"), this);
     stopButton = new QPushButton(text("Devices_Stop_Button"), this);
     pairButton = new QPushButton(text("Devices_Pair_Button"), this);
@@ -212,6 +218,8 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     connect(powerOnButton, &QPushButton::clicked, this, &DevicesWindow::powerOnClick);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     stopButton->setEnabled(false);
+    // Enter searches, where a new VQ is first found; Escape closes, as Close does.
+    MakeModalWindow(*this, searchButton);
 }
 
 QString DevicesWindow::text(const char* key) const {

@@ -1,4 +1,4 @@
-// "VQ devices": the known VQs of vq_devices in the order they are tried, and a Bluetooth search
+// "VQ Devices": the known VQs of vq_devices in the order they are tried, and a Bluetooth search
 // to find, pair and add more. Every change is written to vq_devices at once; TTY and TCP entries
 // can be added and ordered when Bluetooth cannot be used.
 #pragma once

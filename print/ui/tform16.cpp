@@ -23,6 +23,7 @@
 #include "lang/about.h"
 #include "print/qt/print_document.h"
 #include "print/qt/report_document.h"
+#include "ui_common/modal_window.h"
 
 namespace vq {
 
@@ -73,7 +74,7 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     line(CompanyEdit, "Report_Company", "CompanyEdit");
     line(PlaceEdit, "Report_Place", "PlaceEdit");
     line(InstrumentEdit, "Report_Instrument", "InstrumentEdit");
-    lines(RemarksEdit, "Report_Remarks", "RemarksEdit", 6);
+    lines(RemarksEdit, "Report_Remarks_Label", "RemarksEdit", 6);
 
     ChartsBox = new QCheckBox(ToQString(text("Report_Charts")), this);
     // A live result has no stored curves to draw.
@@ -116,6 +117,10 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     PageImage->setFrameShape(QFrame::Box);
     button(PreviousButton, QStringLiteral("<"), &TForm16::PreviousClick);
     button(NextButton, QStringLiteral(">"), &TForm16::NextClick);
+    for (auto [b, key] : {std::pair{PreviousButton, "Report_Previous_Page"}, {NextButton, "Report_Next_Page"}}) {
+        b->setAccessibleName(ToQString(text(key)));
+        b->setToolTip(ToQString(text(key)));
+    }
     PageLabel = new QLabel(this);
     PageLabel->setAlignment(Qt::AlignCenter);
     auto* paging = new QHBoxLayout;
@@ -125,6 +130,9 @@ TForm16::TForm16(ReportSources sources, QWidget* parent) : QDialog(parent), sour
     auto* right = new QVBoxLayout;
     right->addWidget(PageImage);
     right->addLayout(paging);
+
+    // Enter shows the fields as typed on the page; printing and the PDF take a click.
+    MakeModalWindow(*this, PreviewButton);
 
     auto* whole = new QHBoxLayout(this);
     whole->addLayout(left, 1);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
 #include "print/qt/qt_canvas.h"
@@ -76,6 +77,7 @@ TForm8::TForm8(PrintSources sources, QWidget* parent)
     makeZoom(Zoom_plus, 355, &TForm8::Zoom_plusClick);
     makeZoom(Zoom_minus, 385, &TForm8::Zoom_minusClick);
     makeButton(Button3, QStringLiteral("Anuluj"), 432, &TForm8::Button3Click);
+    MakeModalWindow(*this, Button2);  // "Print"; Escape is "Cancel"
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
@@ -118,6 +120,13 @@ void TForm8::FormActivate() {
     Button1->setText(caption("Form8_Printer_Caption"));
     Button2->setText(caption("Form8_Print_Caption"));
     Button3->setText(caption("Form8_Cancel_Caption"));
+    // The controls without a text of their own, named for a screen reader and the mouse pointer.
+    for (auto [control, key] : {std::pair<QWidget*, const char*>{ScrollBar1, "Form8_Page_Caption"},
+                                {Zoom_plus, "Form8_Zoom_In_Caption"}, {Zoom_minus, "Form8_Whole_Page_Caption"}}) {
+        control->setAccessibleName(caption(key));
+        control->setToolTip(caption(key));
+    }
+    ScrollBox1->setAccessibleName(caption("Form8_Preview_Caption"));
     Panel1->setGeometry(0, 0, width(), kToolBarHeight);
 
     const QColor toolBar = Panel1->palette().color(QPalette::Window);

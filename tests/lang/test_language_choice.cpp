@@ -125,7 +125,7 @@ TEST(About, TitleAndTextsInTheChosenLanguage) {
         std::string title, version, notice, folder;
     } cases[] = {
         {"english", "About VQ-SERVICE", "VQ-SERVICE version 7.72 ", kMakerNotice, "Program directory:"},
-        {"polski", "o VQ-SERVICE", "VQ-SERVICE wersja 7.72 ", "(c) 2022 twórcy VQ-SERVICE", "Katalog programu:"},
+        {"polski", "O VQ-SERVICE", "VQ-SERVICE wersja 7.72 ", "(c) 2022 twórcy VQ-SERVICE", "Katalog programu:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

@@ -114,8 +114,9 @@ TEST_P(ShippedLanguage, TableHeadTitlesEndWithTheirValueFields) {
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguage, ::testing::Values("english", "polski"),
                          [](const auto& info) { return info.param; });
 
-// The texts of window titles, menus, buttons, boxes and field labels, by kind.
-enum class Kind { Title, Command, Field };
+// The texts of window titles, menus, buttons, boxes and field labels, by kind; of the report's
+// texts every one, with its sentences and the words that stand inside a line of values.
+enum class Kind { Title, Command, Field, Sentence, InLine };
 const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Form1_About_Caption", Kind::Command}, {"Form1_All_Caption", Kind::Command},
     {"Form1_Criteria_Caption", Kind::Title}, {"Form1_Delete_Caption", Kind::Command},
@@ -129,7 +130,7 @@ const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Form1_Save_As_Caption", Kind::Command}, {"Form1_Send_to_PC_Caption", Kind::Command},
     {"Form1_Wrong_Caption", Kind::Command}, {"Form1_Chart_Caption", Kind::Title},
     {"Form3_Auto_Shutdown_Caption", Kind::Field}, {"Form3_Check_Update_Caption", Kind::Command},
-    {"Form3_Number_Of_Meas_Caption", Kind::Field}, {"Form3_VQ_Version_Caption", Kind::Field},
+    {"Form3_Number_Of_Meas_Caption", Kind::Field}, {"Form3_Printer_Caption", Kind::Field}, {"Form3_VQ_Version_Caption", Kind::Field},
     {"Form3_Send_To_PC_Caption", Kind::Command}, {"Form3_Set_By_PC_Caption", Kind::Command},
     {"Form3_Time_IN_VQ_Caption", Kind::Field}, {"Form4_Available_Version_Caption", Kind::Field},
     {"Form4_Current_Version_Caption", Kind::Field}, {"Form4_Download_Install_Caption", Kind::Command},
@@ -150,7 +151,52 @@ const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Form12_Set_Caption", Kind::Command}, {"Form13_VQ_Programming_Caption", Kind::Title},
     {"Form15_Apply_Caption", Kind::Command}, {"Form15_Cancel_Caption", Kind::Command},
     {"Form15_Caption", Kind::Title}, {"Form15_OK_Caption", Kind::Command},
+    {"Form2_Caption", Kind::Title}, {"Form8_Zoom_In_Caption", Kind::Command},
+    {"Form8_Whole_Page_Caption", Kind::Command},
+    {"Form1_Devices_Menu_Caption", Kind::Command}, {"Form1_Connect_Menu_Caption", Kind::Command},
+    {"Devices_Window_Caption", Kind::Title}, {"Devices_Known_Caption", Kind::Command},
+    {"Devices_Found_Caption", Kind::Command}, {"Devices_Name_Column", Kind::Command},
+    {"Devices_Endpoint_Column", Kind::Command}, {"Devices_Paired_Column", Kind::Command},
+    {"Devices_Address_Column", Kind::Command}, {"Devices_Signal_Column", Kind::Command},
+    {"Devices_Search_Button", Kind::Command}, {"Devices_Stop_Button", Kind::Command},
+    {"Devices_Pair_Button", Kind::Command}, {"Devices_Add_Button", Kind::Command},
+    {"Devices_Remove_Button", Kind::Command}, {"Devices_Up_Button", Kind::Command},
+    {"Devices_Down_Button", Kind::Command}, {"Devices_Add_Address_Button", Kind::Command},
+    {"Devices_Close_Button", Kind::Command}, {"Devices_Power_On_Button", Kind::Command},
+    {"Devices_Yes", Kind::InLine}, {"Devices_No", Kind::InLine}, {"Devices_Not_Known", Kind::InLine},
+    // The test report: its pages, then its window.
+    {"Report_Title", Kind::Title}, {"Report_Page_Of", Kind::Command},
+    {"Report_Customer", Kind::Field}, {"Report_Address", Kind::Field},
+    {"Report_Installation", Kind::Field}, {"Report_Technician", Kind::Field},
+    {"Report_Company", Kind::Field}, {"Report_Place", Kind::Field},
+    {"Report_Test_Date", Kind::Field}, {"Report_Report_Date", Kind::Field},
+    {"Report_Instrument", Kind::Field}, {"Report_Set_File", Kind::Field},
+    {"Report_Working_Values", Kind::Field}, {"Report_Head_Number", Kind::Command},
+    {"Report_Head_Time", Kind::Command}, {"Report_Head_Channel", Kind::Command},
+    {"Report_Head_Verdict", Kind::Command}, {"Report_Good", Kind::Command},
+    {"Report_Wrong", Kind::Command}, {"Report_Outside", Kind::InLine},
+    {"Report_No_Results", Kind::Sentence}, {"Report_Summary", Kind::Title},
+    {"Report_Tested", Kind::Command}, {"Report_Wrong_Numbers", Kind::Field},
+    {"Report_Mean", Kind::Command}, {"Report_Minimum", Kind::Command},
+    {"Report_Maximum", Kind::Command}, {"Report_All_Within", Kind::Sentence},
+    {"Report_One_Outside", Kind::Sentence}, {"Report_N_Outside", Kind::Sentence},
+    {"Report_Remarks", Kind::Title}, {"Report_Remarks_Label", Kind::Field},
+    {"Report_Place_Date", Kind::Field}, {"Report_Signature_Technician", Kind::Command},
+    {"Report_Signature_Customer", Kind::Command}, {"Report_Charts", Kind::Command},
+    {"Report_Channel_1", Kind::Command}, {"Report_Channel_2", Kind::Command},
+    {"Report_Firmware", Kind::InLine}, {"Report_Button", Kind::Command},
+    {"Report_Dialog_Caption", Kind::Title}, {"Report_Pdf", Kind::Command},
+    {"Report_Previous_Page", Kind::Command}, {"Report_Next_Page", Kind::Command},
+    {"Report_Pdf_Written", Kind::Sentence}, {"Report_Pdf_Not_Written", Kind::Sentence},
+    {"Report_Info_Not_Saved", Kind::Sentence}, {"Report_Info_Too_Large_Caption", Kind::Sentence},
+    {"Report_Info_Not_Text_Caption", Kind::Sentence}, {"Report_Info_Unreadable_Caption", Kind::Sentence},
 };
+
+// Whether a text begins with a small letter, Polish ones included.
+bool StartsSmall(const std::u16string& text) {
+    static const std::u16string polishSmall = u"ąćęłńóśźż";
+    return !text.empty() && ((text[0] >= u'a' && text[0] <= u'z') || polishSmall.find(text[0]) != std::u16string::npos);
+}
 
 // Title case: every word capitalised, the small words after the first excepted.
 bool TitleCase(const std::u16string& text) {
@@ -180,16 +226,48 @@ TEST(ShippedLanguages, EnglishTitleCaseAndPolishSentenceCase) {
     for (const auto& [key, kind] : kInterfaceTexts) {
         SCOPED_TRACE(key);
         const std::u16string text = LookupCaption(english, key);
-        ASSERT_FALSE(text.empty());
-        EXPECT_TRUE(TitleCase(text)) << ToUtf8(text);
-        if (kind == Kind::Title) EXPECT_EQ(text.find(u"..."), std::u16string::npos) << ToUtf8(text);
-        if (kind == Kind::Field) EXPECT_EQ(text.back(), u':') << ToUtf8(text);
-        // Polish: the first letter a capital.
         const std::u16string polski = LookupCaption(polish, key);
+        ASSERT_FALSE(text.empty());
         ASSERT_FALSE(polski.empty());
-        EXPECT_FALSE(polski[0] >= u'a' && polski[0] <= u'z') << ToUtf8(polski);
-        EXPECT_NE(polski.substr(0, 1), u"ó") << ToUtf8(polski);
+        if (kind == Kind::InLine) {
+            // A word inside a line of values ("VQ-1, firmware 4.80"): small letters in both.
+            EXPECT_TRUE(StartsSmall(text)) << ToUtf8(text);
+            EXPECT_TRUE(StartsSmall(polski)) << ToUtf8(polski);
+            continue;
+        }
+        if (kind == Kind::Sentence) {
+            // A message: a capital first, the end a full stop, or a colon before the file it names.
+            EXPECT_FALSE(StartsSmall(text)) << ToUtf8(text);
+            EXPECT_TRUE(text.back() == u'.' || text.back() == u':') << ToUtf8(text);
+        } else {
+            EXPECT_TRUE(TitleCase(text)) << ToUtf8(text);
+        }
+        if (kind == Kind::Title) {
+            EXPECT_EQ(text.find(u"..."), std::u16string::npos) << ToUtf8(text);
+        }
+        if (kind == Kind::Field) {
+            EXPECT_EQ(text.back(), u':') << ToUtf8(text);
+            EXPECT_EQ(polski.back(), u':') << ToUtf8(polski);
+        }
+        // Polish: the first letter a capital.
+        EXPECT_FALSE(StartsSmall(polski)) << ToUtf8(polski);
     }
+}
+
+// Every text of the report is in the table above, so none escapes the rule.
+TEST(ShippedLanguages, EveryReportTextHasItsKind) {
+    CaptionTable english;
+    ASSERT_TRUE(LoadLanguageFile(kLanguages + "/english.lang", english));
+    std::set<std::string> kinded;
+    for (const auto& [key, kind] : kInterfaceTexts) kinded.insert(key);
+    const std::u16string& whole = english.languageText;
+    int reportKeys = 0;
+    for (std::size_t at = whole.find(u"\nReport_"); at != std::u16string::npos; at = whole.find(u"\nReport_", at + 1)) {
+        const std::string key = ToUtf8(whole.substr(at + 1, whole.find(u'=', at) - at - 1));
+        EXPECT_TRUE(kinded.count(key)) << key << " has no kind in kInterfaceTexts";
+        ++reportKeys;
+    }
+    EXPECT_GT(reportKeys, 40);
 }
 
 TEST(ShippedLanguages, MatchTheirGenerator) {

@@ -189,7 +189,7 @@ TEST(ReportComposition, SummaryCountsEqualTheRating) {
     ASSERT_GT(good, 0);
     ASSERT_LT(good, 62);
     Report report(std::move(set));
-    EXPECT_TRUE(report.has(u"Results tested: 62, good: " + ToU16(std::to_string(good)) + u", wrong: " +
+    EXPECT_TRUE(report.has(u"Results Tested: 62, Good: " + ToU16(std::to_string(good)) + u", Wrong: " +
                            ToU16(std::to_string(62 - good))));
     EXPECT_TRUE(report.has(wrongNumbers));
     EXPECT_TRUE(report.has(ToU16(std::to_string(62 - good)) + u" pulsators outside the working values."));
@@ -197,7 +197,7 @@ TEST(ReportComposition, SummaryCountsEqualTheRating) {
 
     MeasurementSet fine = Results(3);  // results 0..2 are all good
     Report allGood(std::move(fine));
-    EXPECT_TRUE(allGood.has(u"Results tested: 3, good: 3, wrong: 0"));
+    EXPECT_TRUE(allGood.has(u"Results Tested: 3, Good: 3, Wrong: 0"));
     EXPECT_TRUE(allGood.has(u"All pulsators within the working values."));
     // Mean, minimum and maximum of R: 60.2 each.
     int found = 0;
@@ -232,7 +232,7 @@ TEST(ReportComposition, EveryPageCarriesTitleAndPageOfN) {
             charted.push_back(copy.to.top);
         }
     EXPECT_EQ(charted.size(), 62u);
-    EXPECT_TRUE(report.has(u"channel 1"));
+    EXPECT_TRUE(report.has(u"Channel 1"));
     // Only marked: the report holds those and no other.
     MeasurementSet set = Results(10);
     set.marked[2] = set.marked[7] = 1;
@@ -243,7 +243,7 @@ TEST(ReportComposition, EveryPageCarriesTitleAndPageOfN) {
     EXPECT_TRUE(marked.has(u" 102"));
     EXPECT_TRUE(marked.has(u" 107"));
     EXPECT_FALSE(marked.has(u" 103"));
-    EXPECT_TRUE(marked.has(u"Results tested: 2, good: 2, wrong: 0"));
+    EXPECT_TRUE(marked.has(u"Results Tested: 2, Good: 2, Wrong: 0"));
     EXPECT_EQ(marked.drawn.back().copies.size(), 2u);
 }
 
@@ -315,7 +315,7 @@ TEST(ReportTexts, ShippedInBothLanguagesAndEnglishWhereALanguageLacksThem) {
     report.captions.languageText = u"Form1_No_Caption=Nummer\r\n";
     const ReportContent content{report.set, false, false, WorkingValues{}, report.captions, {}, {2026, 1, 2}};
     report.compose(content);
-    for (std::u16string_view text : {u"Pulsation Test Report", u"Page 1 of 1", u"Summary", u"Customer / farm:", u"Good"})
+    for (std::u16string_view text : {u"Pulsation Test Report", u"Page 1 of 1", u"Summary", u"Customer / Farm:", u"Good"})
         EXPECT_TRUE(report.has(text)) << ToUtf8(text);
 }
 

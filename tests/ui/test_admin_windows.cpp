@@ -33,7 +33,7 @@
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
-#include "tests/ui/test_main_window_fixture.h"
+#include "tests/ui/dialog_table.h"
 
 namespace vq::test::mw {
 namespace {
@@ -54,12 +54,7 @@ struct AdminFixture : ::testing::Test {
     explicit AdminFixture(sim::SimConfig config = Config()) : vq(config) {
         w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
         w.start();
-        form().Timer3Timer();
-        form().Timer3Timer();
-        form().Timer1->stop();
-        form().Timer1Timer();
-        EXPECT_EQ(form().device.connected, 1);
-        form().Timer1->stop();
+        ConnectSupervisor(form());
         fastLink = std::make_unique<UnpausedLink>(form().link);
     }
     static sim::SimConfig Config() {
@@ -103,11 +98,13 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_EQ(d->Label2->text(), " 7-03-2026  9:45");
     EXPECT_EQ(d->ComboBox1->currentText(), "4");
     EXPECT_EQ(d->Button8->text(), Q("Form3_Check_Update_Caption"));
+    EXPECT_EQ(d->Label8->text(), "Printer:");  // a field label, with its colon
     EXPECT_EQ(d->SavedCount, 62u);
     EXPECT_EQ(d->SavedAutoOff, 4u);
     EXPECT_EQ(d->BootLoaderActive, 0);
-    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
-    for (QPushButton* b : {d->Button4, d->Button5, d->Button6}) EXPECT_FALSE(b->isEnabled());
+    // OK is open from the start, as the button Enter presses.
+    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button6, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {d->Button4, d->Button5}) EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(d->Panel1->isVisible());
     EXPECT_NEAR(d->x(), form().x() + 100, 4);  // the platform's frame may shift it a little
     // The first tick shows the panel and checks the link.
@@ -199,7 +196,10 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     emit d->ComboBox1->activated(6);
     EXPECT_FALSE(d->Button6->isEnabled());
     EXPECT_TRUE(d->Button4->isEnabled());
-    d->Button4Click();
+    // While the change waits, Enter presses Apply; then OK again.
+    EXPECT_TRUE(d->Button4->isDefault());
+    QTest::keyClick(d->ComboBox1, Qt::Key_Return);
+    EXPECT_TRUE(d->Button6->isDefault());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 7);
     EXPECT_EQ(form().device.autoOffMinutes, 7);
@@ -816,7 +816,6 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         TForm12 window(*d, d.get());
         window.setShowDelay(50);
         window.show();
-        EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(window.Button1->isDefault());  // "Set"
         // The address field is named by its label, for a screen reader.
         QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.MaskEdit1);
@@ -830,15 +829,7 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
         EXPECT_EQ(w.prompts.shown.size(), questions + 1);
         EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
-        // Tab: the field, "Set", "Cancel", as they stand.
-        QApplication::setActiveWindow(&window);
-        window.MaskEdit1->setFocus(Qt::TabFocusReason);
-        std::vector<QWidget*> tabbed;
-        for (int i = 0; i < 3; ++i) {
-            tabbed.push_back(QApplication::focusWidget());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        EXPECT_EQ(tabbed, (std::vector<QWidget*>{window.MaskEdit1, window.Button1, window.Button2}));
+        // The title bar and the tab order: tests/ui/test_modal_windows.cpp, test_tab_order.cpp.
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_FALSE(window.isVisible());
         checked = true;

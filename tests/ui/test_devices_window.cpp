@@ -225,7 +225,7 @@ TEST_F(DevicesWindowTest, EditsKeepTheUsersLinesAndSayWhatIsWrong) {
     DevicesWindow w(d.file(), none, d.prompts, d.bluez);
     w.show();
     EXPECT_EQ(w.searchButton->text(), "Search");
-    EXPECT_EQ(w.windowTitle(), "VQ devices");
+    EXPECT_EQ(w.windowTitle(), "VQ Devices");
     EXPECT_EQ(Rows(w.knownList), (std::vector<std::string>{"VQ A | Bluetooth | ?", "bench | tcp:127.0.0.1:7777 | -"}));
 
     w.knownList->setCurrentItem(w.knownList->topLevelItem(1));

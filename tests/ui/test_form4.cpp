@@ -197,7 +197,8 @@ TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
             dialog->ComboBox1->lineEdit()->selectAll();
             QTest::keyClicks(dialog->ComboBox1->lineEdit(), version);
             selectedAfterTyping = dialog->ComboBox1->currentIndex();
-            Later(dialog->Button1);
+            // Enter in the field downloads, as the button does.
+            QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Return); });
         });
         OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(version);
@@ -623,8 +624,11 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         TForm13 window(f.adminContext(), false, &f);
         window.exec();  // closes itself on its first tick
         EXPECT_EQ(window.errorCode(), c.error) << c.what;
-        EXPECT_EQ(window.size(), QSize(336, 72));
+        // The bar where it always stood, Cancel below it; from the hand-over on (a file that
+        // passed its checks) Cancel can stop nothing and is disabled.
+        EXPECT_EQ(window.size(), QSize(336, 100));
         EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
+        EXPECT_EQ(window.Button1->isEnabled(), c.error == -99) << c.what;
         EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
         ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
         char code[8];

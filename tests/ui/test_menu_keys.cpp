@@ -17,8 +17,7 @@
 #include "app/results_grid.h"
 #include "lang/ui/tform15.h"
 #include "lang/ui/tform2.h"
-#include "measure/ui/tform9.h"
-#include "tests/ui/test_main_window_fixture.h"
+#include "tests/ui/dialog_table.h"
 
 namespace vq::test::mw {
 namespace {
@@ -124,20 +123,6 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
     EXPECT_TRUE(watch.wantedOne);
 }
 
-// Every control of `window` a user can operate (it takes the keyboard focus and is shown) has an
-// accessible name.
-void ExpectNamedControls(QWidget& window) {
-    for (QWidget* control : window.findChildren<QWidget*>()) {
-        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&window)) continue;
-        if (qobject_cast<QScrollBar*>(control)) continue;  // part of its scroll area
-        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(control);
-        ASSERT_NE(access, nullptr);
-        EXPECT_FALSE(access->text(QAccessible::Name).trimmed().isEmpty())
-            << window.objectName().toStdString() << ": " << control->metaObject()->className() << " "
-            << control->objectName().toStdString();
-    }
-}
-
 TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     LocalWindow w;
     TForm1& f = *w.form;
@@ -158,13 +143,7 @@ TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     spoken = f.StringGrid1->accessibleDescription();
     EXPECT_TRUE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
     EXPECT_TRUE(spoken.endsWith(QStringLiteral("[x]"))) << spoken.toStdString();
-
-    TForm9 criteria(f.wv, f.set, f.captions, f.prompts(), [] {}, &f);
-    criteria.setObjectName(QStringLiteral("criteria"));
-    ExpectNamedControls(criteria);
-    TForm2 about(f.captions, w.dir.scratch.path(), &f);
-    about.setObjectName(QStringLiteral("about"));
-    ExpectNamedControls(about);
+    // The other windows: tests/ui/test_modal_windows.cpp.
 }
 
 // Presses `key` on whatever has the keyboard.
