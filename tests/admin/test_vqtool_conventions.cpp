@@ -84,7 +84,9 @@ TEST(VqtoolConvention, EveryCommandHasItsHelpAndTheExitCodesOfTheList) {
         for (int code : codes) EXPECT_TRUE(allowed.count(code)) << "exit code " << code << " is not in the list";
         EXPECT_NE(std::find(codes.begin(), codes.end(), 0), codes.end());
         EXPECT_NE(std::find(codes.begin(), codes.end(), 64), codes.end());
-        if (command != "devices") EXPECT_NE(help.out.find("\nArguments and options:\n"), std::string::npos);
+        if (command != "devices") {
+            EXPECT_NE(help.out.find("\nArguments and options:\n"), std::string::npos);
+        }
         // The same words either way.
         const CommandRun same = Vqtool(dir.path(), "help " + command);
         EXPECT_EQ(same.status, 0);

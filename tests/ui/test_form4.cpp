@@ -628,7 +628,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         // passed its checks) Cancel can stop nothing and is disabled.
         EXPECT_EQ(window.size(), QSize(336, 100));
         EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
-        EXPECT_EQ(window.Button1->isEnabled(), c.error == -99) << c.what;
+        EXPECT_EQ(window.Button1->isEnabled(), c.error == ProgramResult::BadFile) << c.what;
         EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
         ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
         char code[8];
