@@ -26,7 +26,7 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
     int r = link.exchange(reinterpret_cast<const uint8_t*>(write.data()), write.size(), nullptr, 0,
                           nullptr, 0, kWriteWaitMs);
     if (r != 0) {
-        out.commError = 1;
+        out.commError = DeleteError::WriteFailed;
         return out;
     }
     link.pause(kSettlePauseMs);
@@ -41,13 +41,22 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
     r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
     int count = 0;
     if (r < 0 || !ParseCountReply(link.replyBuffer(), 5, count)) {
-        out.commError = 2;
+        out.commError = DeleteError::CountNotRead;
         return out;
     }
     storedCount = count;
     out.countRead = count;
     out.deletionFailed = count != 0;
     return out;
+}
+
+const char* DeleteErrorText(DeleteError code) {
+    switch (code) {
+        case DeleteError::None: return "deleted";
+        case DeleteError::WriteFailed: return "the emptying \"#MW0000\" could not be sent";
+        case DeleteError::CountNotRead: return "the count was not read back (none, or above 62)";
+    }
+    return "unknown delete error";
 }
 
 int DeleteDeviceMemory(Link& link, int& storedCount, Messages& messages, const CaptionTable& captions,
@@ -58,7 +67,7 @@ int DeleteDeviceMemory(Link& link, int& storedCount, Messages& messages, const C
                                  MessageIcon::Question);
     }, stop);
     if (outcome) *outcome = out;
-    if (out.commError != 0) {
+    if (out.commError != DeleteError::None) {
         messages.show(CommErrorText(captions, out.commError), title, MessageIcon::Error);
         return -1;
     }

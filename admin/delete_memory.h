@@ -10,9 +10,18 @@
 
 namespace vq {
 
+// Error codes of the delete (shown after "Form1_Comm_Error_Caption" as the download's are).
+enum class DeleteError : int {
+    None = 0,
+    WriteFailed = 1,     // "#MW0000\r" not sent
+    CountNotRead = 2,    // the count not read back (none, or above 62)
+};
+// What the code means, in plain English (logs and vqtool).
+const char* DeleteErrorText(DeleteError code);
+
 struct DeleteOutcome {
     bool declined = false;      // the user did not confirm; nothing was sent
-    int commError = 0;          // 1: "#MW0000\r" not sent; 2: the count not read back
+    DeleteError commError = DeleteError::None;
     bool deletionFailed = false;  // the count read back is not 0
     int countRead = -1;         // the count read back, -1 when none
     bool cancelled = false;     // stopped after the write, before the count was read back

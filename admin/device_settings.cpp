@@ -18,32 +18,32 @@ constexpr int kClockReadBackPauseMs = 200;
 constexpr std::size_t kClockReplySize = 15;
 
 // "#PV\r", then the 4 characters after "#".
-int ReadVersion(Link& link, SettingsValues& values) {
-    if (QueryDevice(link, "#PV\r", 5) != 0) return kSettingsVersionFailed;
+SettingsError ReadVersion(Link& link, SettingsValues& values) {
+    if (QueryDevice(link, "#PV\r", 5) != 0) return SettingsError::VersionFailed;
     values.version.assign(reinterpret_cast<const char*>(link.replyBuffer() + 1), 4);
-    return 0;
+    return SettingsError::None;
 }
 
-int ReadCount(Link& link, SettingsValues& values) {
+SettingsError ReadCount(Link& link, SettingsValues& values) {
     int count = 0;
     // Only "#" and four digits is a count: a late version reply ("#4.73") is read past.
-    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return kSettingsCountFailed;
-    if (!ParseCountReply(link.replyBuffer(), 5, count)) return kSettingsCountFailed;
+    if (QueryDevice(link, "#MQ\r", 5, IsCountReply) != 0) return SettingsError::CountFailed;
+    if (!ParseCountReply(link.replyBuffer(), 5, count)) return SettingsError::CountFailed;
     values.storedCount = count;
-    return 0;
+    return SettingsError::None;
 }
 
-int ReadClock(Link& link, SettingsValues& values, Messages& messages) {
+SettingsError ReadClock(Link& link, SettingsValues& values, Messages& messages) {
     for (int tries = 0; tries < kSettingsParseTries; ++tries) {
-        if (QueryDevice(link, "#TO\r", kClockReplySize) != 0) return kSettingsClockFailed;
+        if (QueryDevice(link, "#TO\r", kClockReplySize) != 0) return SettingsError::ClockFailed;
         DeviceClock clock;
         clock.fields = values.clock;
         const int converted = ParseClockReply(link.replyBuffer(), kClockReplySize, clock);
         values.clock = clock.fields;
-        if (converted == 7) return 0;
+        if (converted == 7) return SettingsError::None;
         messages.show(kClockScanErrorText, kClockScanErrorTitle, MessageIcon::None);
     }
-    return kSettingsClockFailed;
+    return SettingsError::ClockFailed;
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
     LinkStopScope stopping(link, stop);
     SettingsRead out;
     // Each step, unless a stop came: then the read ends there, without an error.
-    auto step = [&](int code, bool& read) {
+    auto step = [&](SettingsError code, bool& read) {
         if (stop.stop_requested()) {
             out.cancelled = true;
             return false;
         }
         out.errorCode = code;
-        read = code == 0;
+        read = code == SettingsError::None;
         return read;
     };
     static const uint8_t kPrompt = '?';
@@ -82,36 +82,55 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
     return out;
 }
 
-int ReadAutoOff(Link& link, SettingsValues& values) {
+const char* SettingsErrorText(SettingsError code) {
+    switch (code) {
+        case SettingsError::None: return "done";
+        case SettingsError::CountFailed: return "\"#MQ\" got no usable reply: the count of results was not read";
+        case SettingsError::AutoOffFailed: return "\"#PO\" got no usable reply: the switch-off time was not read";
+        case SettingsError::ClockFailed: return "\"#TO\" got no usable reply: the clock was not read";
+        case SettingsError::ApplyFailed: return "\"#PW\" failed: the switch-off time was not written";
+        case SettingsError::CancelAutoOffFailed: return "\"#PW\" of Cancel failed: the switch-off time was not restored";
+        case SettingsError::CancelCountFailed: return "\"#MW\" of Cancel failed: the count of results was not restored";
+        case SettingsError::ClockWriteFailed: return "\"#TW\" failed: the clock was not set";
+        case SettingsError::ClockReadBackFailed: return "\"#TO\" after \"#TW\" got no usable reply: the clock was not read back";
+        case SettingsError::LinkLost: return "the link check \"?\" failed: the VQ is gone";
+        case SettingsError::ClockNotTaken: return "the VQ did not take the time sent";
+        case SettingsError::PrinterFailed: return "\"#PM\" got no usable reply: the printer address was not read";
+        case SettingsError::VersionFailed: return "\"#PV\" got no usable reply: the version was not read";
+    }
+    return "unknown settings error";
+}
+
+SettingsError ReadAutoOff(Link& link, SettingsValues& values) {
     for (int tries = 0; tries < kSettingsParseTries; ++tries) {
-        if (QueryDevice(link, "#PO\r", 9) != 0) return kSettingsAutoOffFailed;
+        if (QueryDevice(link, "#PO\r", 9) != 0) return SettingsError::AutoOffFailed;
         int minutes = 0, word = 0;
         if (ParseSettingsReply(link.replyBuffer(), 9, minutes, word)) {
             values.autoOffMinutes = minutes;
             values.printerWord = word;
-            return 0;
+            return SettingsError::None;
         }
     }
-    return kSettingsAutoOffFailed;
+    return SettingsError::AutoOffFailed;
 }
 
-int WriteAutoOff(Link& link, const SettingsValues& values) {
+SettingsError WriteAutoOff(Link& link, const SettingsValues& values) {
     const std::string command = ComposeSettingsWrite(static_cast<uint32_t>(values.autoOffMinutes),
                                                      static_cast<uint32_t>(values.printerWord));
-    return WriteDevice(link, command) < 0 ? kSettingsApplyFailed : 0;
+    return WriteDevice(link, command) < 0 ? SettingsError::ApplyFailed : SettingsError::None;
 }
 
-int RestoreSettings(Link& link, SettingsValues& values, int32_t savedAutoOff, int32_t savedCount) {
+SettingsError RestoreSettings(Link& link, SettingsValues& values, int32_t savedAutoOff, int32_t savedCount) {
     const std::string autoOff = ComposeSettingsWrite(static_cast<uint32_t>(savedAutoOff),
                                                      static_cast<uint32_t>(values.printerWord));
-    if (WriteDevice(link, autoOff) < 0) return kSettingsCancelAutoOffFailed;
+    if (WriteDevice(link, autoOff) < 0) return SettingsError::CancelAutoOffFailed;
     values.autoOffMinutes = savedAutoOff;
     if (values.storedCount != savedCount) {
         if (WriteDevice(link, ComposeMemoryCountWrite(static_cast<uint32_t>(savedCount))) < 0)
-            return kSettingsCancelCountFailed;
+            return SettingsError::CancelCountFailed;
         values.storedCount = savedCount;
     }
-    return 0;
+    return SettingsError::None;
 }
 
 std::array<int, 7> ClockFields(const std::tm& local) {
@@ -120,28 +139,28 @@ std::array<int, 7> ClockFields(const std::tm& local) {
             local.tm_year + 1900 - 2000};
 }
 
-int SetDeviceClock(Link& link, const std::tm& local) {
-    return WriteDevice(link, ComposeClockWrite(ClockFields(local))) < 0 ? kSettingsClockWriteFailed : 0;
+SettingsError SetDeviceClock(Link& link, const std::tm& local) {
+    return WriteDevice(link, ComposeClockWrite(ClockFields(local))) < 0 ? SettingsError::ClockWriteFailed : SettingsError::None;
 }
 
-int ReadClockBack(Link& link, SettingsValues& values) {
+SettingsError ReadClockBack(Link& link, SettingsValues& values) {
     static const uint8_t kQuery[] = {'#', 'T', 'O', '\r'};
     static const uint8_t kHash = '#';
-    int r = kExchangeTimeout;
+    int r = Failed(ExchangeFailure::Timeout);
     for (int tries = 0; tries < kClockReadBackTries; ++tries) {
         // A late reply to the clock write must not be taken for the clock.
         link.discardInput();
         r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), kClockReplySize, &kHash, 1,
                           kClockReadBackWaitMs);
         link.pause(kClockReadBackPauseMs);
-        if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
+        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) break;
     }
-    if (r < 0) return kSettingsClockReadBackFailed;
+    if (r < 0) return SettingsError::ClockReadBackFailed;
     DeviceClock clock;
     clock.fields = values.clock;
     ParseClockReply(link.replyBuffer(), kClockReplySize, clock);
     values.clock = clock.fields;
-    return 0;
+    return SettingsError::None;
 }
 
 bool ClockShowsTime(const std::array<uint8_t, 7>& clock, std::time_t sent, std::time_t readAt) {
@@ -167,23 +186,23 @@ bool ClockShowsTime(const std::array<uint8_t, 7>& clock, std::time_t sent, std::
     return at >= sent - kClockToleranceS && at <= readAt + kClockToleranceS;
 }
 
-int SetClockFromPc(Link& link, SettingsValues& values) {
+SettingsError SetClockFromPc(Link& link, SettingsValues& values) {
     link.pause(kClockSetPauseMs);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const int written = SetDeviceClock(link, local);
-    if (ReadClockBack(link, values) != 0) return kSettingsClockReadBackFailed;
-    if (written != 0) return written;
-    return ClockShowsTime(values.clock, now, std::time(nullptr)) ? 0 : kSettingsClockNotTaken;
+    const SettingsError written = SetDeviceClock(link, local);
+    if (ReadClockBack(link, values) != SettingsError::None) return SettingsError::ClockReadBackFailed;
+    if (written != SettingsError::None) return written;
+    return ClockShowsTime(values.clock, now, std::time(nullptr)) ? SettingsError::None : SettingsError::ClockNotTaken;
 }
 
-int ReadPrinterAddress(Link& link, SettingsValues& values) {
-    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return kSettingsPrinterFailed;
+SettingsError ReadPrinterAddress(Link& link, SettingsValues& values) {
+    if (QueryDevice(link, "#PM\r", 15, IsPrinterReply) != 0) return SettingsError::PrinterFailed;
     std::string address;
-    if (!ParsePrinterReply(link.replyBuffer(), 15, address)) return kSettingsPrinterFailed;
+    if (!ParsePrinterReply(link.replyBuffer(), 15, address)) return SettingsError::PrinterFailed;
     values.printerAddress = address;
-    return 0;
+    return SettingsError::None;
 }
 
 int WritePrinterAddress(Link& link, const std::string& twelveChars) {

@@ -11,26 +11,32 @@
 #include <string>
 #include <string_view>
 
+#include "base/result_code.h"
 #include "lang/messages.h"
 #include "link/link.h"
 
 namespace vq {
 
 // Error codes of the settings dialog (shown as "%s %2d" after "Form1_Comm_Error_Caption").
-inline constexpr int kSettingsCountFailed = 1;        // "#MQ\r" of the read sequence
-inline constexpr int kSettingsAutoOffFailed = 2;      // "#PO\r" (read sequence or after Apply)
-inline constexpr int kSettingsClockFailed = 3;        // "#TO\r" of the read sequence
-inline constexpr int kSettingsApplyFailed = 4;        // "#PW" of Apply
-inline constexpr int kSettingsCancelAutoOffFailed = 6;  // "#PW" of Cancel
-inline constexpr int kSettingsCancelCountFailed = 7;  // "#MW" of Cancel
-inline constexpr int kSettingsClockWriteFailed = 8;   // "#TW" of "set from PC"
-inline constexpr int kSettingsClockReadBackFailed = 9;  // the clock read back after "#TW"
-inline constexpr int kSettingsLinkLost = 10;          // the link check failed while idle
-// The clock read back after "#TW" is not the time sent: the VQ did not take it. Not a failed
-// exchange: it has a message of its own.
-inline constexpr int kSettingsClockNotTaken = 11;
-inline constexpr int kSettingsPrinterFailed = 15;     // "#PM\r"
-inline constexpr int kSettingsVersionFailed = 16;     // "#PV\r"
+enum class SettingsError : int {
+    None = 0,
+    CountFailed = 1,          // "#MQ\r" of the read sequence
+    AutoOffFailed = 2,        // "#PO\r" (read sequence or after Apply)
+    ClockFailed = 3,          // "#TO\r" of the read sequence
+    ApplyFailed = 4,          // "#PW" of Apply
+    CancelAutoOffFailed = 6,  // "#PW" of Cancel
+    CancelCountFailed = 7,    // "#MW" of Cancel
+    ClockWriteFailed = 8,     // "#TW" of "set from PC"
+    ClockReadBackFailed = 9,  // the clock read back after "#TW"
+    LinkLost = 10,            // the link check failed while idle
+    // The clock read back after "#TW" is not the time sent: the VQ did not take it. Not a failed
+    // exchange: it has a message of its own.
+    ClockNotTaken = 11,
+    PrinterFailed = 15,  // "#PM\r"
+    VersionFailed = 16,  // "#PV\r"
+};
+// What the code means, in plain English (logs and vqtool): the step and what it left undone.
+const char* SettingsErrorText(SettingsError code);
 
 inline constexpr int kMaxStoredMeasurements = 62;
 // A "#PO\r" or "#TO\r" reply whose fields do not convert is asked again, this many queries in
@@ -59,7 +65,7 @@ struct SettingsValues {
 struct SettingsRead {
     bool bootLoader = false;  // the VQ answered the probe from its boot loader; nothing was read
     bool answerSent = false;  // ... and "u" went out
-    int errorCode = 0;        // 16, 1, 2 or 3 of the step that failed; 0 when all was read
+    SettingsError errorCode = SettingsError::None;  // 16, 1, 2 or 3 of the step that failed
     bool cancelled = false;   // stopped before the end; no error, the steps flagged below were read
     bool versionRead = false, countRead = false, autoOffRead = false, clockRead = false;
 };
@@ -71,22 +77,22 @@ struct SettingsRead {
 SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& messages,
                                 bool answerBootLoader = true, std::stop_token stop = {});
 
-// "#PO\r" until both fields convert (at most kSettingsParseTries queries): 0 or error 2.
-int ReadAutoOff(Link& link, SettingsValues& values);
+// "#PO\r" until both fields convert (at most kSettingsParseTries queries): None or error 2.
+SettingsError ReadAutoOff(Link& link, SettingsValues& values);
 // "#PW" with the switch-off minutes and the printer word: 0 or error 4.
-int WriteAutoOff(Link& link, const SettingsValues& values);
+SettingsError WriteAutoOff(Link& link, const SettingsValues& values);
 // Cancel: the switch-off time and, when it changed, the count of the opening written back.
 // 0, 6 or 7; values take what was written.
-int RestoreSettings(Link& link, SettingsValues& values, int32_t savedAutoOff, int32_t savedCount);
+SettingsError RestoreSettings(Link& link, SettingsValues& values, int32_t savedAutoOff, int32_t savedCount);
 
 // The seven "#TW" fields for a local time: second, minute, hour, day of month, weekday slot,
 // month, year - 2000. The weekday slot is the ISO weekday, 1 = Monday ... 7 = Sunday.
 std::array<int, 7> ClockFields(const std::tm& local);
 // "#TW" with the PC's local time `local`: 0 or error 8.
-int SetDeviceClock(Link& link, const std::tm& local);
+SettingsError SetDeviceClock(Link& link, const std::tm& local);
 // "#TO\r" with a 300 ms wait and a 200 ms pause, again while it times out or answers wrongly,
 // at most 7 tries; the fields that convert go into the clock. 0 or error 9.
-int ReadClockBack(Link& link, SettingsValues& values);
+SettingsError ReadClockBack(Link& link, SettingsValues& values);
 // Whether a clock read back at `readAt` shows the time `sent` (give or take kClockToleranceS):
 // the seconds that passed between them are allowed for, the weekday slot is not compared.
 inline constexpr int kClockToleranceS = 120;
@@ -94,11 +100,11 @@ bool ClockShowsTime(const std::array<uint8_t, 7>& clock, std::time_t sent, std::
 // "Set from PC": a pause of 500 ms, the PC's clock taken and written, the clock read back
 // (also after a failed write) and compared with the time sent. 0, 8 (the write failed), 9 (the
 // read-back failed) or 11 (the VQ shows another time).
-int SetClockFromPc(Link& link, SettingsValues& values);
+SettingsError SetClockFromPc(Link& link, SettingsValues& values);
 
 // "#PM\r" into the printer address (12 upper-case digits): 0 or error 15, also for a reply
 // that does not convert (the address is then left as it was).
-int ReadPrinterAddress(Link& link, SettingsValues& values);
+SettingsError ReadPrinterAddress(Link& link, SettingsValues& values);
 // "#PMW" and the 12 characters as typed: the last exchange result, negative when not sent.
 int WritePrinterAddress(Link& link, const std::string& twelveChars);
 // A printer address as a technician writes it: 12 hexadecimal digits, or 6 pairs of them with

@@ -27,15 +27,15 @@ const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s)
 
 int AskCount(Link& link, const std::stop_token& stop) {
     static const char kQuery[] = "#MQ\r";
-    int r = kExchangeTimeout;
+    int r = Failed(ExchangeFailure::Timeout);
     for (int tries = 0; tries < kCountQueryTries && !stop.stop_requested(); ++tries) {
         // A late reply to an earlier request would be read as this count.
         link.discardInput();
         r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
         // "#" and four digits only: any other reply beginning with "#" is a late one, asked past.
-        if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = kExchangeWrongPrefix;
+        if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = Failed(ExchangeFailure::WrongPrefix);
         link.pause(kCountPauseMs);
-        if (r != kExchangeTimeout && r != kExchangeWrongPrefix) break;
+        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) break;
     }
     return r;
 }
@@ -47,9 +47,9 @@ bool ReadBlock(Link& link, int& reads, const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         const int before = reads++;
         int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kBlockWaitMs);
-        if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = kExchangeWrongPrefix;
+        if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = Failed(ExchangeFailure::WrongPrefix);
         if (r == static_cast<int>(kMemoryBlockSize)) return true;
-        bool repeatable = r == kExchangeTimeout || r == kExchangeWrongPrefix;
+        bool repeatable = r == ExchangeFailure::Timeout || r == ExchangeFailure::WrongPrefix;
         if (!repeatable || before > kBlockRepeatCounterLimit) return false;
     }
     return false;
@@ -113,13 +113,13 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
         return out;
     }
     if (asked < 0) {
-        out.errorCode = kDownloadCountFailed;
+        out.errorCode = DownloadError::CountFailed;
         return out;
     }
     int count = 0;
     if (!ParseCountReply(link.replyBuffer(), 5, count)) {
         // A reply that begins with "#" but carries no number: the count was not read.
-        out.errorCode = kDownloadCountFailed;
+        out.errorCode = DownloadError::CountFailed;
         return out;
     }
     storedCount = count;
@@ -132,13 +132,13 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     const std::string folder = dir.empty() ? std::string(".") : dir;
     const std::string name = NextSetFileName(deviceName, folder);
     if (name.empty()) {
-        out.errorCode = kDownloadFileFailed;
+        out.errorCode = DownloadError::FileFailed;
         return out;
     }
     const std::string path = folder + "/" + name;
     SetFileWriter file(path);
     if (!file.isOpen()) {
-        out.errorCode = kDownloadFileFailed;
+        out.errorCode = DownloadError::FileFailed;
         return out;
     }
     out.fileName = name;
@@ -147,7 +147,7 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     // Whatever came after the count (a late second reply to "#MQ\r") is not part of the dump.
     link.discardInput();
     if (link.exchange(Bytes(kDump), 4, nullptr, 0, nullptr, 0, kDumpSendWaitMs) < 0) {
-        out.errorCode = kDownloadCountFailed;
+        out.errorCode = DownloadError::CountFailed;
         return out;
     }
 
@@ -156,12 +156,12 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     for (int i = 0; i < count; ++i) {
         if (!ReadBlock(link, reads, stop)) {
             if (stop.stop_requested()) break;
-            out.errorCode = kDownloadBlockFailed;
+            out.errorCode = DownloadError::BlockFailed;
             return out;
         }
         DecodeMemoryBlock(link.replyBuffer(), slot);
         if (!file.writeSlot(slot)) {
-            out.errorCode = kDownloadFileFailed;
+            out.errorCode = DownloadError::FileFailed;
             return out;
         }
         ++out.blocksWritten;
@@ -176,11 +176,11 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
             file.removeOnClose();
             out.fileName.clear();
         }
-        if (!file.close()) out.errorCode = kDownloadFileFailed;
+        if (!file.close()) out.errorCode = DownloadError::FileFailed;
         return out;
     }
     if (!file.close()) {
-        out.errorCode = kDownloadFileFailed;
+        out.errorCode = DownloadError::FileFailed;
         return out;
     }
     link.pause(kAfterClosePauseMs);
@@ -196,6 +196,16 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     return out;
 }
 
+const char* DownloadErrorText(DownloadError code) {
+    switch (code) {
+        case DownloadError::None: return "downloaded";
+        case DownloadError::CountFailed: return "the count of results was not read (none, or above 62), or the dump was not requested";
+        case DownloadError::BlockFailed: return "a memory block of the dump did not come whole";
+        case DownloadError::FileFailed: return "the set file could not be created or written";
+    }
+    return "unknown download error";
+}
+
 std::u16string CommErrorText(const CaptionTable& captions, int code) {
     char number[16];
     std::snprintf(number, sizeof number, " %2d", code);
@@ -203,7 +213,7 @@ std::u16string CommErrorText(const CaptionTable& captions, int code) {
 }
 
 void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions) {
-    if (outcome.errorCode != kDownloadOk) return;
+    if (outcome.errorCode != DownloadError::None) return;
     if (outcome.noMeasurements) {
         messages.show(LookupCaption(captions, "Form5_No_Measurements_Caption"),
                       LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Warning);

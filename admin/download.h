@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <string>
 
+#include "base/result_code.h"
 #include "lang/caption_table.h"
 #include "lang/messages.h"
 #include "link/link.h"
@@ -12,16 +13,20 @@
 namespace vq {
 
 // Error codes of the download (the window shows a non-zero one as a communication error).
-inline constexpr int kDownloadOk = 0;
-inline constexpr int kDownloadCountFailed = 1;  // the count was not read, or "#MO\r" not sent
-inline constexpr int kDownloadBlockFailed = 2;  // a memory block of the dump failed
-inline constexpr int kDownloadFileFailed = 3;   // the set file could not be created or written
+enum class DownloadError : int {
+    None = 0,
+    CountFailed = 1,  // the count was not read, or "#MO\r" not sent
+    BlockFailed = 2,  // a memory block of the dump failed
+    FileFailed = 3,   // the set file could not be created or written
+};
+// What the code means, in plain English (logs and vqtool).
+const char* DownloadErrorText(DownloadError code);
 
 inline constexpr int kCountQueryTries = 7;
 inline constexpr int kBlockRepeatCounterLimit = 5;
 
 struct DownloadOutcome {
-    int errorCode = kDownloadOk;
+    DownloadError errorCode = DownloadError::None;
     bool noMeasurements = false;  // the VQ holds none; no file was made
     std::string fileName;         // the set file created (relative to the folder), else empty
     int count = 0;                // measurements the VQ reported
@@ -52,5 +57,10 @@ void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, cons
 
 // "%s %2d" of the communication error text and a code.
 std::u16string CommErrorText(const CaptionTable& captions, int code);
+template <typename Code>
+    requires std::is_enum_v<Code>
+std::u16string CommErrorText(const CaptionTable& captions, Code code) {
+    return CommErrorText(captions, CodeNumber(code));
+}
 
 }  // namespace vq

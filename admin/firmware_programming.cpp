@@ -23,18 +23,18 @@ int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte,
 
 // The checks of CheckFirmwareFile through the regular-file rule, and the file's 16th byte (the last
 // byte of the container's initial vector, 0 for a shorter file) as `ivLast`.
-int CheckFile(const std::string& fileName, long& size, uint8_t& ivLast) {
+ProgramResult CheckFile(const std::string& fileName, long& size, uint8_t& ivLast) {
     ivLast = 0;
     size = -1;
     std::FILE* file = OpenRegularFile(fileName);
-    if (!file) return kProgramBadFile;
+    if (!file) return ProgramResult::BadFile;
     struct stat info {};
     if (::fstat(::fileno(file), &info) == 0) size = static_cast<long>(info.st_size);
     uint8_t iv[16];
     if (size >= 16 && size <= kFirmwareFileLimit && std::fread(iv, 1, sizeof iv, file) == sizeof iv) ivLast = iv[15];
     std::fclose(file);
-    if (size < 0) return kProgramBadFile;
-    return size > kFirmwareFileLimit ? kProgramTooLarge : kProgramOk;
+    if (size < 0) return ProgramResult::BadFile;
+    return size > kFirmwareFileLimit ? ProgramResult::TooLarge : ProgramResult::Ok;
 }
 
 // The length of the text a container of `fileSize` bytes holds: its blocks between the initial
@@ -48,40 +48,40 @@ long ContainerTextLength(long fileSize, uint8_t ivLast) {
 }
 
 // The boot loader's handshake: its "?" awaited (5 s), then "u".
-int AnswerBootLoader(Link& link) {
+ProgramResult AnswerBootLoader(Link& link) {
     static const uint8_t kQuestion = '?';
-    if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return kProgramNoPrompt;
-    if (SendByte(link, 'u', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
-    return 0;
+    if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return ProgramResult::NoPrompt;
+    if (SendByte(link, 'u', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
+    return ProgramResult::Ok;
 }
 
 }  // namespace
 
-int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
+ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
                  const ProgrammingHooks& hooks, const std::stop_token& stop) {
     static const uint8_t kAt = '@';
     // The hand-over: "#PG" may put the VQ into its boot loader, and a byte to a waiting boot loader
     // starts its programming; from here on nothing stops it.
-    if (stop.stop_requested()) return kProgramCancelled;
+    if (stop.stop_requested()) return ProgramResult::Cancelled;
     if (hooks.handedOver) hooks.handedOver();
     if (state == BootLoaderState::NotEntered) {
-        if (QueryDevice(link, "#PG\r", 3) != 0) return kProgramNoPgReply;
-        if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return kProgramPgNotOk;
+        if (QueryDevice(link, "#PG\r", 3) != 0) return ProgramResult::NoPgReply;
+        if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return ProgramResult::PgNotOk;
         if (hooks.stopTimers) hooks.stopTimers();
     }
     if (state != BootLoaderState::Answered) {
-        if (const int r = AnswerBootLoader(link); r != 0) return r;
+        if (const ProgramResult r = AnswerBootLoader(link); r != ProgramResult::Ok) return r;
     }
-    if (SendByte(link, 'w', kHandshakeSendMs) < 0) return kProgramHandshakeSend;
+    if (SendByte(link, 'w', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
     bool at = false;
     for (int reads = 0; reads < kAtReads && !at; ++reads) {
         at = link.exchange(nullptr, 0, link.replyBuffer(), 1, &kAt, 1, kAtWaitMs) == 1;
     }
-    if (!at) return kProgramNoAt;
+    if (!at) return ProgramResult::NoAt;
 
     uint8_t block[kFirmwareBlockBytes];
     for (long offset = 0; offset < fileSize; offset += 256) {
-        if (SendByte(link, 0x01, kBlockWaitMs) < 0) return kProgramMarkerSend;
+        if (SendByte(link, 0x01, kBlockWaitMs) < 0) return ProgramResult::MarkerSend;
         for (int k = 0; k < kFirmwareBlockBytes; ++k) {
             block[k] = HexPairValue(work[static_cast<std::size_t>(offset + 2 * k)],
                                     work[static_cast<std::size_t>(offset + 2 * k + 1)]);
@@ -90,22 +90,40 @@ int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderS
         if (hooks.progressStep) hooks.progressStep();
         // A block that begins with "?" gets 1 from the exchange whatever the answer was: the
         // answer itself decides.
-        if (r < 0 || link.replyBuffer()[0] != kAt) return kProgramBlockFailed;
+        if (r < 0 || link.replyBuffer()[0] != kAt) return ProgramResult::BlockFailed;
     }
-    if (SendByte(link, 0x00, kBlockWaitMs) < 0) return kProgramEndSend;
-    return kProgramOk;
+    if (SendByte(link, 0x00, kBlockWaitMs) < 0) return ProgramResult::EndSend;
+    return ProgramResult::Ok;
 }
 
-int CheckFirmwareFile(const std::string& fileName, long& size) {
+const char* ProgramResultText(ProgramResult result) {
+    switch (result) {
+        case ProgramResult::Ok: return "programmed";
+        case ProgramResult::NoPgReply: return "\"#PG\" got no reply";
+        case ProgramResult::PgNotOk: return "the reply to \"#PG\" is not \"#OK\"";
+        case ProgramResult::NoPrompt: return "the boot loader's \"?\" did not come within 5 s";
+        case ProgramResult::HandshakeSend: return "\"u\" or \"w\" not sent";
+        case ProgramResult::NoAt: return "no \"@\" after \"w\"";
+        case ProgramResult::MarkerSend: return "a block marker not sent";
+        case ProgramResult::BlockFailed: return "a block not sent or not acknowledged";
+        case ProgramResult::EndSend: return "the end marker not sent";
+        case ProgramResult::Cancelled: return "cancelled before the VQ was handed to its boot loader";
+        case ProgramResult::TooLarge: return "the file is larger than 64256 bytes";
+        case ProgramResult::BadFile: return "the file does not open, is not a valid container or not hexadecimal text";
+    }
+    return "unknown";
+}
+
+ProgramResult CheckFirmwareFile(const std::string& fileName, long& size) {
     uint8_t ivLast = 0;
     return CheckFile(fileName, size, ivLast);
 }
 
-int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
-                    const ProgrammingHooks& hooks, std::stop_token stop) {
+ProgramResult ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
+                              const ProgrammingHooks& hooks, std::stop_token stop) {
     long fileSize = 0;
     uint8_t ivLast = 0;
-    if (const int checked = CheckFile(fileName, fileSize, ivLast); checked != kProgramOk) return checked;
+    if (const ProgramResult checked = CheckFile(fileName, fileSize, ivLast); checked != ProgramResult::Ok) return checked;
     std::string text;
     // A container that does not verify, or whose text is not whole pairs of upper-case hex
     // digits, never reaches the VQ: an empty text, an odd one, and one with a zero byte inside
@@ -114,7 +132,7 @@ int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey&
         static_cast<long>(text.size()) != ContainerTextLength(fileSize, ivLast) || !IsUpperHexText(text) ||
         text.size() >= kWorkBufferSize) {
         WipeText(text);
-        return kProgramBadFile;
+        return ProgramResult::BadFile;
     }
     std::string work(kWorkBufferSize, kFirmwareFill);
     std::memcpy(work.data(), text.data(), text.size());

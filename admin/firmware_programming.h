@@ -6,24 +6,29 @@
 #include <string>
 #include <utility>
 
+#include "base/result_code.h"
 #include "container/container.h"
 #include "link/link.h"
 
 namespace vq {
 
 // Result codes of the programming (0 = programmed).
-inline constexpr int kProgramOk = 0;
-inline constexpr int kProgramBadFile = -99;     // no such file, not a valid container, not hex text
-inline constexpr int kProgramTooLarge = -98;    // the file is larger than kFirmwareFileLimit
-inline constexpr int kProgramNoPgReply = -1;    // "#PG\r" got no reply
-inline constexpr int kProgramPgNotOk = -2;      // the reply is not "#OK"
-inline constexpr int kProgramNoPrompt = -3;     // the boot loader's "?" did not come
-inline constexpr int kProgramHandshakeSend = -5;  // "u" or "w" not sent
-inline constexpr int kProgramNoAt = -7;         // no "@" after "w"
-inline constexpr int kProgramMarkerSend = -8;   // a block marker 0x01 not sent
-inline constexpr int kProgramBlockFailed = -9;  // a block not sent or not acknowledged
-inline constexpr int kProgramEndSend = -10;     // the end marker 0x00 not sent
-inline constexpr int kProgramCancelled = -11;   // stopped before the VQ was handed to its boot loader
+enum class ProgramResult : int {
+    Ok = 0,
+    NoPgReply = -1,      // "#PG\r" got no reply
+    PgNotOk = -2,        // the reply is not "#OK"
+    NoPrompt = -3,       // the boot loader's "?" did not come
+    HandshakeSend = -5,  // "u" or "w" not sent
+    NoAt = -7,           // no "@" after "w"
+    MarkerSend = -8,     // a block marker 0x01 not sent
+    BlockFailed = -9,    // a block not sent or not acknowledged
+    EndSend = -10,       // the end marker 0x00 not sent
+    Cancelled = -11,     // stopped before the VQ was handed to its boot loader
+    TooLarge = -98,      // the file is larger than kFirmwareFileLimit
+    BadFile = -99,       // no such file, not a valid container, not hex text
+};
+// What the result means, in plain English (logs and vqtool).
+const char* ProgramResultText(ProgramResult result);
 
 inline constexpr long kFirmwareFileLimit = 64256;  // 0xFB00
 inline constexpr int kFirmwareBlockBytes = 128;
@@ -50,10 +55,11 @@ struct ProgrammingHooks {
 inline long FirmwareBlockCount(long fileSize) { return (fileSize + 255) / 256; }
 inline int FirmwareProgressMaximum(long fileSize) { return static_cast<int>(fileSize / 2 / 128); }
 
-// The checks of a firmware file that need no key, made before the link is opened: 0 and its
-// size for a regular file of at most kFirmwareFileLimit bytes; -99 when it does not open or is
-// no regular file (a FIFO, a device or a folder is never waited on), -98 when it is larger.
-int CheckFirmwareFile(const std::string& fileName, long& size);
+// The checks of a firmware file that need no key, made before the link is opened: Ok and its
+// size for a regular file of at most kFirmwareFileLimit bytes; BadFile (-99) when it does not open
+// or is no regular file (a FIFO, a device or a folder is never waited on), TooLarge (-98) when it
+// is larger.
+ProgramResult CheckFirmwareFile(const std::string& fileName, long& size);
 
 // Where the VQ is when the programming starts.
 enum class BootLoaderState {
@@ -65,19 +71,20 @@ enum class BootLoaderState {
 // The sending of a checked and decrypted firmware: `work` holds its hex text (at least fileSize
 // characters, "F" past the text); from `state` the boot loader brought to where it takes "w",
 // then the blocks, each taken only when the VQ answers it with "@", and the end marker.
-int SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
-                 const ProgrammingHooks& hooks, const std::stop_token& stop = {});
+ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
+                           const ProgrammingHooks& hooks, const std::stop_token& stop = {});
 
 // Checks and decrypts `fileName` before anything is sent, then brings the VQ's boot loader to
 // the point where it takes "w" (from `state`), and sends the firmware block by block. Every block
 // counts as taken only when the VQ answers it with "@". A stop requested through `stop` ends it
-// with kProgramCancelled until the VQ is handed over to its boot loader (before "#PG", or the
+// with ProgramResult::Cancelled until the VQ is handed over to its boot loader (before "#PG", or the
 // first byte to a boot loader that waits); from there on it runs to its end.
-int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
-                    const ProgrammingHooks& hooks = {}, std::stop_token stop = {});
+ProgramResult ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, BootLoaderState state,
+                              const ProgrammingHooks& hooks = {}, std::stop_token stop = {});
 // bootLoaderActive: the settings dialog found the boot loader waiting and answered it.
-inline int ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key, bool bootLoaderActive,
-                           const ProgrammingHooks& hooks = {}, std::stop_token stop = {}) {
+inline ProgramResult ProgramFirmware(Link& link, const std::string& fileName, const ContainerKey& key,
+                                     bool bootLoaderActive, const ProgrammingHooks& hooks = {},
+                                     std::stop_token stop = {}) {
     return ProgramFirmware(link, fileName, key,
                            bootLoaderActive ? BootLoaderState::Answered : BootLoaderState::NotEntered, hooks,
                            std::move(stop));
@@ -86,9 +93,9 @@ inline int ProgramFirmware(Link& link, const std::string& fileName, const Contai
 // Whether a programming that ended with `result` had the VQ leave its normal mode: it answered
 // "#OK", or it was in its boot loader already. Before that (-99, -98, -1, -2) nothing was sent
 // or the VQ refused, and it still runs its old firmware.
-inline bool ProgrammingLeftNormalMode(int result, bool bootLoaderActive) {
-    if (result == kProgramBadFile || result == kProgramTooLarge) return false;
-    return bootLoaderActive || (result != kProgramNoPgReply && result != kProgramPgNotOk);
+inline bool ProgrammingLeftNormalMode(ProgramResult result, bool bootLoaderActive) {
+    if (result == ProgramResult::BadFile || result == ProgramResult::TooLarge) return false;
+    return bootLoaderActive || (result != ProgramResult::NoPgReply && result != ProgramResult::PgNotOk);
 }
 
 }  // namespace vq

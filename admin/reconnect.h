@@ -14,9 +14,9 @@ inline constexpr int kRestartWaitMs = 30000;   // how long the VQ may take to co
 inline constexpr int kReconnectPauseMs = 1000;  // between two attempts
 
 // Closes the link, then opens `device` again, an attempt every kReconnectPauseMs, until a VQ
-// answers "#PV\r" or `waitMs` have passed (or a stop is requested). 0 and the 4 characters of
-// its version, else the last open result, or kQueryFailed when it connected but gave no version.
-int ReconnectAfterRestart(DeviceLink& link, const KnownDevice& device, std::string& version,
+// answers "#PV\r" or `waitMs` have passed (or a stop is requested). True and the 4 characters
+// of its version when it answered.
+bool ReconnectAfterRestart(DeviceLink& link, const KnownDevice& device, std::string& version,
                           int waitMs = kRestartWaitMs, std::stop_token stop = {});
 
 }  // namespace vq

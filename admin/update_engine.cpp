@@ -182,6 +182,23 @@ void SortNewestFirst(std::vector<std::string>& versions) {
                      [](const std::string& a, const std::string& b) { return CompareVersions(a, b) > 0; });
 }
 
+std::string UpdateResultText(const UpdateResult& result) {
+    const std::string code = ", code " + std::to_string(result.code) + ".";
+    switch (result.status) {
+        case UpdateStatus::Ok: return "done";
+        case UpdateStatus::Cancelled: return "cancelled";
+        case UpdateStatus::InternetWrong: return "the update server cannot be reached or refused the login";
+        case UpdateStatus::CertificateRefused: return "the update server's certificate was refused" + code;
+        case UpdateStatus::NoDirectory: return "the update directory was not found";
+        case UpdateStatus::NoNewVersion: return "no firmware file";
+        case UpdateStatus::ListingTooLarge: return "the server's listing is too large";
+        case UpdateStatus::Damaged:
+            return "the downloaded file is damaged (no container of this installation); it was not kept";
+        case UpdateStatus::DownloadFailed: return "the transfer failed" + code;
+    }
+    return "unknown update result";
+}
+
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result) {
     const std::u16string code = ToU16(std::to_string(result.code) + ".");
     switch (result.status) {

@@ -120,6 +120,10 @@ inline bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
+// What the result means, in plain English (logs and vqtool): the status in words, and the
+// libcurl code where the status carries one ("the transfer failed, code 28.").
+std::string UpdateResultText(const UpdateResult& result);
+
 // The text of the message box for a failed listing or download ("Form10_No_Download_Caption"
 // followed by the code and "."); empty for Ok and Cancelled.
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result);

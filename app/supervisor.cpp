@@ -3,14 +3,14 @@
 
 namespace vq {
 
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop) {
+OpenResult ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop) {
     LinkStopScope stopping(link, stop);
-    int result = kOpenNotFound;
+    OpenResult result = OpenResult::NotFound;
     for (const KnownDevice& device : devices) {
-        if (stop.stop_requested()) return kOpenCancelled;
+        if (stop.stop_requested()) return OpenResult::Cancelled;
         result = link.open(device);
-        if (result != kOpenOk && stop.stop_requested()) return kOpenCancelled;
-        if (result == kOpenOk) break;
+        if (result != OpenResult::Ok && stop.stop_requested()) return OpenResult::Cancelled;
+        if (result == OpenResult::Ok) break;
     }
     return result;
 }
@@ -66,21 +66,21 @@ void ConnectionSupervisor::showSteadyState() {
 }
 
 void ConnectionSupervisor::connectStep() {
-    int result;
+    OpenResult result;
     {
         FlagScope running(exchangeRunning_);
         result = host_.connectKnownDevice();
     }
-    if (result == kOpenOk) {
+    if (result == OpenResult::Ok) {
         values_.connected = 1;
         host_.clearConnectionLabel();
         host_.runDeviceSettings();
         host_.setTitle(kProgramTitle + text("Form1_Comited_to_Caption") + ToU16(host_.deviceName()));
     } else {
         values_.connected = 0;
-        if (result == kOpenCancelled) {
+        if (result == OpenResult::Cancelled) {
             // Stopped because the window closes: no box.
-        } else if (result == kOpenConnectFailed || result == kOpenNotFound) {
+        } else if (result == OpenResult::ConnectFailed || result == OpenResult::NotFound) {
             messages_.show(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
                            MessageIcon::Error);
         } else {
@@ -96,12 +96,12 @@ void ConnectionSupervisor::connectStep() {
 void ConnectionSupervisor::reconnectAfterProgramming() {
     const std::string before = values_.version;
     std::string after;
-    int result;
+    bool back;
     {
         FlagScope running(exchangeRunning_);
-        result = host_.reconnectAfterRestart(after);
+        back = host_.reconnectAfterRestart(after);
     }
-    if (result != 0) {
+    if (!back) {
         linkLost();
         return;
     }

@@ -18,17 +18,17 @@ namespace vq {
 
 inline constexpr char16_t kProgramTitle[] = u"VQ-SERVICE   ";
 
-// Tries the entries in list order and stops at the first that connects. 4 for an empty list,
-// else the result of the last attempt (0 when one connected); 5 when `stop` was requested
-// before an attempt or during a failed one.
-int ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop = {});
+// Tries the entries in list order and stops at the first that connects. NotFound for an empty
+// list, else the result of the last attempt (Ok when one connected); Cancelled when `stop` was
+// requested before an attempt or during a failed one.
+OpenResult ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& devices, std::stop_token stop = {});
 
 class SupervisorHost {
 public:
     virtual ~SupervisorHost() = default;
     // The connection attempt over the known VQs, run off the window thread while the window
-    // goes on; 0 when one connected, 5 when it was stopped.
-    virtual int connectKnownDevice() = 0;
+    // goes on; Ok when one connected, Cancelled when it was stopped.
+    virtual OpenResult connectKnownDevice() = 0;
     virtual std::string deviceName() = 0;
     virtual Link& linkToCheck() = 0;
     // The live preview reads the link: a link check would take its records for stray bytes.
@@ -45,10 +45,10 @@ public:
     virtual void startSupervisor() = 0;
     virtual void hidePreviewHint() = 0;
     // After a programming: the link opened again once the VQ has restarted, and its version read
-    // (admin/reconnect.h); 0 and the version, else the VQ did not come back.
-    virtual int reconnectAfterRestart(std::string& version) {
+    // (admin/reconnect.h); true and the version, false when the VQ did not come back.
+    virtual bool reconnectAfterRestart(std::string& version) {
         (void)version;
-        return kOpenNotFound;
+        return false;
     }
 };
 

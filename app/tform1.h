@@ -242,7 +242,7 @@ private:
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
     // SupervisorHost
-    int connectKnownDevice() override;
+    vq::OpenResult connectKnownDevice() override;
     std::string deviceName() override { return link.deviceName(); }
     vq::Link& linkToCheck() override { return link; }
     bool linkReadByPreview() const override;
@@ -254,7 +254,7 @@ private:
     void stopSupervisor() override;
     void startSupervisor() override;
     void hidePreviewHint() override;
-    int reconnectAfterRestart(std::string& version) override;
+    bool reconnectAfterRestart(std::string& version) override;
 
     // The devices window and Connect (tform1_devices.cpp).
     void createDeviceItems();

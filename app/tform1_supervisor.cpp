@@ -32,10 +32,10 @@ void TForm1::Timer1Timer() {
     if (first && supervisor_.firstTickDone()) offerDevicesWindow();
 }
 
-int TForm1::connectKnownDevice() {
+vq::OpenResult TForm1::connectKnownDevice() {
     // Up to minutes for a list of absent VQs: the window goes on meanwhile, and its close stops
     // the attempts.
-    int result = vq::kOpenNotFound;
+    vq::OpenResult result = vq::OpenResult::NotFound;
     vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
         const vq::KnownDeviceList known = vq::ReadKnownDevices();
         knownListEmpty_ = known.devices.empty();
@@ -46,18 +46,18 @@ int TForm1::connectKnownDevice() {
     return result;
 }
 
-int TForm1::reconnectAfterRestart(std::string& version) {
+bool TForm1::reconnectAfterRestart(std::string& version) {
     const std::string name = link.deviceName();
     const vq::KnownDeviceList known = vq::ReadKnownDevices();
     const auto entry = std::find_if(known.devices.begin(), known.devices.end(),
                                     [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
-    if (entry == known.devices.end()) return vq::kOpenNotFound;
+    if (entry == known.devices.end()) return false;
     const vq::KnownDevice device = *entry;
     Label1->setText(ToQString(text("Form1_Connection_Caption")));
-    int result = vq::kOpenNotFound;
-    vq::RunLinkSequence(supervisor_, [&] { result = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
+    bool back = false;
+    vq::RunLinkSequence(supervisor_, [&] { back = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
     Label1->clear();
-    return result;
+    return back;
 }
 
 void TForm1::runDeviceSettings() {

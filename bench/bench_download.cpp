@@ -45,7 +45,7 @@ bool RunOnce(int bandwidth, double& ratio, double& measured, double& ideal) {
     auto end = std::chrono::steady_clock::now();
     // The file must hold the VQ's slots byte for byte, in the VQ's order.
     int differing = 0;
-    if (out.errorCode == vq::kDownloadOk) {
+    if (out.errorCode == vq::DownloadError::None) {
         std::ifstream file(std::string(dir) + "/" + out.fileName, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         for (int i = 0; i < kResults; ++i) {
@@ -58,9 +58,9 @@ bool RunOnce(int bandwidth, double& ratio, double& measured, double& ideal) {
         if (bytes.size() != kResults * vq::kSlotSize) ++differing;
     }
     std::filesystem::remove_all(dir);
-    if (out.errorCode != vq::kDownloadOk || !out.lengthOk || out.count != kResults || differing != 0) {
-        std::fprintf(stderr, "download failed: error %d, count %d, %d slots not as the VQ holds them\n",
-                     out.errorCode, out.count, differing);
+    if (out.errorCode != vq::DownloadError::None || !out.lengthOk || out.count != kResults || differing != 0) {
+        std::fprintf(stderr, "download failed: %s, count %d, %d slots not as the VQ holds them\n",
+                     vq::DownloadErrorText(out.errorCode), out.count, differing);
         return false;
     }
     const double bytes = 5.0 + kResults * static_cast<double>(vq::kMemoryBlockSize);

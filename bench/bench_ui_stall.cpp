@@ -181,14 +181,14 @@ int main(int argc, char** argv) {
     vq::TForm5 window(form.adminContext(), form.link);
     double downloadSeconds = 0;
     const double downloadStallMs = LongestStallMs([&] { window.exec(); }, downloadSeconds);
-    const bool downloaded = window.errorCode == 0 && fs::exists(window.fileName) &&
+    const bool downloaded = window.errorCode == vq::DownloadError::None && fs::exists(window.fileName) &&
                             fs::file_size(window.fileName) == static_cast<std::uintmax_t>(kResults) * vq::kSlotSize;
 
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
     if (!connected || !downloaded) {
-        std::fprintf(stderr, "bench_ui_stall: %s failed (download error %d)\n",
-                     connected ? "the download" : "the connection", window.errorCode);
+        std::fprintf(stderr, "bench_ui_stall: %s failed (%s)\n",
+                     connected ? "the download" : "the connection", vq::DownloadErrorText(window.errorCode));
         return 2;
     }
     std::printf("ui stall during the connection (2 absent VQs, 1 answering %d ms late, settings read): "

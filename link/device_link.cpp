@@ -133,36 +133,48 @@ void DeviceLink::pause(int ms) {
     }
 }
 
-int DeviceLink::open(const KnownDevice& device) {
+const char* OpenResultText(OpenResult result) {
+    switch (result) {
+        case OpenResult::Ok: return "connected";
+        case OpenResult::StartupFailed: return "the link could not start";
+        case OpenResult::NoSocket: return "no socket or descriptor could be made";
+        case OpenResult::ConnectFailed: return "the connection failed";
+        case OpenResult::NotFound: return "no such device in the BlueZ list";
+        case OpenResult::Cancelled: return "the attempts were stopped";
+    }
+    return "it could not be opened";
+}
+
+OpenResult DeviceLink::open(const KnownDevice& device) {
     close();
     startupStatus_ = 0;
     deviceName_ = device.name.substr(0, kMaxDeviceName);
 
     int fd = -1;
     int error = 0;
-    int result;
+    OpenResult result;
     const std::string& endpoint = device.endpoint;
     if (endpoint.empty()) {
         searchResult_ = findDevice(deviceName_, deviceAddress_);
-        if (searchResult_ != 0) return kOpenNotFound;
+        if (searchResult_ != 0) return OpenResult::NotFound;
         result = OpenRfcomm(deviceAddress_, fd, error, stop_);
     } else if (endpoint.rfind("/dev/", 0) == 0) {
         result = OpenTty(endpoint, fd, error);
     } else if (endpoint.rfind("tcp:", 0) == 0) {
         result = OpenTcp(endpoint, fd, error, kTcpConnectWaitMs, stop_);
     } else {
-        result = kOpenConnectFailed;
+        result = OpenResult::ConnectFailed;
         error = EINVAL;
     }
-    if (result != kOpenOk) {
-        if (result == kOpenConnectFailed) lastConnectError_ = error;
+    if (result != OpenResult::Ok) {
+        if (result == OpenResult::ConnectFailed) lastConnectError_ = error;
         return result;
     }
     fd_ = fd;
     isSocket_ = IsSocket(fd_);
     if (!isSocket_) IgnoreSigpipe();
     SetNonBlocking(fd_);
-    return kOpenOk;
+    return OpenResult::Ok;
 }
 
 int DeviceLink::findDevice(const std::string& name, BluetoothAddress& address) {
@@ -252,7 +264,7 @@ void DeviceLink::discardInput() {
 }
 
 int DeviceLink::readAvailable(uint8_t* into, std::size_t capacity) {
-    if (fd_ < 0) return kExchangeSocketError;
+    if (fd_ < 0) return Failed(ExchangeFailure::SocketError);
     std::size_t got = 0;
     auto ended = [&](int result) { return got > 0 ? static_cast<int>(got) : result; };
     while (got < capacity) {
@@ -260,19 +272,19 @@ int DeviceLink::readAvailable(uint8_t* into, std::size_t capacity) {
         const int n = ::poll(&p, 1, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ended(kExchangeSocketError);
+            return ended(Failed(ExchangeFailure::SocketError));
         }
         if (n == 0) break;
-        if (p.revents & POLLNVAL) return ended(kExchangeSocketError);
-        if (!(p.revents & POLLIN)) return ended(kExchangeClosed);  // a hang-up or error, nothing to read
+        if (p.revents & POLLNVAL) return ended(Failed(ExchangeFailure::SocketError));
+        if (!(p.revents & POLLIN)) return ended(Failed(ExchangeFailure::Closed));  // a hang-up or error, nothing to read
         const ssize_t r = isSocket_ ? ::recv(fd_, into + got, capacity - got, MSG_DONTWAIT)
                                     : ::read(fd_, into + got, capacity - got);
-        if (r == 0) return ended(kExchangeClosed);
+        if (r == 0) return ended(Failed(ExchangeFailure::Closed));
         if (r < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            if (!isSocket_ && errno == EIO) return ended(kExchangeClosed);  // the TTY hung up
-            return ended(kExchangeSocketError);
+            if (!isSocket_ && errno == EIO) return ended(Failed(ExchangeFailure::Closed));  // the TTY hung up
+            return ended(Failed(ExchangeFailure::SocketError));
         }
         got += static_cast<std::size_t>(r);
     }
@@ -290,9 +302,9 @@ int DeviceLink::sendRequest(const uint8_t* request, std::size_t length, int time
         int ready = waitWithin(POLLOUT, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
-            return kExchangeSocketError;
+            return Failed(ExchangeFailure::SocketError);
         }
-        if (ready == 0) return kExchangeTimeout;
+        if (ready == 0) return Failed(ExchangeFailure::Timeout);
         ssize_t n = isSocket_ ? ::send(fd_, request + sent, length - sent, MSG_NOSIGNAL)
                               : ::write(fd_, request + sent, length - sent);
         if (n < 0) {
@@ -301,7 +313,7 @@ int DeviceLink::sendRequest(const uint8_t* request, std::size_t length, int time
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && !(ready & POLLOUT)) errno = EPIPE;
             else if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
             log("=CRItiCAL= | send() call failed. WSAGetLastError=[%d]\n", errno);
-            return kExchangeSocketError;
+            return Failed(ExchangeFailure::SocketError);
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -316,22 +328,22 @@ int DeviceLink::receiveReply(uint8_t* reply, std::size_t length, int timeoutMs) 
         int ready = waitWithin(POLLIN, deadline, timeoutMs);
         if (ready < 0) {
             log("=CRItiCAL= | select() call failed. WSAGetLastError=[%d]\n", errno);
-            return kExchangeSocketError;
+            return Failed(ExchangeFailure::SocketError);
         }
-        if (ready == 0) return kExchangeTimeout;
+        if (ready == 0) return Failed(ExchangeFailure::Timeout);
         ssize_t n = isSocket_ ? ::recv(fd_, reply + received, length - received, 0)
                               : ::read(fd_, reply + received, length - received);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 if (ready & POLLIN) continue;
-                return kExchangeClosed;  // a hang-up with nothing left to read
+                return Failed(ExchangeFailure::Closed);  // a hang-up with nothing left to read
             }
-            if (!isSocket_ && errno == EIO) return kExchangeClosed;  // the TTY hung up
+            if (!isSocket_ && errno == EIO) return Failed(ExchangeFailure::Closed);  // the TTY hung up
             log("=CRItiCAL= | recv() call failed. WSAGetLastError=[%d]\n", errno);
-            return kExchangeSocketError;
+            return Failed(ExchangeFailure::SocketError);
         }
-        if (n == 0) return kExchangeClosed;
+        if (n == 0) return Failed(ExchangeFailure::Closed);
         received += static_cast<std::size_t>(n);
     }
     return 0;
@@ -365,7 +377,7 @@ int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint
     if (requestLength > 0 && request[0] == '?') return 1;
     if (prefixLength == 0) return 0;
     if (replyLength < prefixLength || std::memcmp(reply, prefix, prefixLength) != 0)
-        return kExchangeWrongPrefix;
+        return Failed(ExchangeFailure::WrongPrefix);
     return static_cast<int>(replyLength);
 }
 

@@ -12,18 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "base/result_code.h"
 #include "link/known_devices.h"
 #include "link/link.h"
 
 namespace vq {
 
 // open() results.
-inline constexpr int kOpenOk = 0;
-inline constexpr int kOpenStartupFailed = 1;
-inline constexpr int kOpenNoSocket = 2;
-inline constexpr int kOpenConnectFailed = 3;
-inline constexpr int kOpenNotFound = 4;
-inline constexpr int kOpenCancelled = 5;  // the attempts were stopped (the window closing)
+enum class OpenResult : int {
+    Ok = 0,
+    StartupFailed = 1,
+    NoSocket = 2,
+    ConnectFailed = 3,
+    NotFound = 4,
+    Cancelled = 5,  // the attempts were stopped (the window closing)
+};
+// What the result means, in plain English (the link log and vqtool).
+const char* OpenResultText(OpenResult result);
 
 struct BluetoothAddress {
     std::array<uint8_t, 6> bytes{};  // as BlueZ prints it, most significant first
@@ -54,11 +59,12 @@ public:
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
 
-    // Finds and connects the VQ of `device`; 0..4. A plain name is searched among the Bluetooth
-    // devices BlueZ knows (4 when absent) and reached over RFCOMM; a TTY or TCP endpoint is
+    // Finds and connects the VQ of `device`. A plain name is searched among the Bluetooth
+    // devices BlueZ knows (NotFound when absent) and reached over RFCOMM; a TTY or TCP endpoint is
     // opened directly. Any endpoint that cannot be reached, a TTY that cannot be opened
-    // included, gives 3 with its errno as the last connect error. 1 is never returned here.
-    int open(const KnownDevice& device);
+    // included, gives ConnectFailed with its errno as the last connect error. StartupFailed is
+    // never returned here.
+    OpenResult open(const KnownDevice& device);
     // 0 and the address when a device of that name (any letter case) is known, else 1.
     int findDevice(const std::string& name, BluetoothAddress& address);
     // A negative timeoutMs counts as 0 (only poll).

@@ -4,15 +4,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
+#include <string>
 #include <utility>
+
+#include "base/result_code.h"
 
 namespace vq {
 
-// Exchange results.
-inline constexpr int kExchangeSocketError = -2;
-inline constexpr int kExchangeTimeout = -3;
-inline constexpr int kExchangeWrongPrefix = -4;
-inline constexpr int kExchangeClosed = -5;
+// How an exchange fails. An exchange returns a byte count, 1 or 0 when it succeeds, else one of
+// these numbers: `Failed` gives the result for a failure, and a result compares with a failure
+// by its number (`r == ExchangeFailure::Timeout`).
+enum class ExchangeFailure : int {
+    SocketError = -2,  // the wait, the send or the receive reported an error (logged)
+    Timeout = -3,      // a wait timed out, or the exchange's overall deadline passed
+    WrongPrefix = -4,  // the reply came whole but does not begin with the prefix
+    Closed = -5,       // the VQ closed the connection while the reply was expected
+};
+constexpr int Failed(ExchangeFailure failure) { return CodeNumber(failure); }
+constexpr bool operator==(int result, ExchangeFailure failure) { return result == CodeNumber(failure); }
+// What an exchange result means, in plain English (logs and vqtool): its failure, or what it
+// received.
+std::string ExchangeResultText(int result);
 
 inline constexpr std::size_t kReplyBufferSize = 11004;
 
@@ -44,7 +56,7 @@ public:
         std::size_t got = 0;
         while (got < capacity) {
             const int r = exchange(nullptr, 0, into + got, 1, nullptr, 0, 0);
-            if (r < 0) return got > 0 || r == kExchangeTimeout ? static_cast<int>(got) : r;
+            if (r < 0) return got > 0 || r == ExchangeFailure::Timeout ? static_cast<int>(got) : r;
             ++got;
         }
         return static_cast<int>(got);

@@ -10,21 +10,21 @@
 
 namespace vq {
 
-// Each returns kOpenOk with a connected, non-blocking descriptor in `fd`, or kOpenNoSocket /
-// kOpenConnectFailed with the errno in `error` (no descriptor is left open on failure).
+// Each returns Ok with a connected, non-blocking descriptor in `fd`, or NoSocket /
+// ConnectFailed with the errno in `error` (no descriptor is left open on failure).
 
 // The RFCOMM channel is found by an SDP search for the service class 0x0003. The search and the
 // connect each end within their wait (ETIMEDOUT, a failed connection, when the device does not
 // answer: switched off or out of range).
 inline constexpr int kSdpSearchWaitMs = 10000;
 inline constexpr int kRfcommConnectWaitMs = 10000;
-int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop = {});
+OpenResult OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop = {});
 // "/dev/..." in raw mode, held exclusively.
-int OpenTty(const std::string& path, int& fd, int& error);
+OpenResult OpenTty(const std::string& path, int& fd, int& error);
 // "tcp:HOST:PORT". A host that does not answer within `connectWaitMs` (a dropped handshake
 // would otherwise hold the caller for minutes) is a failed connection with ETIMEDOUT.
 inline constexpr int kTcpConnectWaitMs = 5000;
-int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs,
+OpenResult OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs = kTcpConnectWaitMs,
             std::stop_token stop = {});
 
 // Connects the non-blocking socket `s`, waiting at most `waitMs` for the handshake. Returns 0

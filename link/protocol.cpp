@@ -43,11 +43,11 @@ int QueryDevice(Link& link, std::string_view command, std::size_t n, ReplyRule r
 }
 
 int WriteDevice(Link& link, std::string_view command) {
-    int r = kExchangeTimeout;
+    int r = Failed(ExchangeFailure::Timeout);
     for (int tries = 0; tries < kWriteDeviceMaxTries; ++tries) {
         r = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kWriteWaitMs);
         link.pause(kWritePauseMs);
-        if (r != kExchangeTimeout && r != kExchangeWrongPrefix) return r;
+        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) return r;
     }
     return r;
 }
@@ -65,14 +65,14 @@ bool LinkCheck::CheckLink(Link& link) {
     uint8_t byte = 0;
     int timeouts = 0;
     int strays = 0;
-    int r = kExchangeTimeout;
+    int r = Failed(ExchangeFailure::Timeout);
     for (;;) {
         r = link.exchange(nullptr, 0, &byte, 1, &kAnswer, 1, kCheckReadWaitMs);
-        if (r == kExchangeTimeout) {
+        if (r == ExchangeFailure::Timeout) {
             if (++timeouts >= kCheckMaxTimeouts) break;
             continue;
         }
-        if (r == kExchangeWrongPrefix) {
+        if (r == ExchangeFailure::WrongPrefix) {
             // A stray byte is skipped; a flood of them counts as a failed check.
             if (++strays >= kCheckLinkMaxStrayBytes || Clock::now() >= deadline) break;
             continue;

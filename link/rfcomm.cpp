@@ -141,13 +141,13 @@ int FindRfcommChannel(const bdaddr_t& target, int waitMs) {
 
 }  // namespace
 
-int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop) {
+OpenResult OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_token stop) {
     fd = -1;
     bdaddr_t target = ToBdaddr(address);
     int s = ::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM);
     if (s < 0) {
         error = errno;
-        return kOpenNoSocket;
+        return OpenResult::NoSocket;
     }
     // A failed service discovery means the device cannot be reached: a failed connection.
     errno = 0;
@@ -155,7 +155,7 @@ int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_t
     if (channel == 0) {
         error = errno;
         ::close(s);
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     struct sockaddr_rc remote {};
     remote.rc_family = AF_BLUETOOTH;
@@ -166,10 +166,10 @@ int OpenRfcomm(const BluetoothAddress& address, int& fd, int& error, std::stop_t
     if (failure != 0) {
         error = failure;
         ::close(s);
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     fd = s;
-    return kOpenOk;
+    return OpenResult::Ok;
 }
 
 }  // namespace vq

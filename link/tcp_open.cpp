@@ -57,12 +57,12 @@ int ConnectWithin(int s, const struct sockaddr* address, socklen_t length, int w
     }
 }
 
-int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs, std::stop_token stop) {
+OpenResult OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs, std::stop_token stop) {
     fd = -1;
     std::string host, port;
     if (!SplitTcpEndpoint(endpoint, host, port)) {
         error = EINVAL;
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     struct addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -71,14 +71,14 @@ int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs,
     struct addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
         error = EHOSTUNREACH;
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
-    int result = kOpenNoSocket;
+    OpenResult result = OpenResult::NoSocket;
     error = 0;
     for (struct addrinfo* a = found; a != nullptr; a = a->ai_next) {
         int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0) {
-            if (result == kOpenNoSocket) error = errno;
+            if (result == OpenResult::NoSocket) error = errno;
             continue;
         }
         const int failure = ConnectWithin(s, a->ai_addr, a->ai_addrlen, connectWaitMs, stop);
@@ -86,11 +86,11 @@ int OpenTcp(const std::string& endpoint, int& fd, int& error, int connectWaitMs,
             int one = 1;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             fd = s;
-            result = kOpenOk;
+            result = OpenResult::Ok;
             break;
         }
         error = failure;
-        result = kOpenConnectFailed;
+        result = OpenResult::ConnectFailed;
         ::close(s);
     }
     ::freeaddrinfo(found);

@@ -11,14 +11,14 @@
 
 namespace vq {
 
-int OpenTty(const std::string& path, int& fd, int& error) {
+OpenResult OpenTty(const std::string& path, int& fd, int& error) {
     // Every failure here, opening included, counts as a failed connection: the device is named
     // but cannot be reached.
     fd = -1;
     int t = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (t < 0) {
         error = errno;
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     struct termios mode {};
     // TIOCEXCL keeps out other programs (a privileged one may pass it); the lock keeps out a
@@ -27,7 +27,7 @@ int OpenTty(const std::string& path, int& fd, int& error) {
         ::tcgetattr(t, &mode) != 0) {
         error = errno;
         ::close(t);
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     ::cfmakeraw(&mode);
     mode.c_cflag |= CLOCAL | CREAD;
@@ -36,10 +36,10 @@ int OpenTty(const std::string& path, int& fd, int& error) {
     if (::tcsetattr(t, TCSANOW, &mode) != 0) {
         error = errno;
         ::close(t);
-        return kOpenConnectFailed;
+        return OpenResult::ConnectFailed;
     }
     fd = t;
-    return kOpenOk;
+    return OpenResult::Ok;
 }
 
 }  // namespace vq

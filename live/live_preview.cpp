@@ -70,7 +70,7 @@ void LivePreview::readerTick() {
     if (resultStored_) return;
 
     const int got = link_.readAvailable(pending_ + pendingLength_, kLivePendingBytes - pendingLength_);
-    if (got == kExchangeClosed) return linkClosed();
+    if (got == ExchangeFailure::Closed) return linkClosed();
     if (got < 0) {
         if (++failedReads_ >= kLiveSampleReads) halt(kLiveReadError3);
         return;

@@ -6,6 +6,7 @@
 #include "admin/device_settings.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 
 namespace vq::tool {
 
@@ -24,26 +25,25 @@ const CommandHelp kAutoOffHelp = {
     "auto-off VQ-1234 5",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-int AdminFailure(const char* command, int code);                 // cmd_settings.cpp
-
 int AutoOff(const Args& args) {
     const bool oneDigit = args.size() == 2 && args[1].size() == 1 && args[1][0] >= '1' && args[1][0] <= '9';
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || !oneDigit)
-        return BadArguments("auto-off", "NAME and MINUTES (1 to 9) expected");
-    const int minutes = args[1][0] - '0';
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("auto-off", args, oneDigit, "NAME and MINUTES (1 to 9) expected", link))
+        return failed;
+    const int minutes = args[1][0] - '0';
     SettingsValues values;
-    if (const int code = ReadAutoOff(link, values); code != 0) return AdminFailure("auto-off", code);
+    if (const SettingsError code = ReadAutoOff(link, values); code != SettingsError::None)
+        return AdminFailure("auto-off", code);
     values.autoOffMinutes = minutes;
-    if (const int code = WriteAutoOff(link, values); code != 0) return AdminFailure("auto-off", code);
+    if (const SettingsError code = WriteAutoOff(link, values); code != SettingsError::None)
+        return AdminFailure("auto-off", code);
     link.pause(kApplySettlePauseMs);
-    if (const int code = ReadAutoOff(link, values); code != 0) return AdminFailure("auto-off", code);
+    if (const SettingsError code = ReadAutoOff(link, values); code != SettingsError::None)
+        return AdminFailure("auto-off", code);
     std::printf("auto-off minutes: %d\n", values.autoOffMinutes);
     if (values.autoOffMinutes != minutes) {
         std::fprintf(stderr, "vqtool auto-off: the VQ keeps %d minutes\n", values.autoOffMinutes);
-        return AdminFailure("auto-off", kSettingsApplyFailed);
+        return AdminFailure("auto-off", SettingsError::ApplyFailed);
     }
     return kExitOk;
 }

@@ -5,6 +5,8 @@
 #include "admin/device_settings.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -23,23 +25,22 @@ const CommandHelp kClockHelp = {
     "clock VQ-1234 --set-from-pc",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-int AdminFailure(const char* command, int code);                 // cmd_settings.cpp
-
-int Clock(const Args& args) {
-    if (args.size() != 2 || args[0].empty() || args[0][0] == '-' || args[1] != "--set-from-pc")
-        return BadArguments("clock", "NAME and --set-from-pc expected");
+int Clock(const Args& given) {
+    Args args = given;
+    const bool fromPc = TakeFlag(args, "--set-from-pc");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed =
+            StartDeviceCommand("clock", args, fromPc && args.size() == 1, "NAME and --set-from-pc expected", link))
+        return failed;
     SettingsValues values;
-    const int code = SetClockFromPc(link, values);
-    if (code != kSettingsClockReadBackFailed) std::printf("clock: %s\n", ClockText(values.clock).c_str());
-    if (code == kSettingsClockNotTaken) {
+    const SettingsError code = SetClockFromPc(link, values);
+    if (code != SettingsError::ClockReadBackFailed) std::printf("clock: %s\n", ClockText(values.clock).c_str());
+    if (code == SettingsError::ClockNotTaken) {
         std::fprintf(stderr, "vqtool clock: the VQ did not take the time sent: its clock shows %s\n",
                      ClockText(values.clock).c_str());
         return kExitFailed;
     }
-    return code == 0 ? kExitOk : AdminFailure("clock", code);
+    return code == SettingsError::None ? kExitOk : AdminFailure("clock", code);
 }
 
 }  // namespace vq::tool

@@ -6,6 +6,8 @@
 #include "admin/delete_memory.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
+#include "tools/tool_options.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
@@ -34,25 +36,13 @@ bool AskYesNo(const std::string& question) {
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-
-int Delete(const Args& args) {
-    std::string name;
-    bool yes = false;
-    for (const std::string& a : args) {
-        if (a == "--yes") {
-            yes = true;
-        } else if (!a.empty() && a[0] == '-') {
-            return BadArguments("delete", "unknown option '" + a + "'");
-        } else if (name.empty()) {
-            name = a;
-        } else {
-            return BadArguments("delete", "one NAME expected");
-        }
-    }
-    if (name.empty()) return BadArguments("delete", "no NAME given");
+int Delete(const Args& given) {
+    Args args = given;
+    const bool yes = TakeFlag(args, "--yes");
     DeviceLink link;
-    if (!OpenNamedDevice(name, link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("delete", args, args.size() == 1, "one NAME expected", link))
+        return failed;
+    const std::string& name = args[0];
     int stored = 0;
     DeleteOutcome out = DeleteMemory(link, stored, [&] {
         return yes || AskYesNo("Delete every result stored in '" + Printable(name) + "'?");
@@ -61,11 +51,9 @@ int Delete(const Args& args) {
         std::fprintf(stderr, "vqtool delete: nothing deleted\n");
         return kExitDeclined;
     }
-    if (out.commError != 0) {
-        std::fprintf(stderr, "vqtool delete: %s (communication error %d)\n",
-                     out.commError == 1 ? "the emptying \"#MW0000\" could not be sent"
-                                        : "the count was not read back (none, or above 62)",
-                     out.commError);
+    if (out.commError != DeleteError::None) {
+        std::fprintf(stderr, "vqtool delete: %s (communication error %d)\n", DeleteErrorText(out.commError),
+                     CodeNumber(out.commError));
         return kExitFailed;
     }
     if (out.deletionFailed) {

@@ -7,6 +7,7 @@
 #include "admin/download.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
@@ -26,37 +27,26 @@ const CommandHelp kDownloadHelp = {
     "download VQ-1234",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-
 int Download(const Args& args) {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("download", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("download", args, args.size() == 1, "one NAME expected", link))
+        return failed;
     int stored = 0;
     DownloadOutcome out = RunDownload(link, link.deviceName(), ".", stored,
                                       [](int done, int total) { PrintProgress("block", done, total); });
-    if (out.errorCode != kDownloadOk) {
+    if (out.errorCode != DownloadError::None) {
         if (out.blocksWritten > 0 && out.blocksWritten < out.count && isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
-        switch (out.errorCode) {
-            case kDownloadCountFailed:
-                std::fprintf(stderr,
-                             "vqtool download: the VQ's count of results was not read (none, or above 62), "
-                             "or the dump was not requested (communication error 1)\n");
-                break;
-            case kDownloadBlockFailed:
-                std::fprintf(stderr, "vqtool download: block %d of %d did not come whole (communication error 2)\n",
-                             out.blocksWritten + 1, out.count);
-                break;
-            default:
-                std::fprintf(stderr, "vqtool download: the set file could not be written\n");
-                break;
-        }
+        const int code = CodeNumber(out.errorCode);
+        if (out.errorCode == DownloadError::BlockFailed)
+            std::fprintf(stderr, "vqtool download: block %d of %d: %s (communication error %d)\n", out.blocksWritten + 1,
+                         out.count, DownloadErrorText(out.errorCode), code);
+        else
+            std::fprintf(stderr, "vqtool download: %s (communication error %d)\n", DownloadErrorText(out.errorCode), code);
         if (!out.fileName.empty()) {
             std::fprintf(stderr, "vqtool download: '%s' keeps %d result(s)\n", out.fileName.c_str(),
                          out.blocksWritten);
         }
-        return out.errorCode == kDownloadCountFailed || out.errorCode == kDownloadBlockFailed ? kExitFailed
-                                                                                              : kExitFileError;
+        return out.errorCode == DownloadError::FileFailed ? kExitFileError : kExitFailed;
     }
     if (out.noMeasurements) {
         std::fprintf(stderr, "vqtool download: the VQ holds no measurements\n");

@@ -20,6 +20,7 @@
 #include "admin/update_engine.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/json_output.h"
 #include "tools/tool_options.h"
 #include "tools/printable.h"
@@ -63,55 +64,23 @@ const CommandHelp kFirmwareHelp = {
     "firmware program VQ-1234 4.80.efeed",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-
 namespace {
 
 int Usage(const std::string& why) { return BadArguments("firmware", why); }
 
-const char* ResultText(int result) {
-    switch (result) {
-        case kProgramOk: return "programmed";
-        case kProgramBadFile: return "the file does not open, is not a valid container or not hexadecimal text";
-        case kProgramTooLarge: return "the file is larger than 64256 bytes";
-        case kProgramNoPgReply: return "\"#PG\" got no reply";
-        case kProgramPgNotOk: return "the reply to \"#PG\" is not \"#OK\"";
-        case kProgramNoPrompt: return "the boot loader's \"?\" did not come within 5 s";
-        case kProgramHandshakeSend: return "\"u\" or \"w\" not sent";
-        case kProgramNoAt: return "no \"@\" after \"w\"";
-        case kProgramMarkerSend: return "a block marker not sent";
-        case kProgramBlockFailed: return "a block not sent or not acknowledged";
-        case kProgramEndSend: return "the end marker not sent";
-        default: return "unknown";
-    }
-}
-
 int UpdateExit(const UpdateResult& result) {
+    if (result.status != UpdateStatus::Ok)
+        std::fprintf(stderr, "vqtool firmware: %s\n", UpdateResultText(result).c_str());
     switch (result.status) {
         case UpdateStatus::Ok: return kExitOk;
         case UpdateStatus::Cancelled:
-        case UpdateStatus::InternetWrong:
-            std::fprintf(stderr, "vqtool firmware: the update server cannot be reached or refused the login\n");
-            return kExitUnreachable;
-        case UpdateStatus::CertificateRefused:
-            std::fprintf(stderr, "vqtool firmware: the update server's certificate was refused, code %d.\n", result.code);
-            return kExitFailed;
+        case UpdateStatus::InternetWrong: return kExitUnreachable;
         case UpdateStatus::ListingTooLarge:
-            std::fprintf(stderr, "vqtool firmware: the server's listing is too large\n");
-            return kExitBadData;
-        case UpdateStatus::Damaged:
-            std::fprintf(stderr, "vqtool firmware: the downloaded file is damaged (no container of this installation); "
-                                 "it was not kept\n");
-            return kExitBadData;
+        case UpdateStatus::Damaged: return kExitBadData;
+        case UpdateStatus::CertificateRefused:
         case UpdateStatus::NoDirectory:
-            std::fprintf(stderr, "vqtool firmware: the update directory was not found\n");
-            return kExitFailed;
         case UpdateStatus::NoNewVersion:
-            std::fprintf(stderr, "vqtool firmware: no firmware file\n");
-            return kExitFailed;
-        case UpdateStatus::DownloadFailed:
-            std::fprintf(stderr, "vqtool firmware: the transfer failed, code %d.\n", result.code);
-            return kExitFailed;
+        case UpdateStatus::DownloadFailed: return kExitFailed;
     }
     return kExitFailed;
 }
@@ -143,7 +112,7 @@ int Program(const Args& args) {
         else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option '" + args[i] + "'");
         else plain.push_back(args[i]);
     }
-    if (plain.size() != 2) return Usage("program wants NAME and FILE");
+    if (plain.size() != 2 || !IsDeviceName(plain[0])) return Usage("program wants NAME and FILE");
     const std::optional<ContainerKey> key = ReadContainerKey(keyFile);
     if (!key) {
         std::fprintf(stderr, "vqtool firmware: '%s' is not a key file of 32 hexadecimal digits\n", keyFile.c_str());
@@ -153,17 +122,17 @@ int Program(const Args& args) {
         std::fprintf(stderr, "vqtool firmware: cannot read '%s'\n", Printable(plain[1]).c_str());
         return file;
     }
-    auto exitOf = [&](int result) -> int {
-        if (result == kProgramOk) return kExitOk;
-        if (result == kProgramBadFile) return UnreadableOrBad(plain[1]);
-        if (result == kProgramTooLarge) return kExitBadData;
+    auto exitOf = [&](ProgramResult result) -> int {
+        if (result == ProgramResult::Ok) return kExitOk;
+        if (result == ProgramResult::BadFile) return UnreadableOrBad(plain[1]);
+        if (result == ProgramResult::TooLarge) return kExitBadData;
         return kExitFailed;
     };
     // The file's checks first: one that cannot be programmed is neither asked about nor opens the
     // link.
     long size = 0;
-    if (const int checked = CheckFirmwareFile(plain[1], size); checked != kProgramOk) {
-        std::printf("result %d (%s)\n", checked, ResultText(checked));
+    if (const ProgramResult checked = CheckFirmwareFile(plain[1], size); checked != ProgramResult::Ok) {
+        std::printf("result %d (%s)\n", CodeNumber(checked), ProgramResultText(checked));
         return exitOf(checked);
     }
     if (!yes && !AskYesNo("Program the VQ '" + Printable(plain[0]) + "' with '" + Printable(plain[1]) +
@@ -172,16 +141,16 @@ int Program(const Args& args) {
         return kExitDeclined;
     }
     DeviceLink link;
-    if (!OpenNamedDevice(plain[0], link)) return kExitUnreachable;
+    if (const int failed = OpenDevice(plain[0], link)) return failed;
     long total = 0, done = 0;
     ProgrammingHooks hooks;
     hooks.progressMaximum = [&](int, long blocks) { total = blocks; };
     hooks.progressStep = [&] { std::fprintf(stderr, "\rblock %ld/%ld", ++done, total); };
     // A VQ left in its boot loader prompts with "?" until it is answered with "u".
-    const int result = ProgramFirmware(link, plain[1], *key,
-                                       bootLoader ? BootLoaderState::Prompting : BootLoaderState::NotEntered, hooks);
+    const ProgramResult result = ProgramFirmware(link, plain[1], *key,
+                                                 bootLoader ? BootLoaderState::Prompting : BootLoaderState::NotEntered, hooks);
     if (done > 0) std::fputc('\n', stderr);
-    std::printf("result %d (%s)\n", result, ResultText(result));
+    std::printf("result %d (%s)\n", CodeNumber(result), ProgramResultText(result));
     return exitOf(result);
 }
 

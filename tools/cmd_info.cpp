@@ -1,16 +1,15 @@
 // vqtool info: reads the VQ's version, stored count, switch-off time, printer word, clock and
-// printer address. Also holds the opening of a named VQ that info, download and delete share.
+// printer address.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "admin/device_settings.h"
 #include "link/device_link.h"
 #include "link/encodings.h"
-#include "link/known_devices.h"
 #include "link/protocol.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/json_output.h"
 #include "tools/printable.h"
 
@@ -33,50 +32,15 @@ const CommandHelp kInfoHelp = {
 
 namespace {
 
-const char* OpenResultText(int result) {
-    switch (result) {
-        case kOpenStartupFailed: return "the link could not start";
-        case kOpenNoSocket: return "no socket or descriptor could be made";
-        case kOpenConnectFailed: return "the connection failed";
-        case kOpenNotFound: return "no such device in the BlueZ list";
-        default: return "it could not be opened";
-    }
-}
-
 constexpr int kParseRepeats = 10;  // queries of "#PO\r" / "#TO\r" until their fields convert
 
 }  // namespace
 
-// NAME is an endpoint (tcp:HOST:PORT, /dev/...) or looked up in ./vq_devices (exactly, then in
-// any letter case); a name that is not listed is searched over Bluetooth. Prints the failure and
-// returns false when the link is not open.
-bool OpenNamedDevice(const std::string& name, DeviceLink& link) {
-    KnownDeviceList list = ReadKnownDevices();
-    // The refused lines say why, as the window's log does: a line the user meant may be among them.
-    for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());
-    const KnownDevice device = DeviceForArgument(name, list);
-    int result = link.open(device);
-    if (result != kOpenOk) {
-        // What failed in words first, then the codes.
-        std::string why = OpenResultText(result);
-        if (result == kOpenConnectFailed && link.lastConnectError() != 0) {
-            why += std::string(": ") + std::strerror(link.lastConnectError()) + " (connect error " +
-                   std::to_string(link.lastConnectError()) + ")";
-        }
-        std::fprintf(stderr, "vqtool: %s%s%s: %s (open result %d)\n", Printable(device.name).c_str(),
-                     device.endpoint.empty() ? "" : " at ", Printable(device.endpoint).c_str(), why.c_str(), result);
-        if (result == kOpenNotFound && list.devices.empty()) std::fprintf(stderr, "vqtool: %s\n", kNoVqKnownYet);
-        return false;
-    }
-    return true;
-}
-
 int Info(const Args& given) {
     Args args = given;
     const bool json = TakeJsonFlag(args);
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("info", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("info", args, args.size() == 1, "one NAME expected", link)) return failed;
     const uint8_t* reply = link.replyBuffer();
     auto failed = [](const char* what) {
         std::fprintf(stderr, "vqtool info: no reply to %s\n", what);

@@ -3,7 +3,6 @@
 #include <QPdfWriter>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,81 +42,24 @@ const CommandHelp kPdfHelp = {
     "pdf 'VQ-1234 (  1).meas' report.pdf --charts --results --rate",
 };
 
-namespace {
-
-struct Options {
-    std::string setPath;
-    std::string outPath;
+int Pdf(const Args& args) {
+    SetOutputOptions options;
     PrintOptions print;
     bool rate = false;
-    std::string only;
-    std::string language = "english";
-    std::string languagesDir;
-};
-
-int usageError(const std::string& why) { return BadArguments("pdf", why); }
-
-// Returns 0 when parsed, else the exit status.
-int parseOptions(const Args& args, Options& options) {
-    int positional = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--charts") {
-            options.print.charts = true;
-        } else if (a == "--results") {
-            options.print.results = true;
-        } else if (a == "--rate") {
-            options.rate = true;
-        } else if (a == "--only" || a == "--language" || a == "--languages") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usageError(a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--only") {
-                options.print.onlyMarked = true;
-                options.only = value;
-            } else {
-                (a == "--language" ? options.language : options.languagesDir) = value;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option '" + a + "'");
-        } else if (positional == 0) {
-            options.setPath = a;
-            ++positional;
-        } else if (positional == 1) {
-            options.outPath = a;
-            ++positional;
-        } else {
-            return usageError("only SET and OUT.pdf may be given");
-        }
-    }
-    if (positional < 2) return usageError(positional == 0 ? "no SET given" : "no OUT.pdf given");
-    return 0;
-}
-
-}  // namespace
-
-int Pdf(const Args& args) {
-    Options options;
-    if (int status = parseOptions(args, options); status != 0) return status;
-
-    std::error_code ec;
-    if (std::filesystem::equivalent(options.setPath, options.outPath, ec)) {
-        return BadArguments("pdf", "OUT.pdf would replace the set file itself");
-    }
+    if (const int status = ParseSetOutputOptions(
+            "pdf", args, options, {{"--charts", &print.charts}, {"--results", &print.results}, {"--rate", &rate}});
+        status != 0)
+        return status;
+    print.onlyMarked = options.onlyMarked;
     CaptionTable captions;
-    if (!LoadToolLanguage(options.language, options.languagesDir, captions, "pdf")) return kExitFileError;
-    std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
-    if (!set) {
-        std::fprintf(stderr, "vqtool pdf: cannot read the set file '%s'\n", options.setPath.c_str());
-        return kExitFileError;
-    }
-    if (options.print.onlyMarked && !MarkListed(options.only, *set, "pdf")) return kExitUsage;
-    const WorkingValues wv = WorkingValuesOfFolder();
-    RateSet(*set, wv);
+    std::optional<MeasurementSet> set;
+    WorkingValues wv;
+    if (const int status = LoadSetForOutput("pdf", options, captions, set, wv); status != 0) return status;
 
     StartOffscreenGui();
 
     PrintCharts charts(*set, LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont(), QSize(kChartWidth, kChartHeight));
-    const PageContent content{*set, options.print, options.rate, wv, captions,
+    const PageContent content{*set, print, rate, wv, captions,
                               [&charts](int i) { return charts.draw(i); }};
 
     int pages = 0;

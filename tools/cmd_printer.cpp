@@ -7,6 +7,7 @@
 #include "admin/device_settings.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 
 namespace vq::tool {
 
@@ -26,29 +27,25 @@ const CommandHelp kPrinterHelp = {
     "printer VQ-1234 00A0C6112233",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-int AdminFailure(const char* command, int code);                 // cmd_settings.cpp
-
 int Printer(const Args& args) {
-    std::string address;
-    bool valid = (args.size() == 1 || args.size() == 2) && !args[0].empty() && args[0][0] != '-';
-    if (valid && args.size() == 2) {
-        address = PrinterAddressFromText(args[1]);
-        valid = !address.empty();
-    }
-    if (!valid)
-        return BadArguments("printer", "NAME and, to set it, an ADDRESS of 12 hexadecimal digits or 00:1A:7D:DA:71:13");
+    const std::string address = args.size() == 2 ? PrinterAddressFromText(args[1]) : std::string();
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("printer", args, args.size() == 1 || !address.empty(),
+                                              "NAME and, to set it, an ADDRESS of 12 hexadecimal digits or "
+                                              "00:1A:7D:DA:71:13",
+                                              link))
+        return failed;
     SettingsValues values;
     if (!address.empty()) {
         const int r = WritePrinterAddress(link, address);
         if (r < 0) {
-            std::fprintf(stderr, "vqtool printer: \"#PMW\" not sent (exchange result %d)\n", r);
+            std::fprintf(stderr, "vqtool printer: \"#PMW\" not sent: %s (exchange result %d)\n",
+                         ExchangeResultText(r).c_str(), r);
             return kExitFailed;
         }
     }
-    if (const int code = ReadPrinterAddress(link, values); code != 0) return AdminFailure("printer", code);
+    if (const SettingsError code = ReadPrinterAddress(link, values); code != SettingsError::None)
+        return AdminFailure("printer", code);
     std::printf("printer address: %s\n", values.printerAddress.c_str());
     if (!address.empty() && values.printerAddress != address) {
         std::fprintf(stderr, "vqtool printer: the VQ keeps %s\n", values.printerAddress.c_str());

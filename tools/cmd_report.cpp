@@ -2,7 +2,6 @@
 #include <QDate>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -45,72 +44,27 @@ const CommandHelp kReportHelp = {
     "report 'VQ-1 (  3).meas' obora.pdf --charts --info obora.report",
 };
 
-namespace {
-
-struct Options {
-    std::string setPath, outPath, infoPath, only;
-    bool charts = false, onlyMarked = false;
-    std::string language = "english", languagesDir;
-};
-
-int UsageError(const std::string& why) { return BadArguments("report", why); }
-
-// 0 when parsed, else the exit status.
-int ParseOptions(const Args& args, Options& o) {
-    int positional = 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--charts") {
-            o.charts = true;
-        } else if (a == "--only" || a == "--info" || a == "--language" || a == "--languages") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
-            const std::string& value = args[++i];
-            if (a == "--only") {
-                o.onlyMarked = true;
-                o.only = value;
-            } else {
-                (a == "--info" ? o.infoPath : a == "--language" ? o.language : o.languagesDir) = value;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError("unknown option '" + a + "'");
-        } else if (positional < 2) {
-            (positional++ == 0 ? o.setPath : o.outPath) = a;
-        } else {
-            return UsageError("only SET and OUT.pdf may be given");
-        }
-    }
-    if (positional < 2) return UsageError(positional == 0 ? "no SET given" : "no OUT.pdf given");
-    return 0;
-}
-
-}  // namespace
-
 int Report(const Args& args) {
-    Options o;
-    if (int status = ParseOptions(args, o); status != 0) return status;
-    std::error_code ec;
-    if (std::filesystem::equivalent(o.setPath, o.outPath, ec)) return UsageError("OUT.pdf would replace the set file itself");
-
+    SetOutputOptions o;
+    bool charts = false;
+    std::string infoFile;
+    if (const int status = ParseSetOutputOptions("report", args, o, {{"--charts", &charts}}, {{"--info", &infoFile}});
+        status != 0)
+        return status;
     CaptionTable captions;
-    if (!LoadToolLanguage(o.language, o.languagesDir, captions, "report")) return kExitFileError;
-    std::optional<MeasurementSet> set = ReadSetFile(o.setPath);
-    if (!set) {
-        std::fprintf(stderr, "vqtool report: cannot read the set file '%s'\n", o.setPath.c_str());
-        return kExitFileError;
-    }
-    if (o.onlyMarked && !MarkListed(o.only, *set, "report")) return kExitUsage;
-    const WorkingValues wv = WorkingValuesOfFolder();
-    RateSet(*set, wv);
+    std::optional<MeasurementSet> set;
+    WorkingValues wv;
+    if (const int status = LoadSetForOutput("report", o, captions, set, wv); status != 0) return status;
 
     // The fields: --info, else the set's own file (a bad one is reported and left blank).
     ReportInfo info;
-    const std::string infoPath = o.infoPath.empty() ? ReportInfoPath(o.setPath) : o.infoPath;
+    const std::string infoPath = infoFile.empty() ? ReportInfoPath(o.setPath) : infoFile;
     const ReportInfoRead read = ReadReportInfo(infoPath, info);
-    if (read != ReportInfoRead::Read && !(read == ReportInfoRead::Missing && o.infoPath.empty())) {
+    if (read != ReportInfoRead::Read && !(read == ReportInfoRead::Missing && infoFile.empty())) {
         const std::string why = read == ReportInfoRead::Missing ? std::string("no such file")
                                                                  : ToUtf8(ReportCaption(captions, ReportInfoMessageKey(read)));
         std::fprintf(stderr, "vqtool report: %s %s\n", why.c_str(), infoPath.c_str());
-        if (!o.infoPath.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? kExitBadData : kExitFileError;
+        if (!infoFile.empty()) return read == ReportInfoRead::NotText || read == ReportInfoRead::TooLarge ? kExitBadData : kExitFileError;
     }
     ReportInfo kept;
     if (ReadReportInfo(kTechnicianFile, kept, ReportFields::Technician) == ReportInfoRead::Read) {
@@ -121,7 +75,7 @@ int Report(const Args& args) {
 
     StartOffscreenGui();
     const QDate today = QDate::currentDate();
-    const ReportContent content{*set, o.onlyMarked, o.charts, wv, captions, info, {today.year(), today.month(), today.day()}};
+    const ReportContent content{*set, o.onlyMarked, charts, wv, captions, info, {today.year(), today.month(), today.day()}};
     const ReportChartStyle style{LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont()};
     int pages = 0;
     const PdfAResult result =

@@ -1,6 +1,6 @@
 // vqtool settings: the settings dialog's read sequence from the command line: version, clock,
-// stored count, switch-off time and printer address. Also holds what the administration
-// commands share: the failure line with the dialog's error code, and boxes written to stderr.
+// stored count, switch-off time and printer address. Also holds the boxes of the engines written
+// to stderr, which several commands use.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "lang/caption_table.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/json_output.h"
 #include "tools/printable.h"
 
@@ -30,31 +31,6 @@ const CommandHelp kSettingsHelp = {
     "settings VQ-1234",
 };
 
-bool OpenNamedDevice(const std::string& name, DeviceLink& link);  // cmd_info.cpp
-
-namespace {
-
-const char* StepOf(int code) {
-    switch (code) {
-        case kSettingsCountFailed: return "#MQ";
-        case kSettingsAutoOffFailed: return "#PO";
-        case kSettingsClockFailed: return "#TO";
-        case kSettingsApplyFailed: return "#PW";
-        case kSettingsClockWriteFailed: return "#TW";
-        case kSettingsClockReadBackFailed: return "#TO read back";
-        case kSettingsPrinterFailed: return "#PM";
-        case kSettingsVersionFailed: return "#PV";
-        default: return "?";
-    }
-}
-
-}  // namespace
-
-int AdminFailure(const char* command, int code) {
-    std::fprintf(stderr, "vqtool %s: communication error %d (%s)\n", command, code, StepOf(code));
-    return kExitFailed;
-}
-
 void StderrMessages::show(std::u16string_view text, std::u16string_view, MessageIcon) {
     std::fprintf(stderr, "%s%s\n", prefix_.c_str(), ToUtf8(text).c_str());
 }
@@ -62,9 +38,9 @@ void StderrMessages::show(std::u16string_view text, std::u16string_view, Message
 int Settings(const Args& given) {
     Args args = given;
     const bool json = TakeJsonFlag(args);
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return BadArguments("settings", "one NAME expected");
     DeviceLink link;
-    if (!OpenNamedDevice(args[0], link)) return kExitUnreachable;
+    if (const int failed = StartDeviceCommand("settings", args, args.size() == 1, "one NAME expected", link))
+        return failed;
     SettingsValues values;
     StderrMessages boxes;
     const SettingsRead read = ReadDeviceSettings(link, values, boxes, /*answerBootLoader=*/false);
@@ -79,8 +55,9 @@ int Settings(const Args& given) {
             std::printf("stored measurements: %s %s\n", CountText(values.storedCount).c_str(), MaxCountText().c_str());
         if (read.autoOffRead) std::printf("auto-off minutes:    %d\n", values.autoOffMinutes);
     }
-    if (read.errorCode != 0) return AdminFailure("settings", read.errorCode);
-    if (const int code = ReadPrinterAddress(link, values); code != 0) return AdminFailure("settings", code);
+    if (read.errorCode != SettingsError::None) return AdminFailure("settings", read.errorCode);
+    if (const SettingsError code = ReadPrinterAddress(link, values); code != SettingsError::None)
+        return AdminFailure("settings", code);
     if (json) {
         JsonObject out;
         out.text("version", Printable(values.version)).text("clock", IsoClock(values.clock.data()));

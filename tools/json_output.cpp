@@ -1,8 +1,9 @@
 // The JSON output of vqtool.
 #include "tools/json_output.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -83,11 +84,6 @@ std::string IsoClock(const uint8_t f[7]) {
     return text;
 }
 
-bool TakeJsonFlag(std::vector<std::string>& args) {
-    const auto at = std::find(args.begin(), args.end(), "--json");
-    if (at == args.end()) return false;
-    args.erase(at);
-    return true;
-}
+bool TakeJsonFlag(std::vector<std::string>& args) { return TakeFlag(args, "--json"); }
 
 }  // namespace vq::tool

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "container/container.h"
 #include "lang/work_folder.h"
+#include "tools/exit_codes.h"
 
 namespace vq::tool {
 
@@ -79,6 +81,13 @@ bool EnterToolWorkFolder(const std::string& requested) {
     return true;
 }
 
+bool TakeFlag(std::vector<std::string>& args, const char* flag) {
+    const auto at = std::find(args.begin(), args.end(), flag);
+    if (at == args.end()) return false;
+    args.erase(at);
+    return true;
+}
+
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command) {
     std::size_t from = 0;
     while (true) {
@@ -101,6 +110,55 @@ bool MarkListed(const std::string& list, MeasurementSet& set, const char* comman
         if (comma == std::string::npos) return true;
         from = comma + 1;
     }
+}
+
+int ParseSetOutputOptions(const char* command, const std::vector<std::string>& args, SetOutputOptions& options,
+                          std::initializer_list<SwitchOption> switches, std::initializer_list<ValuedOption> valued) {
+    int positional = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto isSwitch = std::find_if(switches.begin(), switches.end(), [&](const SwitchOption& s) { return a == s.name; });
+        const auto isValued = std::find_if(valued.begin(), valued.end(), [&](const ValuedOption& v) { return a == v.name; });
+        if (isSwitch != switches.end()) {
+            *isSwitch->given = true;
+        } else if (isValued != valued.end() || a == "--only" || a == "--language" || a == "--languages") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments(command, a + " needs a value");
+            const std::string& value = args[++i];
+            if (isValued != valued.end()) {
+                *isValued->value = value;
+            } else if (a == "--only") {
+                options.onlyMarked = true;
+                options.only = value;
+            } else {
+                (a == "--language" ? options.language : options.languagesDir) = value;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return BadArguments(command, "unknown option '" + a + "'");
+        } else if (positional < 2) {
+            (positional++ == 0 ? options.setPath : options.outPath) = a;
+        } else {
+            return BadArguments(command, "only SET and OUT.pdf may be given");
+        }
+    }
+    if (positional < 2) return BadArguments(command, positional == 0 ? "no SET given" : "no OUT.pdf given");
+    return 0;
+}
+
+int LoadSetForOutput(const char* command, const SetOutputOptions& options, CaptionTable& captions,
+                     std::optional<MeasurementSet>& set, WorkingValues& wv) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.setPath, options.outPath, ec))
+        return BadArguments(command, "OUT.pdf would replace the set file itself");
+    if (!LoadToolLanguage(options.language, options.languagesDir, captions, command)) return kExitFileError;
+    set = ReadSetFile(options.setPath);
+    if (!set) {
+        std::fprintf(stderr, "vqtool %s: cannot read the set file '%s'\n", command, options.setPath.c_str());
+        return kExitFileError;
+    }
+    if (options.onlyMarked && !MarkListed(options.only, *set, command)) return kExitUsage;
+    wv = WorkingValuesOfFolder();
+    RateSet(*set, wv);
+    return 0;
 }
 
 WorkingValues WorkingValuesOfFolder() {

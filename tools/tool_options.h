@@ -1,7 +1,10 @@
 // Options that several vqtool commands share: the language file and a list of results.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QFont>
 
@@ -26,9 +29,38 @@ std::string ResourcePath(const std::string& relative);
 // does not hold the working files yet. False, with a message, when that fails.
 bool EnterToolWorkFolder(const std::string& requested);
 
+// Whether `flag` is among the arguments; it is taken out of them.
+bool TakeFlag(std::vector<std::string>& args, const char* flag);
+
 // Marks the results listed in "I,J,..." (numbered from 1, as the results table numbers them);
 // false, with a message, on a bad list.
 bool MarkListed(const std::string& list, MeasurementSet& set, const char* command);
+
+// The arguments of the commands that write a set's pages (pdf, report): SET and OUT.pdf, --only,
+// --language and --languages, besides each command's own switches and valued options.
+struct SetOutputOptions {
+    std::string setPath, outPath;
+    bool onlyMarked = false;
+    std::string only;  // "I,J,..." of --only
+    std::string language = "english", languagesDir;
+};
+struct SwitchOption {
+    const char* name;  // "--charts"
+    bool* given;
+};
+struct ValuedOption {
+    const char* name;  // "--info"
+    std::string* value;
+};
+// 0 when parsed, else the exit status (kExitUsage, said with BadArguments).
+int ParseSetOutputOptions(const char* command, const std::vector<std::string>& args, SetOutputOptions& options,
+                          std::initializer_list<SwitchOption> switches, std::initializer_list<ValuedOption> valued = {});
+
+// What both then do: OUT.pdf must not name SET; the language file loaded, the set read, the
+// results of --only marked, and the set rated against the folder's working values. 0 when done,
+// else the exit status, said.
+int LoadSetForOutput(const char* command, const SetOutputOptions& options, CaptionTable& captions,
+                     std::optional<MeasurementSet>& set, WorkingValues& wv);
 
 // The working values of "kryteria" in the current folder when there is one; the defaults
 // otherwise, without writing the file.

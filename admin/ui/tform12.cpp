@@ -124,7 +124,7 @@ void TForm12::Button1Click() {
     Button2->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
-    const int errorBefore = settings_.ErrorCode;
+    const SettingsError errorBefore = settings_.ErrorCode;
     settings_.ReadPrinterAddress();
     const bool readBack = settings_.ErrorCode == errorBefore;
     busy_ = false;

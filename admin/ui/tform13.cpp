@@ -46,7 +46,7 @@ void TForm13::showEvent(QShowEvent* event) {
 void TForm13::FormActivate() {
     setWindowTitle(ToQString(LookupCaption(context_.captions, "Form13_VQ_Programming_Caption")));
     Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
-    errorCode_ = 0;
+    errorCode_ = ProgramResult::Ok;
     Timer1->start();
 }
 
@@ -85,17 +85,19 @@ void TForm13::Timer1Timer() {
     {
         FlagScope busy(busy_);
         RunLinkSequence(context_.gate, [&](std::stop_token stop) {
-            errorCode_ = key ? ProgramFirmware(context_.link, fileName, *key, waiting, hooks, stop) : kProgramBadFile;
+            errorCode_ = key ? ProgramFirmware(context_.link, fileName, *key, waiting, hooks, stop) : ProgramResult::BadFile;
         }, cancel_.get_token());
     }
-    if (errorCode_ == kProgramCancelled) {
+    if (errorCode_ == ProgramResult::Cancelled) {
         // Stopped before the hand-over: the VQ runs its old firmware, nothing to report.
         context_.device.ProgrammingResult = 0;
         accept();
         return;
     }
     context_.device.ProgrammingResult = 1;
-    if (errorCode_ != 0) {
+    if (errorCode_ != ProgramResult::Ok) {
+        context_.link.log("!ERROR! | programming: %s (result %d)\n", ProgramResultText(errorCode_),
+                          CodeNumber(errorCode_));
         context_.prompts.show(CommErrorText(context_.captions, errorCode_),
                               LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         // A VQ that never left its firmware is still there: nothing is pending for the

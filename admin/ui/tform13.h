@@ -7,6 +7,7 @@
 #include <atomic>
 #include <stop_token>
 
+#include "admin/firmware_programming.h"
 #include "admin/ui/admin_context.h"
 #include "ui_common/first_show.h"
 
@@ -21,7 +22,7 @@ class TForm13 : public QDialog {
 public:
     TForm13(const AdminContext& context, bool bootLoaderActive, QWidget* parent = nullptr);
 
-    int errorCode() const { return errorCode_; }
+    ProgramResult errorCode() const { return errorCode_; }
 
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* Button1 = nullptr;  // Cancel
@@ -42,7 +43,7 @@ protected:
 private:
     AdminContext context_;
     bool bootLoaderActive_;
-    int errorCode_ = 0;
+    ProgramResult errorCode_ = ProgramResult::Ok;
     vq::FirstShow firstShow_;
     bool ticked_ = false;
     bool busy_ = false;

@@ -147,7 +147,7 @@ void TForm3::runChildWindow(const std::function<void()>& open) {
 }
 
 void TForm3::FormActivate() {
-    ErrorCode = 0;
+    ErrorCode = SettingsError::None;
     Ready = 0;
     // A result left from an earlier programming belongs to that one, not to this dialog.
     context_.device.ProgrammingResult = 0;
@@ -220,7 +220,7 @@ void TForm3::ReadDeviceSettings() {
         return;
     }
     showReadValues(read);
-    if (read.errorCode != 0) {
+    if (read.errorCode != SettingsError::None) {
         ErrorCode = read.errorCode;
         return;
     }
@@ -263,10 +263,12 @@ void TForm3::Timer1Timer() {
     if (BootLoaderActive == 1) return;
     // A tick inside a running sequence of this dialog waits for the next one.
     if (busy_) return;
-    if (ErrorCode != 0) {
+    if (ErrorCode != SettingsError::None) {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
         Timer1->stop();
+        context_.link.log("!ERROR! | settings: %s (communication error %d)\n", SettingsErrorText(ErrorCode),
+                          CodeNumber(ErrorCode));
         context_.prompts.show(CommErrorText(context_.captions, ErrorCode),
                               LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         close();
@@ -281,7 +283,7 @@ void TForm3::Timer1Timer() {
             alive = context_.linkCheck.CheckLink(link_);
         });
         Ready = 1;
-        if (ran && !alive) ErrorCode = kSettingsLinkLost;
+        if (ran && !alive) ErrorCode = SettingsError::LinkLost;
     }
 }
 
@@ -296,18 +298,18 @@ void TForm3::Button1Click() {
     Ready = 0;
     Label2->clear();
     Label2->repaint();
-    int result = 0;
+    SettingsError result = SettingsError::None;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = SetClockFromPc(link_, values); })) {
         Ready = 1;
         return;
     }
     // A VQ that shows another time than the one sent did not take it: its own message, and the
     // dialog stays, with the clock the VQ shows.
-    if (result != 0 && result != kSettingsClockNotTaken) ErrorCode = result;
-    if (result == kSettingsClockReadBackFailed) return;
+    if (result != SettingsError::None && result != SettingsError::ClockNotTaken) ErrorCode = result;
+    if (result == SettingsError::ClockReadBackFailed) return;
     Label2->setText(QString::fromStdString(ClockText(context_.device.clock)));
     Label2->adjustSize();
-    if (result == kSettingsClockNotTaken)
+    if (result == SettingsError::ClockNotTaken)
         context_.prompts.show(LookupCaption(context_.captions, "Form3_Clock_Not_Taken_Caption"),
                               LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
     Ready = 1;
@@ -322,12 +324,12 @@ void TForm3::Button4Click() {
         return;
     }
     context_.device.autoOffMinutes = ComboBox1->currentText().toInt();
-    int result = 0;
+    SettingsError result = SettingsError::None;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = WriteAutoOff(link_, values); })) {
         Ready = wasReady;
         return;
     }
-    if (result != 0) {
+    if (result != SettingsError::None) {
         ErrorCode = result;
         return;
     }
@@ -343,7 +345,7 @@ void TForm3::Button4Click() {
         Ready = wasReady;
         return;
     }
-    if (result != 0) {
+    if (result != SettingsError::None) {
         ErrorCode = result;
         return;
     }
@@ -354,7 +356,7 @@ void TForm3::Button4Click() {
 
 void TForm3::Button5Click() {
     Ready = 0;
-    int result = 0;
+    SettingsError result = SettingsError::None;
     const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
         result = RestoreSettings(link_, values, static_cast<int32_t>(SavedAutoOff), static_cast<int32_t>(SavedCount));
     });
@@ -362,7 +364,7 @@ void TForm3::Button5Click() {
         Ready = 1;
         return;
     }
-    if (result != 0) {
+    if (result != SettingsError::None) {
         ErrorCode = result;
         return;
     }
@@ -406,7 +408,7 @@ void TForm3::Button9Click() {
     QCursor* before = QApplication::overrideCursor();
     ReadPrinterAddress();
     // The window would only show an address that was not read; the timer reports error 15.
-    if (ErrorCode == kSettingsPrinterFailed) return;
+    if (ErrorCode == SettingsError::PrinterFailed) return;
     runChildWindow(openPrinterWindow);
     while (QApplication::overrideCursor() != nullptr && QApplication::overrideCursor() != before)
         QApplication::restoreOverrideCursor();
@@ -415,12 +417,12 @@ void TForm3::Button9Click() {
 void TForm3::ReadPrinterAddress() {
     const uint8_t wasReady = Ready;
     Ready = 0;
-    int result = 0;
+    SettingsError result = SettingsError::None;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = vq::ReadPrinterAddress(link_, values); })) {
         Ready = wasReady;
         return;
     }
-    if (result != 0) {
+    if (result != SettingsError::None) {
         ErrorCode = result;
         return;
     }

@@ -28,7 +28,7 @@ public:
     TForm3(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
     // Fields of the dialog.
-    int32_t ErrorCode = 0;
+    SettingsError ErrorCode = SettingsError::None;
     uint8_t Ready = 0;
     uint32_t SavedCount = 0;
     uint32_t SavedAutoOff = 0;

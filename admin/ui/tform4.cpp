@@ -170,6 +170,7 @@ bool TForm4::ListUpdates() {
         return false;
     }
     if (result.status != UpdateStatus::Ok) {
+        context_.link.log("!ERROR! | update listing: %s\n", UpdateResultText(result).c_str());
         message(UpdateMessage(context_.captions, result));
     } else {
         // Newest first; the VQ's own version marked.
@@ -249,6 +250,7 @@ void TForm4::Button1Click() {
             install = true;
         }
     } else if (result.status != UpdateStatus::Cancelled) {
+        context_.link.log("!ERROR! | update download: %s\n", UpdateResultText(result).c_str());
         message(UpdateMessage(context_.captions, result));
     }
 

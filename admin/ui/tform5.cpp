@@ -47,7 +47,7 @@ void TForm5::FormActivate() {
     setWindowTitle(ToQString(LookupCaption(context_.captions, "Form5_Send_To_Pc_Caption")));
     Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
     Tag = 0;
-    errorCode = 0;
+    errorCode = DownloadError::None;
     Timer1->start();
 
     QProgressBar* bar = ProgressBar1;
@@ -78,7 +78,7 @@ void TForm5::FormActivate() {
         ProgressBar1->setValue(out.blocksWritten);
     }
     // An error, the set file's own included, is reported by the timer as a communication error.
-    if (out.errorCode != kDownloadOk) {
+    if (out.errorCode != DownloadError::None) {
         errorCode = out.errorCode;
         return;
     }
@@ -89,8 +89,10 @@ void TForm5::FormActivate() {
 
 void TForm5::Timer1Timer() {
     if (busy_) return;
-    if (errorCode != 0) {
+    if (errorCode != DownloadError::None) {
         Timer1->stop();
+        context_.link.log("!ERROR! | download: %s (communication error %d)\n", DownloadErrorText(errorCode),
+                          CodeNumber(errorCode));
         context_.prompts.show(CommErrorText(context_.captions, errorCode),
                               LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
         close();

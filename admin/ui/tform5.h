@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 
+#include "admin/download.h"
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
 #include "ui_common/first_show.h"
@@ -23,9 +24,9 @@ class TForm5 : public QDialog {
 public:
     TForm5(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
-    int32_t errorCode = 0;  // 1 count or dump request, 2 a block, 3 the set file
-    int Tag = 0;            // done: the download has finished
-    std::string fileName;   // the set file written, empty when none
+    DownloadError errorCode = DownloadError::None;
+    int Tag = 0;           // done: the download has finished
+    std::string fileName;  // the set file written, empty when none
 
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* Button1 = nullptr;  // Cancel: stops the download, keeping the results received whole

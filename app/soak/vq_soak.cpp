@@ -86,7 +86,7 @@ private:
             }
         } else if (auto* settings = qobject_cast<vq::TForm3*>(modal)) {
             if (settings->Ready != 1) return;
-            if (settings->ErrorCode != 0) {
+            if (settings->ErrorCode != vq::SettingsError::None) {
                 ++failures;  // the dialog reports it and closes itself
                 return;
             }
@@ -95,7 +95,7 @@ private:
                 // "Ustaw wg PC", the clock read back.
                 QTimer::singleShot(0, settings, [this, settings] {
                     settings->Button1Click();
-                    if (settings->ErrorCode == 0) ++clockSet;
+                    if (settings->ErrorCode == vq::SettingsError::None) ++clockSet;
                 });
             } else if (fullSettings && step_ == 1) {
                 step_ = 2;
@@ -224,24 +224,25 @@ int main(int argc, char** argv) {
     while (clock.elapsed() < endMs && form->link.isOpen()) {
         // The memory count back (the slots stay in the VQ), then the download as the download
         // window runs it, then the window's delete command.
-        int restored = 0, downloadError = 0;
+        int restored = 0;
+        vq::DownloadError downloadError = vq::DownloadError::None;
         vq::RunLinkSequence(form->supervisor(), [&] {
             restored = vq::WriteDevice(form->link, vq::ComposeMemoryCountWrite(12));
             form->link.pause(500);
             const vq::DownloadOutcome out =
                 vq::RunDownload(form->link, form->link.deviceName(), ".", form->device.storedCount);
             downloadError = out.errorCode;
-            if (out.errorCode == vq::kDownloadOk && out.lengthOk) ++downloads;
+            if (out.errorCode == vq::DownloadError::None && out.lengthOk) ++downloads;
             if (!out.fileName.empty()) std::remove(out.fileName.c_str());
         });
         // The menu items that need stored results follow the count, as after the window's download.
         form->skasuj1->setEnabled(form->device.storedCount != 0);
         form->skasuj1->trigger();
         ++rounds;
-        if (restored != 0 || downloadError != 0 || form->device.storedCount != 0) {
+        if (restored != 0 || downloadError != vq::DownloadError::None || form->device.storedCount != 0) {
             ++failures;
-            std::fprintf(stderr, "vq-soak: round %d: count write %d, download error %d, count after delete %d\n",
-                         rounds, restored, downloadError, form->device.storedCount);
+            std::fprintf(stderr, "vq-soak: round %d: count write %d, download: %s, count after delete %d\n", rounds,
+                         restored, vq::DownloadErrorText(downloadError), form->device.storedCount);
         }
 
         // The settings dialog from its menu item: read, clock, update server, closed.

@@ -15,6 +15,7 @@
 #include "link/protocol.h"
 #include "sim/simulator.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/unpaused_link.h"
 
 namespace vq {
@@ -41,7 +42,7 @@ struct RecordedMessages : Messages {
 // A link whose probe finds no boot loader; the replies follow in order.
 ScriptedLink ProbedLink(std::initializer_list<const char*> replies) {
     ScriptedLink link;
-    link.fail(kExchangeTimeout);
+    link.fail(ExchangeFailure::Timeout);
     for (const char* r : replies) link.reply(r);
     return link;
 }
@@ -51,7 +52,7 @@ TEST(ReadDeviceSettings, ReadsEveryValueInTheDialogsOrder) {
     SettingsValues values;
     RecordedMessages boxes;
     SettingsRead read = ReadDeviceSettings(link, values, boxes);
-    EXPECT_EQ(read.errorCode, 0);
+    EXPECT_EQ(read.errorCode, SettingsError::None);
     EXPECT_FALSE(read.bootLoader);
     EXPECT_TRUE(read.clockRead);
     EXPECT_EQ(link.events.front(), "read 1 1000");  // the probe: nothing sent, 1 s for a "?"
@@ -71,14 +72,14 @@ TEST(ReadDeviceSettings, ReadsEveryValueInTheDialogsOrder) {
 TEST(ReadDeviceSettings, AFailedStepEndsTheSequenceWithItsCode) {
     struct Case {
         int answered;  // replies given before every later read times out
-        int code;
-    } cases[] = {{0, kSettingsVersionFailed}, {1, kSettingsCountFailed}, {2, kSettingsAutoOffFailed},
-                 {3, kSettingsClockFailed}};
+        SettingsError code;
+    } cases[] = {{0, SettingsError::VersionFailed}, {1, SettingsError::CountFailed}, {2, SettingsError::AutoOffFailed},
+                 {3, SettingsError::ClockFailed}};
     const char* replies[] = {"#4.73", "#0005", "#0003FFFF"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(CodeNumber(c.code));
         ScriptedLink link;
-        link.fail(kExchangeTimeout);
+        link.fail(ExchangeFailure::Timeout);
         for (int i = 0; i < c.answered; ++i) link.reply(replies[i]);
         SettingsValues values;
         values.storedCount = 40;
@@ -101,7 +102,7 @@ TEST(ReadDeviceSettings, RepliesThatNeverConvertAreAskedABoundedNumberOfTimes) {
         ScriptedLink link = ProbedLink({"#4.73", "#0001", "#0005zzzz", "#00050000", "#30451205030322"});
         SettingsValues values;
         RecordedMessages boxes;
-        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
+        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, SettingsError::None);
         EXPECT_EQ(values.autoOffMinutes, 5);
         EXPECT_TRUE(boxes.texts.empty());
     }
@@ -110,7 +111,7 @@ TEST(ReadDeviceSettings, RepliesThatNeverConvertAreAskedABoundedNumberOfTimes) {
         for (int i = 0; i < 10; ++i) link.reply("#00zz0000");
         SettingsValues values;
         RecordedMessages boxes;
-        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, kSettingsAutoOffFailed);
+        EXPECT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, SettingsError::AutoOffFailed);
         EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "#PO\r"), kSettingsParseTries);
     }
     {
@@ -120,7 +121,7 @@ TEST(ReadDeviceSettings, RepliesThatNeverConvertAreAskedABoundedNumberOfTimes) {
         SettingsValues values;
         RecordedMessages boxes;
         SettingsRead read = ReadDeviceSettings(link, values, boxes);
-        EXPECT_EQ(read.errorCode, kSettingsClockFailed);
+        EXPECT_EQ(read.errorCode, SettingsError::ClockFailed);
         EXPECT_FALSE(read.clockRead);
         EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "#TO\r"), kSettingsParseTries);
         ASSERT_EQ(boxes.texts.size(), static_cast<std::size_t>(kSettingsParseTries));
@@ -141,7 +142,7 @@ TEST(ReadDeviceSettings, ABootLoaderPromptIsAnsweredAndNothingElseIsSent) {
     // Another byte is no boot loader: the reads go on.
     ScriptedLink other = ProbedLink({});
     other.reads.front() = {"x", 0, false, {}};
-    other.reads.front().result = kExchangeWrongPrefix;
+    other.reads.front().result = Failed(ExchangeFailure::WrongPrefix);
     EXPECT_FALSE(ReadDeviceSettings(other, values, boxes).bootLoader);
     EXPECT_EQ(other.sent.front(), "#PV\r");
 }
@@ -152,27 +153,27 @@ TEST(SettingsWrites, ApplyCancelAndTheClockCommands) {
     values.printerWord = 0x1234;
     values.storedCount = 0;
     ScriptedLink link;
-    EXPECT_EQ(WriteAutoOff(link, values), 0);
-    EXPECT_EQ(RestoreSettings(link, values, 3, 12), 0);
+    EXPECT_EQ(WriteAutoOff(link, values), SettingsError::None);
+    EXPECT_EQ(RestoreSettings(link, values, 3, 12), SettingsError::None);
     EXPECT_EQ(values.autoOffMinutes, 3);
     EXPECT_EQ(link.sent, (std::vector<std::string>{"#PW00071234\r", "#PW00031234\r", "#MW000C\r"}));
     // The count unchanged: no "#MW".
     ScriptedLink same;
-    EXPECT_EQ(RestoreSettings(same, values, 3, 12), 0);
+    EXPECT_EQ(RestoreSettings(same, values, 3, 12), SettingsError::None);
     EXPECT_EQ(same.sent.size(), 1u);
     // Writes that never get through give the step's code.
     ScriptedLink dead;
-    dead.defaultSend = kExchangeClosed;
-    EXPECT_EQ(WriteAutoOff(dead, values), kSettingsApplyFailed);
-    EXPECT_EQ(RestoreSettings(dead, values, 3, 12), kSettingsCancelAutoOffFailed);
+    dead.defaultSend = Failed(ExchangeFailure::Closed);
+    EXPECT_EQ(WriteAutoOff(dead, values), SettingsError::ApplyFailed);
+    EXPECT_EQ(RestoreSettings(dead, values, 3, 12), SettingsError::CancelAutoOffFailed);
     ScriptedLink half;
     half.sendResult(0);
-    half.defaultSend = kExchangeSocketError;
+    half.defaultSend = Failed(ExchangeFailure::SocketError);
     values.storedCount = 0;
-    EXPECT_EQ(RestoreSettings(half, values, 3, 12), kSettingsCancelCountFailed);
+    EXPECT_EQ(RestoreSettings(half, values, 3, 12), SettingsError::CancelCountFailed);
     ScriptedLink slow;
-    slow.defaultSend = kExchangeTimeout;
-    EXPECT_EQ(SetDeviceClock(slow, std::tm{}), kSettingsClockWriteFailed);
+    slow.defaultSend = Failed(ExchangeFailure::Timeout);
+    EXPECT_EQ(SetDeviceClock(slow, std::tm{}), SettingsError::ClockWriteFailed);
     EXPECT_EQ(slow.sent.size(), static_cast<std::size_t>(kWriteDeviceMaxTries));
 }
 
@@ -187,7 +188,7 @@ TEST(SettingsWrites, TheWeekdaySlotIsTheIsoWeekday) {
     for (auto [wday, slot] : {std::pair{0, 7}, {1, 1}, {6, 6}}) {
         t.tm_wday = wday;
         ScriptedLink link;
-        EXPECT_EQ(SetDeviceClock(link, t), 0);
+        EXPECT_EQ(SetDeviceClock(link, t), SettingsError::None);
         EXPECT_EQ(link.sent.at(0), "#TW09051420" + std::string("0") + std::to_string(slot) + "1226\r");
     }
 }
@@ -195,7 +196,7 @@ TEST(SettingsWrites, TheWeekdaySlotIsTheIsoWeekday) {
 TEST(SettingsWrites, ClockReadBackTriesSevenTimesThenFails) {
     ScriptedLink link;  // every read times out
     SettingsValues values;
-    EXPECT_EQ(ReadClockBack(link, values), kSettingsClockReadBackFailed);
+    EXPECT_EQ(ReadClockBack(link, values), SettingsError::ClockReadBackFailed);
     EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(kClockReadBackTries));
     // Each try first drops whatever is waiting, such as a late reply to the clock write.
     EXPECT_EQ(link.events[0], "discard");
@@ -207,13 +208,13 @@ TEST(SettingsWrites, ClockReadBackTriesSevenTimesThenFails) {
     late.reply("~30451205030322");
     late.reply("#3045zz05030322");
     values.clock = {1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(ReadClockBack(late, values), 0);
+    EXPECT_EQ(ReadClockBack(late, values), SettingsError::None);
     EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 3, 4, 5, 6, 7}));
     // A late "#OK" of the clock write still waiting on the link is dropped, not read as the clock.
     ScriptedLink stale;
     stale.waiting = "#OK";
     stale.reply("#30451205030322");
-    EXPECT_EQ(ReadClockBack(stale, values), 0);
+    EXPECT_EQ(ReadClockBack(stale, values), SettingsError::None);
     EXPECT_EQ(stale.discarded, "#OK");
     EXPECT_EQ(values.clock, (std::array<uint8_t, 7>{0x30, 0x45, 0x12, 0x05, 0x03, 0x03, 0x22}));
 }
@@ -223,19 +224,19 @@ TEST(PrinterAddress, ReadAndWrite) {
     link.reply("#1A2B:3C:4D5E6F");
     SettingsValues values;
     values.printerAddress = "000000000000";
-    EXPECT_EQ(ReadPrinterAddress(link, values), 0);
+    EXPECT_EQ(ReadPrinterAddress(link, values), SettingsError::None);
     EXPECT_EQ(values.printerAddress, "1A2B3C4D5E6F");
     // A reply that does not convert is a failed read; the address stays.
     ScriptedLink bad;
     bad.reply("#1A2B-3C-4D5E6F");
-    EXPECT_EQ(ReadPrinterAddress(bad, values), kSettingsPrinterFailed);
+    EXPECT_EQ(ReadPrinterAddress(bad, values), SettingsError::PrinterFailed);
     EXPECT_EQ(values.printerAddress, "1A2B3C4D5E6F");
     ScriptedLink none;
-    EXPECT_EQ(ReadPrinterAddress(none, values), kSettingsPrinterFailed);
+    EXPECT_EQ(ReadPrinterAddress(none, values), SettingsError::PrinterFailed);
     // The 12 characters go as typed, also when they are no hexadecimal digits.
     ScriptedLink write;
-    write.defaultSend = kExchangeTimeout;
-    EXPECT_EQ(WritePrinterAddress(write, "GHIJKL012345"), kExchangeTimeout);
+    write.defaultSend = Failed(ExchangeFailure::Timeout);
+    EXPECT_EQ(WritePrinterAddress(write, "GHIJKL012345"), Failed(ExchangeFailure::Timeout));
     ASSERT_EQ(write.sent.size(), 7u);
     EXPECT_EQ(write.sent[0], "#PMWGHIJKL012345\r");
 }
@@ -267,14 +268,14 @@ struct SettingsSim : ::testing::Test {
 
 TEST_F(SettingsSim, ReadsSetsTheClockAndRestoresAgainstTheSimulator) {
     SettingsRead read = ReadDeviceSettings(fast, values, boxes);
-    ASSERT_EQ(read.errorCode, 0);
+    ASSERT_EQ(read.errorCode, SettingsError::None);
     EXPECT_EQ(values.version, "4.73");
     EXPECT_EQ(values.storedCount, 62);
     EXPECT_EQ(values.autoOffMinutes, 4);
     EXPECT_EQ(values.printerWord, 0x21);
     EXPECT_EQ(values.clock, sim.device().clock());
 
-    EXPECT_EQ(SetClockFromPc(fast, values), 0);
+    EXPECT_EQ(SetClockFromPc(fast, values), SettingsError::None);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -282,16 +283,16 @@ TEST_F(SettingsSim, ReadsSetsTheClockAndRestoresAgainstTheSimulator) {
     EXPECT_EQ(values.clock[4], local.tm_wday == 0 ? 7 : local.tm_wday);
 
     values.autoOffMinutes = 9;
-    ASSERT_EQ(WriteAutoOff(fast, values), 0);
+    ASSERT_EQ(WriteAutoOff(fast, values), SettingsError::None);
     EXPECT_TRUE(WaitFor([&] { return sim.device().autoOffMinutes() == 9; }));
     EXPECT_EQ(sim.device().printerWord(), 0x21);
     sim.device().setStoredCount(0);
     values.storedCount = 0;
-    ASSERT_EQ(RestoreSettings(fast, values, 4, 62), 0);
+    ASSERT_EQ(RestoreSettings(fast, values, 4, 62), SettingsError::None);
     EXPECT_TRUE(WaitFor([&] { return sim.device().storedCount() == 62; }));
     EXPECT_EQ(sim.device().autoOffMinutes(), 4);
 
-    EXPECT_EQ(ReadPrinterAddress(fast, values), 0);
+    EXPECT_EQ(ReadPrinterAddress(fast, values), SettingsError::None);
     EXPECT_EQ(values.printerAddress, "00126F4A1B2C");
 }
 
@@ -300,18 +301,18 @@ TEST_F(SettingsSim, CorruptRepliesAndAVanishedVqGiveTheStepsCode) {
     faults.onlyCommand = "#TO";
     faults.corruptFirstByte = true;
     sim.device().setFaults(faults);
-    EXPECT_EQ(ReadDeviceSettings(fast, values, boxes).errorCode, kSettingsClockFailed);
-    EXPECT_EQ(ReadClockBack(fast, values), kSettingsClockReadBackFailed);
+    EXPECT_EQ(ReadDeviceSettings(fast, values, boxes).errorCode, SettingsError::ClockFailed);
+    EXPECT_EQ(ReadClockBack(fast, values), SettingsError::ClockReadBackFailed);
     faults.onlyCommand = "#PM";
     sim.device().setFaults(faults);
-    EXPECT_EQ(ReadPrinterAddress(fast, values), kSettingsPrinterFailed);
+    EXPECT_EQ(ReadPrinterAddress(fast, values), SettingsError::PrinterFailed);
 
     // The VQ gone before Apply: the write, or the re-read after it, fails.
     sim.device().setFaults({});
     sim.device().stop();
     ASSERT_TRUE(WaitFor([&] { return sim.finished(); }));
-    const int apply = WriteAutoOff(fast, values);
-    EXPECT_TRUE(apply == kSettingsApplyFailed || ReadAutoOff(fast, values) == kSettingsAutoOffFailed);
+    const SettingsError apply = WriteAutoOff(fast, values);
+    EXPECT_TRUE(apply == SettingsError::ApplyFailed || ReadAutoOff(fast, values) == SettingsError::AutoOffFailed);
 }
 
 TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
@@ -326,14 +327,14 @@ TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
     {
         SCOPED_TRACE("a late version reply before the count");
         replyLate("#PV");
-        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
+        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, SettingsError::None);
         EXPECT_EQ(values.version, "4.73");
         EXPECT_EQ(values.storedCount, 62);
         // Delete, then Cancel: the count of the opening goes back, not a version's digit.
         const int32_t savedCount = values.storedCount;
         sim.device().setStoredCount(0);
         values.storedCount = 0;
-        ASSERT_EQ(RestoreSettings(link, values, values.autoOffMinutes, savedCount), 0);
+        ASSERT_EQ(RestoreSettings(link, values, values.autoOffMinutes, savedCount), SettingsError::None);
         EXPECT_TRUE(WaitFor([&] { return sim.device().storedCount() == 62; }));
         const std::vector<std::string> log = sim.device().commandLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), "#MW003E"), 1);
@@ -341,8 +342,8 @@ TEST_F(SettingsSim, ALateReplyIsNeverTakenForTheNextQuerysValue) {
     {
         SCOPED_TRACE("a late clock reply before the printer address");
         replyLate("#TO");
-        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, 0);
-        EXPECT_EQ(ReadPrinterAddress(link, values), 0);
+        ASSERT_EQ(ReadDeviceSettings(link, values, boxes).errorCode, SettingsError::None);
+        EXPECT_EQ(ReadPrinterAddress(link, values), SettingsError::None);
         EXPECT_EQ(values.printerAddress, "00126F4A1B2C");
     }
 }
@@ -382,10 +383,10 @@ TEST_F(SettingsSim, AClockThatDidNotTakeTheTimeIsNoSuccess) {
     sim::Faults ignore;
     ignore.ignoreCommand = "#TW";
     sim.device().setFaults(ignore);
-    EXPECT_EQ(SetClockFromPc(fast, values), kSettingsClockNotTaken);
+    EXPECT_EQ(SetClockFromPc(fast, values), SettingsError::ClockNotTaken);
     EXPECT_EQ(values.clock[6], 0x22) << "the clock the VQ shows";
     sim.device().setFaults({});
-    EXPECT_EQ(SetClockFromPc(fast, values), 0);
+    EXPECT_EQ(SetClockFromPc(fast, values), SettingsError::None);
 }
 
 TEST(ReadDeviceSettingsSim, TheBootLoadersPromptGetsOnlyTheAnswer) {
@@ -404,5 +405,24 @@ TEST(ReadDeviceSettingsSim, TheBootLoadersPromptGetsOnlyTheAnswer) {
     EXPECT_TRUE(values.version.empty());
 }
 
+// The numbers the settings dialog and vqtool show, and the words of each: every other number has
+// none, so a new code without its words or a renumbering fails here.
+TEST(SettingsCodes, KeepTheirNumbersAndWords) {
+    test::ExpectCodeTable<SettingsError>(
+        {{SettingsError::None, 0, "done"},
+         {SettingsError::CountFailed, 1, "\"#MQ\" got no usable reply: the count of results was not read"},
+         {SettingsError::AutoOffFailed, 2, "\"#PO\" got no usable reply: the switch-off time was not read"},
+         {SettingsError::ClockFailed, 3, "\"#TO\" got no usable reply: the clock was not read"},
+         {SettingsError::ApplyFailed, 4, "\"#PW\" failed: the switch-off time was not written"},
+         {SettingsError::CancelAutoOffFailed, 6, "\"#PW\" of Cancel failed: the switch-off time was not restored"},
+         {SettingsError::CancelCountFailed, 7, "\"#MW\" of Cancel failed: the count of results was not restored"},
+         {SettingsError::ClockWriteFailed, 8, "\"#TW\" failed: the clock was not set"},
+         {SettingsError::ClockReadBackFailed, 9, "\"#TO\" after \"#TW\" got no usable reply: the clock was not read back"},
+         {SettingsError::LinkLost, 10, "the link check \"?\" failed: the VQ is gone"},
+         {SettingsError::ClockNotTaken, 11, "the VQ did not take the time sent"},
+         {SettingsError::PrinterFailed, 15, "\"#PM\" got no usable reply: the printer address was not read"},
+         {SettingsError::VersionFailed, 16, "\"#PV\" got no usable reply: the version was not read"}},
+        SettingsErrorText, -5, 30, "unknown settings error");
+}
 }  // namespace
 }  // namespace vq

@@ -12,6 +12,7 @@
 #include "admin/download.h"
 #include "link/encodings.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/test_support.h"
 
 namespace vq {
@@ -66,7 +67,7 @@ TEST_F(DownloadScripted, WholeDownloadWritesEverySlotAndChecksTheLength) {
     link.reply("#0003");
     blocks(0, 3);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_EQ(stored, 3);
     EXPECT_EQ(out.fileName, "VQ 7 (  1).meas");
     EXPECT_TRUE(out.fileReopened);
@@ -81,20 +82,20 @@ TEST_F(DownloadScripted, WholeDownloadWritesEverySlotAndChecksTheLength) {
 
 TEST_F(DownloadScripted, TimedOutBlockIsReadAgainAndNotWritten) {
     link.reply("#0002");
-    link.fail(kExchangeTimeout);
+    link.fail(ExchangeFailure::Timeout);
     blocks(0, 2);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_TRUE(out.lengthOk);
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
 }
 
 TEST_F(DownloadScripted, CountQueryRepeatsSevenTimesThenErrorOne) {
-    link.fail(kExchangeTimeout, 3);
-    link.fail(kExchangeWrongPrefix, 4);
+    link.fail(ExchangeFailure::Timeout, 3);
+    link.fail(ExchangeFailure::WrongPrefix, 4);
     link.reply("#0001");  // never reached
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadCountFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::CountFailed);
     EXPECT_EQ(link.readCount, kCountQueryTries);
     EXPECT_EQ(stored, -1);
     EXPECT_TRUE(out.fileName.empty());
@@ -103,14 +104,14 @@ TEST_F(DownloadScripted, CountQueryRepeatsSevenTimesThenErrorOne) {
 
 TEST_F(DownloadScripted, CountReplyWithoutNumberIsErrorOne) {
     link.reply("#ZZZZ");
-    EXPECT_EQ(run().errorCode, kDownloadCountFailed);
+    EXPECT_EQ(run().errorCode, DownloadError::CountFailed);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(DownloadScripted, NoMeasurementsMakesNoFile) {
     link.reply("#0000");
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_TRUE(out.noMeasurements);
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(link.sent, std::vector<std::string>{"#MQ\r"});
@@ -119,9 +120,9 @@ TEST_F(DownloadScripted, NoMeasurementsMakesNoFile) {
 
 TEST_F(DownloadScripted, DumpRequestNotSentLeavesEmptyFile) {
     link.reply("#0004");
-    link.sendResult(kExchangeSocketError);
+    link.sendResult(ExchangeFailure::SocketError);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadCountFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::CountFailed);
     ASSERT_FALSE(out.fileName.empty());
     EXPECT_TRUE(ReadBytes(dir.file(out.fileName)).empty());
 }
@@ -129,10 +130,10 @@ TEST_F(DownloadScripted, DumpRequestNotSentLeavesEmptyFile) {
 TEST_F(DownloadScripted, FailedBlockEndsWithErrorTwoAndKeepsEarlierBlocksOnly) {
     link.reply("#0005");
     blocks(0, 2);
-    link.fail(kExchangeClosed);
+    link.fail(ExchangeFailure::Closed);
     blocks(2, 5);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::BlockFailed);
     EXPECT_EQ(out.blocksWritten, 2);
     EXPECT_FALSE(out.lengthOk);
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
@@ -141,30 +142,30 @@ TEST_F(DownloadScripted, FailedBlockEndsWithErrorTwoAndKeepsEarlierBlocksOnly) {
 TEST_F(DownloadScripted, RepeatsAreCountedOverTheWholeDownload) {
     // Six repeats in the first reads are allowed; a timeout after the sixth read ends it.
     link.reply("#0003");
-    link.fail(kExchangeTimeout, 5);
+    link.fail(ExchangeFailure::Timeout, 5);
     blocks(0, 2);  // reads 6 and 7
-    link.fail(kExchangeTimeout);
+    link.fail(ExchangeFailure::Timeout);
     blocks(2, 3);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::BlockFailed);
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
 
     ScriptedLink silent;
     silent.reply("#0001");
     int count = 0;
     ScratchDir other;
-    EXPECT_EQ(RunDownload(silent, "VQ", other.path(), count).errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(RunDownload(silent, "VQ", other.path(), count).errorCode, DownloadError::BlockFailed);
     EXPECT_EQ(silent.readCount, 1 + 7);  // the count, then the first read and six repeats
 }
 
 TEST_F(DownloadScripted, LateSecondCountReplyIsDiscardedBeforeTheDump) {
     // The first "#MQ\r" times out, its reply comes during the second try, and the second reply
     // comes late: it must not become the start of the first block.
-    link.fail(kExchangeTimeout);
+    link.fail(ExchangeFailure::Timeout);
     link.replyThenLate("#0002", "#0002");
     blocks(0, 2);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_EQ(link.discarded, "#0002");
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
 }
@@ -184,7 +185,7 @@ TEST_F(DownloadScripted, BlockThatIsNotUpperCaseHexIsReadAgainAndNeverWritten) {
     link.reply(control);
     blocks(0, 2);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_TRUE(out.lengthOk);
     EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
 
@@ -195,7 +196,7 @@ TEST_F(DownloadScripted, BlockThatIsNotUpperCaseHexIsReadAgainAndNeverWritten) {
     int count = 0;
     ScratchDir other;
     DownloadOutcome failed = RunDownload(bad, "VQ", other.path(), count);
-    EXPECT_EQ(failed.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(failed.errorCode, DownloadError::BlockFailed);
     EXPECT_EQ(failed.blocksWritten, 0);
     EXPECT_TRUE(ReadBytes(other.file(failed.fileName)).empty());
 }
@@ -208,7 +209,7 @@ TEST_F(DownloadScripted, CountAboveSixtyTwoIsACountThatDidNotConvert) {
         int count = -1;
         ScratchDir d;
         DownloadOutcome out = RunDownload(l, "VQ", d.path(), count);
-        EXPECT_EQ(out.errorCode, kDownloadCountFailed) << reply;
+        EXPECT_EQ(out.errorCode, DownloadError::CountFailed) << reply;
         EXPECT_EQ(count, -1) << reply;
         EXPECT_TRUE(std::filesystem::is_empty(d.path())) << reply;
         EXPECT_EQ(l.sent, std::vector<std::string>{"#MQ\r"}) << reply;
@@ -216,7 +217,7 @@ TEST_F(DownloadScripted, CountAboveSixtyTwoIsACountThatDidNotConvert) {
     link.reply("#003E");
     blocks(0, 62);
     DownloadOutcome out = run();
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_EQ(out.blocksWritten, 62);
 }
 
@@ -234,7 +235,7 @@ TEST(DownloadFile, UnwritableFolderIsAFileFailureNotSuccess) {
     link.reply("#0001");
     int stored = 0;
     DownloadOutcome out = RunDownload(link, "VQ", "/nonexistent-folder/x", stored);
-    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::FileFailed);
     EXPECT_FALSE(out.lengthOk);
 }
 
@@ -245,7 +246,7 @@ TEST(DownloadFile, FolderThatIsAFileIsAFileFailure) {
     link.reply("#0001");
     int stored = 0;
     DownloadOutcome out = RunDownload(link, "VQ", dir.file("plain"), stored);
-    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::FileFailed);
     EXPECT_EQ(out.fileName, "");
     EXPECT_EQ(ReadBytes(dir.file("plain")), (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
@@ -268,7 +269,7 @@ TEST(DownloadFile, ShortWriteIsAFileFailure) {
     DownloadOutcome out = RunDownload(link, "VQ", dir.path(), stored);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(out.errorCode, kDownloadFileFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::FileFailed);
     EXPECT_EQ(out.blocksWritten, 1);
     EXPECT_FALSE(out.lengthOk);
 }
@@ -332,7 +333,7 @@ TEST(DeleteScripted, FailuresGiveTheirMessages) {
         std::u16string text;
         int expectedStored;
     } cases[] = {
-        {kExchangeTimeout, "", -1, u"Comm error  1", 9},
+        {Failed(ExchangeFailure::Timeout), "", -1, u"Comm error  1", 9},
         {0, "", -1, u"Comm error  2", 9},          // the count read back times out
         {0, "#0003", 0, u"Deletion failed", 3},
         {0, "#FFFF", -1, u"Comm error  2", 9},     // above 62: not a count
@@ -355,5 +356,20 @@ TEST(DeleteScripted, FailuresGiveTheirMessages) {
     }
 }
 
+// The numbers the download window and vqtool show, and the words of each: every other number
+// has none, so a new code without its words or a renumbering fails here.
+TEST(DownloadCodes, KeepTheirNumbersAndWords) {
+    test::ExpectCodeTable<DownloadError>(
+        {{DownloadError::None, 0, "downloaded"},
+         {DownloadError::CountFailed, 1,
+          "the count of results was not read (none, or above 62), or the dump was not requested"},
+         {DownloadError::BlockFailed, 2, "a memory block of the dump did not come whole"},
+         {DownloadError::FileFailed, 3, "the set file could not be created or written"}},
+        DownloadErrorText, -5, 20, "unknown download error");
+    test::ExpectCodeTable<DeleteError>({{DeleteError::None, 0, "deleted"},
+                                        {DeleteError::WriteFailed, 1, "the emptying \"#MW0000\" could not be sent"},
+                                        {DeleteError::CountNotRead, 2, "the count was not read back (none, or above 62)"}},
+                                       DeleteErrorText, -5, 20, "unknown delete error");
+}
 }  // namespace
 }  // namespace vq

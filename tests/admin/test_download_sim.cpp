@@ -68,7 +68,7 @@ TEST_F(SimFixture, DownloadOf62ResultsIsByteIdenticalToTheMemory) {
     int lastDone = 0;
     DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored,
                                       [&](int done, int) { lastDone = done; });
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_EQ(stored, 62);
     EXPECT_EQ(lastDone, 62);
     EXPECT_EQ(out.fileName, "VQ SIM (  1).meas");
@@ -85,7 +85,7 @@ TEST_F(SimFixture, LinkClosedInBlock30LeavesOnlyWholeEarlierBlocks) {
     sim.device().setFaults(faults);
     int stored = 0;
     DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-    EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    EXPECT_EQ(out.errorCode, DownloadError::BlockFailed);
     EXPECT_FALSE(out.lengthOk);
     EXPECT_EQ(out.blocksWritten, 29);
     std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
@@ -109,7 +109,7 @@ TEST_F(SimFixture, CancelledDownloadKeepsTheWholeSlotsReceived) {
                                           [&](int done, int) { if (done == c.stopAfter) stop.request_stop(); },
                                           stop.get_token());
         EXPECT_TRUE(out.cancelled);
-        EXPECT_EQ(out.errorCode, kDownloadOk);
+        EXPECT_EQ(out.errorCode, DownloadError::None);
         EXPECT_EQ(out.blocksWritten, std::max(c.stopAfter, 0));
         if (c.stopAfter > 0) {
             std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
@@ -140,8 +140,8 @@ TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
     std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
     ASSERT_EQ(file.size(), static_cast<std::size_t>(out.blocksWritten) * kSlotSize);
     EXPECT_TRUE(file == MemoryBytes(sim.device(), out.blocksWritten));
-    if (out.errorCode == kDownloadOk) EXPECT_EQ(out.blocksWritten, 62);
-    else EXPECT_EQ(out.errorCode, kDownloadBlockFailed);
+    if (out.errorCode == DownloadError::None) EXPECT_EQ(out.blocksWritten, 62);
+    else EXPECT_EQ(out.errorCode, DownloadError::BlockFailed);
 }
 
 TEST(DownloadPace, AHealthyVqAt9600BaudStaysInsideTheReplyDeadline) {
@@ -155,7 +155,7 @@ TEST(DownloadPace, AHealthyVqAt9600BaudStaysInsideTheReplyDeadline) {
     ScratchDir dir;
     int stored = 0;
     DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_TRUE(out.lengthOk);
     EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(slow.device(), 1));
 }
@@ -163,13 +163,13 @@ TEST(DownloadPace, AHealthyVqAt9600BaudStaysInsideTheReplyDeadline) {
 TEST_F(SimFixture, DeleteEmptiesTheMemoryAndALaterDownloadFindsNothing) {
     int stored = 62;
     DeleteOutcome out = DeleteMemory(fast, stored, [] { return true; });
-    EXPECT_EQ(out.commError, 0);
+    EXPECT_EQ(out.commError, DeleteError::None);
     EXPECT_FALSE(out.deletionFailed);
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(sim.device().storedCount(), 0);
 
     DownloadOutcome download = RunDownload(fast, link.deviceName(), dir.path(), stored);
-    EXPECT_EQ(download.errorCode, kDownloadOk);
+    EXPECT_EQ(download.errorCode, DownloadError::None);
     EXPECT_TRUE(download.noMeasurements);
     EXPECT_TRUE(download.fileName.empty());
 }
@@ -223,12 +223,12 @@ private:
 TEST(DownloadEndpoints, TcpEndpointOpenedByNameDownloadsTheMemory) {
     TcpSim sim(5);
     DeviceLink link;
-    ASSERT_EQ(link.open(KnownDevice{"VQ TCP", sim.endpoint()}), kOpenOk);
+    ASSERT_EQ(link.open(KnownDevice{"VQ TCP", sim.endpoint()}), OpenResult::Ok);
     UnpausedLink fast(link);
     ScratchDir dir;
     int stored = 0;
     DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-    EXPECT_EQ(out.errorCode, kDownloadOk);
+    EXPECT_EQ(out.errorCode, DownloadError::None);
     EXPECT_TRUE(out.lengthOk);
     EXPECT_EQ(out.fileName, "VQ TCP (  1).meas");
     EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(sim.device(), 5));
@@ -250,12 +250,12 @@ TEST(DownloadEndpoints, SerialTtyEndpointDownloadsTheMemory) {
     std::thread server([&] { device.serve(master); });
     {
         DeviceLink link;
-        ASSERT_EQ(link.open(KnownDevice{"VQ PTY", slave}), kOpenOk);
+        ASSERT_EQ(link.open(KnownDevice{"VQ PTY", slave}), OpenResult::Ok);
         UnpausedLink fast(link);
         ScratchDir dir;
         int stored = 0;
         DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-        EXPECT_EQ(out.errorCode, kDownloadOk);
+        EXPECT_EQ(out.errorCode, DownloadError::None);
         EXPECT_TRUE(out.lengthOk);
         EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == MemoryBytes(device, 4));
     }
@@ -320,12 +320,12 @@ TEST(DownloadEndpoints, VqSimProgramOverPtyAndTcp) {
         ASSERT_EQ(program.firstLine().rfind(c.linePrefix, 0), 0u) << program.firstLine();
         const std::string endpoint = program.firstLine().substr(c.linePrefix.size());
         DeviceLink link;
-        ASSERT_EQ(link.open(KnownDevice{"VQ PROG", endpoint}), kOpenOk) << endpoint;
+        ASSERT_EQ(link.open(KnownDevice{"VQ PROG", endpoint}), OpenResult::Ok) << endpoint;
         UnpausedLink fast(link);
         ScratchDir dir;
         int stored = 0;
         DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-        EXPECT_EQ(out.errorCode, kDownloadOk) << endpoint;
+        EXPECT_EQ(out.errorCode, DownloadError::None) << endpoint;
         EXPECT_TRUE(out.lengthOk) << endpoint;
         EXPECT_TRUE(ReadBytes(dir.file(out.fileName)) == expected) << endpoint;
     }
@@ -680,13 +680,13 @@ std::function<void(sim::VqDevice&)> Corrupt(const char* key) {
 
 TEST(VqtoolAdmin, ReadFailuresGiveTheDialogsErrorCode) {
     // The operation failed: exit 1, the dialog's code printed.
-    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 1, "communication error 16 (#PV)");
-    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 1, "communication error 15 (#PM)");
+    RunAgainstSim(Corrupt("#PV"), "settings 'VQ TCP'", 1, "\"#PV\" got no usable reply: the version was not read (communication error 16)");
+    RunAgainstSim(Corrupt("#PM"), "printer 'VQ TCP'", 1, "\"#PM\" got no usable reply: the printer address was not read (communication error 15)");
 }
 
 TEST(VqtoolAdmin, WriteFailuresBootLoaderAndBadArguments) {
     RunAgainstSim(Corrupt("#TO"), "clock 'VQ TCP' --set-from-pc", 1, "communication error 9");
-    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 1, "communication error 2 (#PO)");
+    RunAgainstSim(Corrupt("#PO"), "auto-off 'VQ TCP' 5", 1, "\"#PO\" got no usable reply: the switch-off time was not read (communication error 2)");
     // A VQ that ignores "#TW" keeps its own clock: no success.
     RunAgainstSim(
         [](sim::VqDevice& d) {

@@ -15,6 +15,7 @@
 #include "link/device_link.h"
 #include "sim/simulator.h"
 #include "tests/link/scripted_link.h"
+#include "tests/support/code_table.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpaused_link.h"
 
@@ -97,7 +98,7 @@ TEST(ProgramFirmware, ALargestFirmwareFileIsProgrammedBlockByBlock) {
         blocks = b;
     };
     hooks.progressStep = [&] { ++steps; };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks), kProgramOk);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks), ProgramResult::Ok);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(maximum, 251);  // 64256 / 2 / 128
     EXPECT_EQ(blocks, 251);
@@ -130,25 +131,25 @@ TEST(ProgramFirmware, FilesThatMustNotReachTheVqSendNothing) {
     struct Case {
         const char* what;
         std::string file;
-        int result;
+        ProgramResult result;
     };
     const std::vector<Case> cases = {
-        {"64257 bytes", tooLarge, kProgramTooLarge},
-        {"no such file", dir.file("missing.efeed"), kProgramBadFile},
-        {"a folder", dir.path(), kProgramBadFile},
-        {"a FIFO", dir.file("fifo.efeed"), kProgramBadFile},
-        {"tag of another key", MakeFirmware(dir, "other.efeed", 100, key2), kProgramBadFile},
-        {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), kProgramBadFile},
-        {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), kProgramBadFile},
-        {"a line break", MakeTextContainer(dir, "crlf.efeed", "1234\\r\\n"), kProgramBadFile},
-        {"an empty text", MakeTextContainer(dir, "empty.efeed", ""), kProgramBadFile},
-        {"an odd number of digits", MakeTextContainer(dir, "odd.efeed", "0A1"), kProgramBadFile},
-        {"a zero byte inside", MakeTextContainer(dir, "nul.efeed", "0A\\0" + std::string(40, 'B')), kProgramBadFile},
+        {"64257 bytes", tooLarge, ProgramResult::TooLarge},
+        {"no such file", dir.file("missing.efeed"), ProgramResult::BadFile},
+        {"a folder", dir.path(), ProgramResult::BadFile},
+        {"a FIFO", dir.file("fifo.efeed"), ProgramResult::BadFile},
+        {"tag of another key", MakeFirmware(dir, "other.efeed", 100, key2), ProgramResult::BadFile},
+        {"lower-case digits", MakeTextContainer(dir, "lower.efeed", "0A1b"), ProgramResult::BadFile},
+        {"not a digit", MakeTextContainer(dir, "g.efeed", "12G4"), ProgramResult::BadFile},
+        {"a line break", MakeTextContainer(dir, "crlf.efeed", "1234\\r\\n"), ProgramResult::BadFile},
+        {"an empty text", MakeTextContainer(dir, "empty.efeed", ""), ProgramResult::BadFile},
+        {"an odd number of digits", MakeTextContainer(dir, "odd.efeed", "0A1"), ProgramResult::BadFile},
+        {"a zero byte inside", MakeTextContainer(dir, "nul.efeed", "0A\\0" + std::string(40, 'B')), ProgramResult::BadFile},
     };
     test::MakeFifo(dir.file("fifo.efeed"));
     for (const Case& c : cases) {
         ProgrammingSim f;
-        int result = 0;
+        ProgramResult result = ProgramResult::Ok;
         EXPECT_TRUE(test::ReturnsWithoutWaitingOn(dir.file("fifo.efeed"), [&] {
             result = ProgramFirmware(f.recorder, c.file, FirmwareKey(), false);
         })) << c.what;
@@ -168,7 +169,7 @@ TEST(ProgramFirmware, AWaitingBootLoaderGetsWFirst) {
     int stops = 0;
     ProgrammingHooks hooks;
     hooks.stopTimers = [&] { ++stops; };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), true, hooks), kProgramOk);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), true, hooks), ProgramResult::Ok);
     ASSERT_FALSE(f.recorder.requests.empty());
     EXPECT_EQ(f.recorder.requests[0], "w");
     EXPECT_EQ(stops, 0);
@@ -191,11 +192,11 @@ TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
         bool stopFirst;
         int pgDelayMs;
         bool stopOnHandOver;
-        int result;
+        ProgramResult result;
     } cases[] = {
-        {"before anything", true, 0, false, kProgramCancelled},
-        {"while #PG waits", false, 300, false, kProgramOk},
-        {"after the hand-over", false, 0, true, kProgramOk},
+        {"before anything", true, 0, false, ProgramResult::Cancelled},
+        {"while #PG waits", false, 300, false, ProgramResult::Ok},
+        {"after the hand-over", false, 0, true, ProgramResult::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -218,7 +219,7 @@ TEST(ProgramFirmware, AStopEndsItOnlyBeforeTheHandOver) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks, stop.get_token()), c.result);
         if (stopper.joinable()) stopper.join();
-        if (c.result == kProgramCancelled) {
+        if (c.result == ProgramResult::Cancelled) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
             EXPECT_TRUE(f.recorder.requests.empty());
             EXPECT_FALSE(f.sim.device().inBootLoader());
@@ -237,7 +238,7 @@ TEST(ProgramFirmware, ALinkCutInBlockTenGivesMinusNine) {
     f.recorder.onSend = [&](int request) {
         if (request == 23) ::shutdown(f.fd, SHUT_RDWR);
     };
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), kProgramBlockFailed);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), ProgramResult::BlockFailed);
     EXPECT_EQ(f.recorder.requests.size(), 23u) << "nothing after the failed block";
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 9);
 }
@@ -255,7 +256,7 @@ TEST(ProgramFirmware, ABlockBeginningWithAQuestionMarkIsRefusedWithoutItsAt) {
         link.reply("@");
         link.reply("N");
         link.reply("N");
-        EXPECT_EQ(ProgramFirmware(link, file, FirmwareKey(), false), kProgramBlockFailed);
+        EXPECT_EQ(ProgramFirmware(link, file, FirmwareKey(), false), ProgramResult::BlockFailed);
         EXPECT_EQ(link.sent.size(), 5u) << "#PG, u, w, the marker and the first block; nothing after it";
     }
     // The simulated boot loader answers every block with another byte than "@".
@@ -264,7 +265,7 @@ TEST(ProgramFirmware, ABlockBeginningWithAQuestionMarkIsRefusedWithoutItsAt) {
     refuse.onlyCommand = "block";
     refuse.corruptFirstByte = true;
     f.sim.device().setFaults(refuse);
-    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), kProgramBlockFailed);
+    EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false), ProgramResult::BlockFailed);
     EXPECT_EQ(f.sim.device().firmwareBlocks(), 1);
     EXPECT_TRUE(f.sim.device().inBootLoader());
 }
@@ -278,30 +279,30 @@ TEST(ProgramFirmware, EveryStepHasItsResult) {
     struct Case {
         const char* what;
         std::function<void(ScriptedLink&)> script;
-        int result;
+        ProgramResult result;
         std::size_t requests;
     };
     const std::vector<Case> cases = {
-        {"#PG without reply", [](ScriptedLink&) {}, kProgramNoPgReply, 4},
-        {"#PG answered otherwise", [](ScriptedLink& l) { l.reply("#NO"); }, kProgramPgNotOk, 1},
-        {"no prompt", [](ScriptedLink& l) { l.reply("#OK"); }, kProgramNoPrompt, 1},
-        {"u not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0); l.sendResult(kExchangeClosed); },
-         kProgramHandshakeSend, 2},
-        {"w not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0, 2); l.sendResult(kExchangeSocketError); },
-         kProgramHandshakeSend, 3},
-        {"no @", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.fail(kExchangeTimeout, 1001); l.reply("@"); },
-         kProgramNoAt, 3},
+        {"#PG without reply", [](ScriptedLink&) {}, ProgramResult::NoPgReply, 4},
+        {"#PG answered otherwise", [](ScriptedLink& l) { l.reply("#NO"); }, ProgramResult::PgNotOk, 1},
+        {"no prompt", [](ScriptedLink& l) { l.reply("#OK"); }, ProgramResult::NoPrompt, 1},
+        {"u not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0); l.sendResult(ExchangeFailure::Closed); },
+         ProgramResult::HandshakeSend, 2},
+        {"w not sent", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.sendResult(0, 2); l.sendResult(ExchangeFailure::SocketError); },
+         ProgramResult::HandshakeSend, 3},
+        {"no @", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.fail(ExchangeFailure::Timeout, 1001); l.reply("@"); },
+         ProgramResult::NoAt, 3},
         {"@ at the last read", [](ScriptedLink& l) {
-             l.reply("#OK"); l.reply("?"); l.fail(kExchangeTimeout, 1000); l.reply("@"); l.reply("@"); l.reply("@"); },
-         kProgramOk, 8},
+             l.reply("#OK"); l.reply("?"); l.fail(ExchangeFailure::Timeout, 1000); l.reply("@"); l.reply("@"); l.reply("@"); },
+         ProgramResult::Ok, 8},
         {"marker not sent", [](ScriptedLink& l) {
-             l.reply("#OK"); l.reply("?"); l.reply("@"); l.sendResult(0, 3); l.sendResult(kExchangeClosed); },
-         kProgramMarkerSend, 4},
+             l.reply("#OK"); l.reply("?"); l.reply("@"); l.sendResult(0, 3); l.sendResult(ExchangeFailure::Closed); },
+         ProgramResult::MarkerSend, 4},
         {"block not acknowledged", [](ScriptedLink& l) { l.reply("#OK"); l.reply("?"); l.reply("@"); l.reply("@"); l.reply("x"); },
-         kProgramBlockFailed, 7},
+         ProgramResult::BlockFailed, 7},
         {"end marker not sent", [](ScriptedLink& l) {
-             l.reply("#OK"); l.reply("?"); l.reply("@"); l.reply("@"); l.reply("@"); l.sendResult(0, 5); l.sendResult(kExchangeClosed); },
-         kProgramEndSend, 8},
+             l.reply("#OK"); l.reply("?"); l.reply("@"); l.reply("@"); l.reply("@"); l.sendResult(0, 5); l.sendResult(ExchangeFailure::Closed); },
+         ProgramResult::EndSend, 8},
     };
     for (const Case& c : cases) {
         ScriptedLink link;
@@ -311,5 +312,23 @@ TEST(ProgramFirmware, EveryStepHasItsResult) {
     }
 }
 
+// The numbers the programming window and vqtool show, and the words of each: every other number
+// has none, so a new code without its words or a renumbering fails here.
+TEST(ProgramResults, KeepTheirNumbersAndWords) {
+    test::ExpectCodeTable<ProgramResult>(
+        {{ProgramResult::Ok, 0, "programmed"},
+         {ProgramResult::NoPgReply, -1, "\"#PG\" got no reply"},
+         {ProgramResult::PgNotOk, -2, "the reply to \"#PG\" is not \"#OK\""},
+         {ProgramResult::NoPrompt, -3, "the boot loader's \"?\" did not come within 5 s"},
+         {ProgramResult::HandshakeSend, -5, "\"u\" or \"w\" not sent"},
+         {ProgramResult::NoAt, -7, "no \"@\" after \"w\""},
+         {ProgramResult::MarkerSend, -8, "a block marker not sent"},
+         {ProgramResult::BlockFailed, -9, "a block not sent or not acknowledged"},
+         {ProgramResult::EndSend, -10, "the end marker not sent"},
+         {ProgramResult::Cancelled, -11, "cancelled before the VQ was handed to its boot loader"},
+         {ProgramResult::TooLarge, -98, "the file is larger than 64256 bytes"},
+         {ProgramResult::BadFile, -99, "the file does not open, is not a valid container or not hexadecimal text"}},
+        ProgramResultText, -120, 5, "unknown");
+}
 }  // namespace
 }  // namespace vq

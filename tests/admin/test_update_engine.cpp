@@ -319,5 +319,29 @@ TEST(UpdateEngine, AStalledListingEndsSoonAfterAStop) {
     EXPECT_TRUE(versions.empty());
 }
 
+// The update engine's results in words: the status, and the libcurl code where it carries one.
+TEST(UpdateResults, SayWhatFailedAndTheCode) {
+    const struct {
+        UpdateStatus status;
+        int code;
+        const char* words;
+    } table[] = {
+        {UpdateStatus::Ok, 0, "done"},
+        {UpdateStatus::Cancelled, 42, "cancelled"},
+        {UpdateStatus::InternetWrong, 7, "the update server cannot be reached or refused the login"},
+        {UpdateStatus::CertificateRefused, 60, "the update server's certificate was refused, code 60."},
+        {UpdateStatus::NoDirectory, 9, "the update directory was not found"},
+        {UpdateStatus::NoNewVersion, 0, "no firmware file"},
+        {UpdateStatus::ListingTooLarge, 63, "the server's listing is too large"},
+        {UpdateStatus::Damaged, 0, "the downloaded file is damaged (no container of this installation); it was not kept"},
+        {UpdateStatus::DownloadFailed, 28, "the transfer failed, code 28."},
+    };
+    for (const auto& row : table) {
+        UpdateResult result;
+        result.status = row.status;
+        result.code = row.code;
+        EXPECT_EQ(UpdateResultText(result), row.words);
+    }
+}
 }  // namespace
 }  // namespace vq

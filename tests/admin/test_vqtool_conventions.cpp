@@ -84,7 +84,9 @@ TEST(VqtoolConvention, EveryCommandHasItsHelpAndTheExitCodesOfTheList) {
         for (int code : codes) EXPECT_TRUE(allowed.count(code)) << "exit code " << code << " is not in the list";
         EXPECT_NE(std::find(codes.begin(), codes.end(), 0), codes.end());
         EXPECT_NE(std::find(codes.begin(), codes.end(), 64), codes.end());
-        if (command != "devices") EXPECT_NE(help.out.find("\nArguments and options:\n"), std::string::npos);
+        if (command != "devices") {
+            EXPECT_NE(help.out.find("\nArguments and options:\n"), std::string::npos);
+        }
         // The same words either way.
         const CommandRun same = Vqtool(dir.path(), "help " + command);
         EXPECT_EQ(same.status, 0);
@@ -123,12 +125,27 @@ TEST(VqtoolConvention, AVqThatCannotBeReachedIs69AndFilesThatCannotBeRead74) {
         {"show missing.meas", 74},
         {"csv missing.meas", 74},
         {"pdf missing.meas out.pdf --results", 74},
+        {"report missing.meas out.pdf", 74},
         {"verify missing.bin --key key", 74},
         {"verify fw.efeed --key key", 65},  // not a container
     };
     for (const auto& c : cases) {
         const CommandRun run = Vqtool(dir.path(), c.args);
         EXPECT_EQ(run.status, c.exitCode) << c.args << "\n" << run.out;
+        // Every device command says the same about a VQ it cannot reach: what failed, then the code.
+        if (c.exitCode == 69) {
+            EXPECT_NE(run.out.find("vqtool: DEAD at tcp:127.0.0.1:1: the connection failed: "), std::string::npos)
+                << c.args << "\n" << run.out;
+            EXPECT_NE(run.out.find("(open result 3)"), std::string::npos) << c.args << "\n" << run.out;
+        }
+    }
+    // An option a device command does not take is named, wherever it stands, and nothing is opened.
+    for (const char* args : {"info --yes DEAD", "download DEAD --json", "delete DEAD --set-from-pc", "settings DEAD -x",
+                             "clock DEAD --set-from-pc --yes", "auto-off DEAD -5", "printer DEAD --json"}) {
+        const CommandRun run = Vqtool(dir.path(), args);
+        EXPECT_EQ(run.status, 64) << args << "\n" << run.out;
+        EXPECT_NE(run.out.find("unknown option '"), std::string::npos) << args << "\n" << run.out;
+        EXPECT_EQ(run.out.find("open result"), std::string::npos) << args << "\n" << run.out;
     }
 }
 

@@ -25,8 +25,9 @@ struct CountedMessages : vq::Messages {
     bool askYesNo(std::u16string_view, std::u16string_view, vq::MessageIcon) override { return false; }
 };
 
-bool OneOf(int value, std::initializer_list<int> codes) {
-    for (int c : codes)
+template <typename Code>
+bool OneOf(Code value, std::initializer_list<Code> codes) {
+    for (Code c : codes)
         if (value == c) return true;
     return false;
 }
@@ -50,8 +51,8 @@ void Programming(const uint8_t* data, std::size_t size) {
         std::fclose(f);
     }
     long fileSize = -1;
-    const int checked = vq::CheckFirmwareFile(path, fileSize);
-    Check(checked == vq::kProgramOk && fileSize == static_cast<long>(fileBytes));
+    const vq::ProgramResult checked = vq::CheckFirmwareFile(path, fileSize);
+    Check(checked == vq::ProgramResult::Ok && fileSize == static_cast<long>(fileBytes));
 
     // The sending, of a firmware as long as the file says, hex text from the rest of the input.
     const uint8_t* rest = data + 2 + fileBytes;
@@ -62,10 +63,10 @@ void Programming(const uint8_t* data, std::size_t size) {
     int steps = 0;
     vq::ProgrammingHooks hooks;
     hooks.progressStep = [&] { ++steps; };
-    const int result = vq::SendFirmware(link, work, std::min(firmwareSize, vq::kFirmwareFileLimit), state, hooks);
-    Check(OneOf(result, {vq::kProgramOk, vq::kProgramNoPgReply, vq::kProgramPgNotOk, vq::kProgramNoPrompt,
-                         vq::kProgramHandshakeSend, vq::kProgramNoAt, vq::kProgramMarkerSend,
-                         vq::kProgramBlockFailed, vq::kProgramEndSend}));
+    const vq::ProgramResult result = vq::SendFirmware(link, work, std::min(firmwareSize, vq::kFirmwareFileLimit), state, hooks);
+    Check(OneOf(result, {vq::ProgramResult::Ok, vq::ProgramResult::NoPgReply, vq::ProgramResult::PgNotOk, vq::ProgramResult::NoPrompt,
+                         vq::ProgramResult::HandshakeSend, vq::ProgramResult::NoAt, vq::ProgramResult::MarkerSend,
+                         vq::ProgramResult::BlockFailed, vq::ProgramResult::EndSend}));
     Check(steps <= vq::FirmwareBlockCount(vq::kFirmwareFileLimit));
 }
 
@@ -80,30 +81,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     switch (pick % 7) {
     case 0: {
         const vq::SettingsRead read = vq::ReadDeviceSettings(link, values, messages, pick & 0x80);
-        Check(OneOf(read.errorCode, {0, vq::kSettingsCountFailed, vq::kSettingsAutoOffFailed,
-                                     vq::kSettingsClockFailed, vq::kSettingsVersionFailed}));
-        Check(!read.bootLoader || read.errorCode == 0);
+        Check(OneOf(read.errorCode, {vq::SettingsError::None, vq::SettingsError::CountFailed, vq::SettingsError::AutoOffFailed,
+                                     vq::SettingsError::ClockFailed, vq::SettingsError::VersionFailed}));
+        Check(!read.bootLoader || read.errorCode == vq::SettingsError::None);
         Check(messages.shown <= vq::kSettingsParseTries);
         break;
     }
     case 1: {
-        const int read = vq::ReadAutoOff(link, values);
-        Check(OneOf(read, {0, vq::kSettingsAutoOffFailed}));
-        Check(OneOf(vq::WriteAutoOff(link, values), {0, vq::kSettingsApplyFailed}));
+        const vq::SettingsError read = vq::ReadAutoOff(link, values);
+        Check(OneOf(read, {vq::SettingsError::None, vq::SettingsError::AutoOffFailed}));
+        Check(OneOf(vq::WriteAutoOff(link, values), {vq::SettingsError::None, vq::SettingsError::ApplyFailed}));
         break;
     }
     case 2:
-        Check(OneOf(vq::SetClockFromPc(link, values), {0, vq::kSettingsClockWriteFailed, vq::kSettingsClockReadBackFailed,
-                                                        vq::kSettingsClockNotTaken}));
+        Check(OneOf(vq::SetClockFromPc(link, values), {vq::SettingsError::None, vq::SettingsError::ClockWriteFailed, vq::SettingsError::ClockReadBackFailed,
+                                                        vq::SettingsError::ClockNotTaken}));
         break;
     case 3: {
         values.storedCount = pick % 63;
         Check(OneOf(vq::RestoreSettings(link, values, pick, (pick * 7) % 63),
-                    {0, vq::kSettingsCancelAutoOffFailed, vq::kSettingsCancelCountFailed}));
+                    {vq::SettingsError::None, vq::SettingsError::CancelAutoOffFailed, vq::SettingsError::CancelCountFailed}));
         break;
     }
     case 4:
-        Check(OneOf(vq::ReadPrinterAddress(link, values), {0, vq::kSettingsPrinterFailed}));
+        Check(OneOf(vq::ReadPrinterAddress(link, values), {vq::SettingsError::None, vq::SettingsError::PrinterFailed}));
         break;
     case 5: {
         vq::LinkCheck check;

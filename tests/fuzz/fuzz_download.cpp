@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (hasFile) fileSize = fs::file_size(folder + "/" + out.fileName);
     if (fileSize % vq::kSlotSize != 0) std::abort();
     if (fileSize != static_cast<std::uintmax_t>(out.blocksWritten) * vq::kSlotSize) std::abort();
-    if (out.errorCode == vq::kDownloadOk && hasFile && out.lengthOk &&
+    if (out.errorCode == vq::DownloadError::None && hasFile && out.lengthOk &&
         fileSize != static_cast<std::uintmax_t>(out.count) * vq::kSlotSize) {
         std::abort();
     }
-    if (out.errorCode == vq::kDownloadOk && !out.noMeasurements && out.blocksWritten != out.count) std::abort();
+    if (out.errorCode == vq::DownloadError::None && !out.noMeasurements && out.blocksWritten != out.count) std::abort();
     // The VQ holds at most 62 results: no more slots are ever written.
     if (out.count > vq::kMaxStoredCount || out.blocksWritten > vq::kMaxStoredCount) std::abort();
     std::error_code ec;

@@ -35,21 +35,21 @@ public:
 
     int exchange(const uint8_t*, std::size_t, uint8_t* reply, std::size_t replyLength,
                  const uint8_t* prefix, std::size_t prefixLength, int) override {
-        if (pos_ >= size_) return vq::kExchangeClosed;
+        if (pos_ >= size_) return vq::Failed(vq::ExchangeFailure::Closed);
         const uint8_t control = data_[pos_++];
-        if (reply == nullptr) return control % 16 == 0 ? vq::kExchangeSocketError : 0;
+        if (reply == nullptr) return control % 16 == 0 ? vq::Failed(vq::ExchangeFailure::SocketError) : 0;
         switch (control % 8) {
-            case 0: return vq::kExchangeTimeout;
-            case 1: return vq::kExchangeSocketError;
+            case 0: return vq::Failed(vq::ExchangeFailure::Timeout);
+            case 1: return vq::Failed(vq::ExchangeFailure::SocketError);
             default: break;
         }
         if (size_ - pos_ < replyLength) {
             pos_ = size_;
-            return vq::kExchangeClosed;
+            return vq::Failed(vq::ExchangeFailure::Closed);
         }
         std::memcpy(reply, data_ + pos_, replyLength);
         pos_ += replyLength;
-        if (prefixLength && std::memcmp(reply, prefix, prefixLength) != 0) return vq::kExchangeWrongPrefix;
+        if (prefixLength && std::memcmp(reply, prefix, prefixLength) != 0) return vq::Failed(vq::ExchangeFailure::WrongPrefix);
         return static_cast<int>(replyLength);
     }
     void pause(int) override {}

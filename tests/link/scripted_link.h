@@ -32,6 +32,8 @@ public:
     void sendResult(int result, int times = 1) {
         for (int i = 0; i < times; ++i) sends.push_back(result);
     }
+    void fail(ExchangeFailure failure, int times = 1) { fail(Failed(failure), times); }
+    void sendResult(ExchangeFailure failure, int times = 1) { sendResult(Failed(failure), times); }
 
     int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                  std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,
@@ -65,10 +67,10 @@ public:
         waiting += step.late;
         std::memcpy(reply, step.bytes.data(), std::min(step.bytes.size(), replyLength));
         if (!step.computed) return step.result;
-        if (step.bytes.size() < replyLength) return kExchangeTimeout;
+        if (step.bytes.size() < replyLength) return Failed(ExchangeFailure::Timeout);
         if (!req.empty() && req[0] == '?') return 1;
         if (prefixLength == 0) return 0;
-        if (std::memcmp(reply, prefix, prefixLength) != 0) return kExchangeWrongPrefix;
+        if (std::memcmp(reply, prefix, prefixLength) != 0) return Failed(ExchangeFailure::WrongPrefix);
         return static_cast<int>(replyLength);
     }
     void pause(int ms) override {
@@ -91,7 +93,7 @@ public:
     std::deque<Read> reads;
     std::deque<int> sends;
     int defaultSend = 0;
-    int defaultRead = kExchangeTimeout;
+    int defaultRead = Failed(ExchangeFailure::Timeout);
     std::vector<std::string> sent;    // every request, in order
     std::vector<std::string> events;  // sends, reads and pauses, in order
     std::string waiting;    // late input on the link, not yet read

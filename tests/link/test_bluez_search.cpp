@@ -123,7 +123,7 @@ TEST_F(BluezSearch, UnknownNameFailsAfterFivePasses) {
     }
     EXPECT_EQ(link.logLines(), expected);
     EXPECT_EQ(shown.back(), false);
-    EXPECT_EQ(link.open({"VQ 9999", ""}), kOpenNotFound);
+    EXPECT_EQ(link.open({"VQ 9999", ""}), OpenResult::NotFound);
     EXPECT_EQ(link.searchResult(), 1);
 }
 
@@ -151,7 +151,7 @@ TEST_F(BluezSearch, OpenUsesTheSystemBusFromTheEnvironment) {
     const char* before = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     std::string saved = before ? before : "";
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", withBluez->address.c_str(), 1);
-    int result = link.open({"VQ 0042", ""});
+    const OpenResult result = link.open({"VQ 0042", ""});
     if (before) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
     else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 
@@ -161,10 +161,10 @@ TEST_F(BluezSearch, OpenUsesTheSystemBusFromTheEnvironment) {
     EXPECT_EQ(FormatBluetoothAddress(link.deviceAddress()), "00:1B:DC:0F:AA:42");
     const int probe = ::socket(AF_BLUETOOTH, SOCK_STREAM, BTPROTO_RFCOMM);
     if (probe < 0) {
-        EXPECT_EQ(result, kOpenNoSocket);
+        EXPECT_EQ(result, OpenResult::NoSocket);
     } else {
         ::close(probe);
-        EXPECT_EQ(result, kOpenConnectFailed);
+        EXPECT_EQ(result, OpenResult::ConnectFailed);
     }
     EXPECT_FALSE(link.isOpen());
 }

@@ -17,6 +17,7 @@
 
 #include "link/device_link.h"
 #include "link/openers.h"
+#include "tests/support/code_table.h"
 
 namespace vq {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(DeviceLinkSocketPair, ReplyInThreePiecesArrivesWhole) {
 
 TEST_F(DeviceLinkSocketPair, WrongPrefixKeepsTheBytes) {
     WriteAll(peer, "X123");
-    EXPECT_EQ(link.exchange(Bytes("#MQ\r"), 4, reply, 4, Bytes("#"), 1, 1000), kExchangeWrongPrefix);
+    EXPECT_EQ(link.exchange(Bytes("#MQ\r"), 4, reply, 4, Bytes("#"), 1, 1000), Failed(ExchangeFailure::WrongPrefix));
     EXPECT_EQ(Text(reply, 4), "X123");
     EXPECT_EQ(ReadSome(peer, 4), "#MQ\r");
 }
@@ -100,7 +101,7 @@ TEST_F(DeviceLinkSocketPair, ReceiveOnlyReadsWhatIsWaiting) {
     EXPECT_EQ(link.exchange(nullptr, 0, reply, 2, Bytes("#"), 1, 0), 2);
     EXPECT_EQ(link.exchange(nullptr, 0, reply + 2, 2, Bytes("#"), 1, 0), 2);
     EXPECT_EQ(Text(reply, 4), "#1#2");
-    EXPECT_EQ(link.exchange(nullptr, 0, reply, 2, Bytes("#"), 1, 0), kExchangeTimeout);
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 2, Bytes("#"), 1, 0), Failed(ExchangeFailure::Timeout));
 }
 
 TEST_F(DeviceLinkSocketPair, QuestionMarkIgnoresThePrefix) {
@@ -122,7 +123,7 @@ TEST_F(DeviceLinkSocketPair, TimeoutZeroOnAFullSocketSendsNothing) {
         filled += static_cast<std::size_t>(n);
     }
     ASSERT_EQ(errno, EAGAIN);
-    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 0), kExchangeTimeout);
+    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 0), Failed(ExchangeFailure::Timeout));
 
     ::fcntl(peer, F_SETFL, O_NONBLOCK);
     std::size_t drained = 0;
@@ -182,7 +183,7 @@ TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     const int r = link.exchange(nullptr, 0, reply, 20, &hash, 1, 100);
     const auto took = std::chrono::steady_clock::now() - start;
     trickle.join();
-    EXPECT_EQ(r, kExchangeTimeout);
+    EXPECT_EQ(r, ExchangeFailure::Timeout);
     // Ended by the deadline: not before it, and well before twice it.
     const std::chrono::milliseconds deadline(ExchangeDeadlineMs(20, 100));
     EXPECT_GE(took, deadline - std::chrono::milliseconds(5));
@@ -195,7 +196,7 @@ TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
 
 TEST_F(DeviceLinkSocketPair, MissingReplyTimesOut) {
     WriteAll(peer, "#0");
-    EXPECT_EQ(link.exchange(Bytes("#MQ\r"), 4, reply, 6, Bytes("#"), 1, 10), kExchangeTimeout);
+    EXPECT_EQ(link.exchange(Bytes("#MQ\r"), 4, reply, 6, Bytes("#"), 1, 10), Failed(ExchangeFailure::Timeout));
     EXPECT_EQ(Text(reply, 2), "#0");
 }
 
@@ -203,10 +204,10 @@ TEST_F(DeviceLinkSocketPair, PeerClosingDuringTheReplyIsLinkClosed) {
     WriteAll(peer, "#00");
     ::close(peer);
     peer = -1;
-    EXPECT_EQ(link.exchange(nullptr, 0, reply, 6, Bytes("#"), 1, 1000), kExchangeClosed);
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 6, Bytes("#"), 1, 1000), Failed(ExchangeFailure::Closed));
     EXPECT_EQ(Text(reply, 3), "#00");
     // Writing to the closed peer is a socket error, not a signal.
-    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 1000), kExchangeSocketError);
+    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 1000), Failed(ExchangeFailure::SocketError));
     ASSERT_FALSE(link.logLines().empty());
     EXPECT_EQ(link.logLines().back().rfind("=CRItiCAL= | send() call failed. WSAGetLastError=[", 0), 0u);
 }
@@ -215,7 +216,7 @@ TEST_F(DeviceLinkSocketPair, CloseMakesTheLinkUnusable) {
     EXPECT_TRUE(link.isOpen());
     link.close();
     EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(link.exchange(Bytes("?"), 1, nullptr, 0, nullptr, 0, 0), kExchangeSocketError);
+    EXPECT_EQ(link.exchange(Bytes("?"), 1, nullptr, 0, nullptr, 0, 0), Failed(ExchangeFailure::SocketError));
     EXPECT_EQ(link.deviceName(), "VQ 0042");
 }
 
@@ -224,8 +225,8 @@ TEST(DeviceLinkExchange, NeverOpenedFailsAndLogsTheWait) {
     std::vector<std::string> shown;
     link.onLogLine = [&](const std::string& line) { shown.push_back(line); };
     uint8_t reply[4];
-    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 1000), kExchangeSocketError);
-    EXPECT_EQ(link.exchange(nullptr, 0, reply, 1, nullptr, 0, 1000), kExchangeSocketError);
+    EXPECT_EQ(link.exchange(Bytes("?"), 1, reply, 1, nullptr, 0, 1000), Failed(ExchangeFailure::SocketError));
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 1, nullptr, 0, 1000), Failed(ExchangeFailure::SocketError));
     const std::string expected = "=CRItiCAL= | select() call failed. WSAGetLastError=[" +
                                  std::to_string(EBADF) + "]\n";
     ASSERT_EQ(link.logLines().size(), 2u);
@@ -312,7 +313,7 @@ TEST(DeviceLinkSearch, NotFoundClearsTheAddressAndOpenGivesFour) {
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(link.searchResult(), 999);  // only open() keeps the search result
 
-    EXPECT_EQ(link.open({"VQ 0042", ""}), kOpenNotFound);
+    EXPECT_EQ(link.open({"VQ 0042", ""}), OpenResult::NotFound);
     EXPECT_EQ(link.searchResult(), 1);
     EXPECT_EQ(calls, 10);
     EXPECT_FALSE(link.isOpen());
@@ -341,7 +342,7 @@ TEST(DeviceLinkOpen, TcpToAListeningPortConnects) {
     const std::string endpoint = "tcp:127.0.0.1:" + std::to_string(ntohs(at.sin_port));
 
     DeviceLink link;
-    ASSERT_EQ(link.open({"VQ-SIM", endpoint}), kOpenOk);
+    ASSERT_EQ(link.open({"VQ-SIM", endpoint}), OpenResult::Ok);
     EXPECT_EQ(link.deviceName(), "VQ-SIM");
     int vq = ::accept(server, nullptr, nullptr);
     ASSERT_GE(vq, 0);
@@ -366,7 +367,7 @@ TEST(DeviceLinkOpen, TcpToAClosedPortFailsToConnect) {
 
     DeviceLink link;
     EXPECT_EQ(link.open({"VQ", "tcp:127.0.0.1:" + std::to_string(ntohs(at.sin_port))}),
-              kOpenConnectFailed);
+              OpenResult::ConnectFailed);
     EXPECT_EQ(link.lastConnectError(), ECONNREFUSED);
     EXPECT_FALSE(link.isOpen());
 }
@@ -385,13 +386,14 @@ TEST(DeviceLinkOpen, TcpHandshakeThatNeverCompletesTimesOut) {
     const std::string endpoint = "tcp:127.0.0.1:" + std::to_string(ntohs(at.sin_port));
 
     std::vector<int> queued;
-    int result = kOpenOk, error = 0;
-    for (int i = 0; i < 4 && result == kOpenOk; ++i) {
+    OpenResult result = OpenResult::Ok;
+    int error = 0;
+    for (int i = 0; i < 4 && result == OpenResult::Ok; ++i) {
         int fd = -1;
         result = OpenTcp(endpoint, fd, error, 200);
-        if (result == kOpenOk) queued.push_back(fd);
+        if (result == OpenResult::Ok) queued.push_back(fd);
     }
-    EXPECT_EQ(result, kOpenConnectFailed);
+    EXPECT_EQ(result, OpenResult::ConnectFailed);
     EXPECT_EQ(error, ETIMEDOUT);
     for (int fd : queued) ::close(fd);
     ::close(server);
@@ -399,11 +401,11 @@ TEST(DeviceLinkOpen, TcpHandshakeThatNeverCompletesTimesOut) {
 
 TEST(DeviceLinkOpen, UnreachableEndpointsFailToConnect) {
     DeviceLink link;
-    EXPECT_EQ(link.open({"VQ", "/dev/no-such-vq-tty"}), kOpenConnectFailed);
+    EXPECT_EQ(link.open({"VQ", "/dev/no-such-vq-tty"}), OpenResult::ConnectFailed);
     EXPECT_EQ(link.lastConnectError(), ENOENT);
-    EXPECT_EQ(link.open({"VQ", "/dev/null"}), kOpenConnectFailed);  // not a terminal
+    EXPECT_EQ(link.open({"VQ", "/dev/null"}), OpenResult::ConnectFailed);  // not a terminal
     EXPECT_EQ(link.lastConnectError(), ENOTTY);
-    EXPECT_EQ(link.open({"VQ", "tcp:no-such-host.invalid:5000"}), kOpenConnectFailed);
+    EXPECT_EQ(link.open({"VQ", "tcp:no-such-host.invalid:5000"}), OpenResult::ConnectFailed);
     EXPECT_FALSE(link.isOpen());
 }
 
@@ -426,7 +428,7 @@ protected:
 
 TEST_F(DeviceLinkPty, OpensRawAndExclusive) {
     DeviceLink link;
-    ASSERT_EQ(link.open({"VQ", path}), kOpenOk);
+    ASSERT_EQ(link.open({"VQ", path}), OpenResult::Ok);
 
     // A fresh terminal would turn CR into LF, echo, and hold bytes back until a line end.
     WriteAll(master, std::string("#\r\x7f\x03", 4));
@@ -434,23 +436,49 @@ TEST_F(DeviceLinkPty, OpensRawAndExclusive) {
     EXPECT_EQ(link.exchange(Bytes("#A\n"), 3, reply, 4, Bytes("#"), 1, 1000), 4);
     EXPECT_EQ(Text(reply, 4), std::string("#\r\x7f\x03", 4));
     EXPECT_EQ(ReadSome(master, 3), "#A\n");
-    EXPECT_EQ(link.exchange(nullptr, 0, reply, 1, nullptr, 0, 0), kExchangeTimeout);  // no echo
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 1, nullptr, 0, 0), Failed(ExchangeFailure::Timeout));  // no echo
 
     DeviceLink second;
-    EXPECT_EQ(second.open({"VQ", path}), kOpenConnectFailed);
+    EXPECT_EQ(second.open({"VQ", path}), OpenResult::ConnectFailed);
     EXPECT_NE(second.lastConnectError(), 0);
     link.close();
-    EXPECT_EQ(second.open({"VQ", path}), kOpenOk);
+    EXPECT_EQ(second.open({"VQ", path}), OpenResult::Ok);
 }
 
 TEST_F(DeviceLinkPty, HangUpIsLinkClosed) {
     DeviceLink link;
-    ASSERT_EQ(link.open({"VQ", path}), kOpenOk);
+    ASSERT_EQ(link.open({"VQ", path}), OpenResult::Ok);
     WriteAll(master, "#0");
     ::close(master);
     master = -1;
     uint8_t reply[6] = {};
-    EXPECT_EQ(link.exchange(nullptr, 0, reply, 6, Bytes("#"), 1, 1000), kExchangeClosed);
+    EXPECT_EQ(link.exchange(nullptr, 0, reply, 6, Bytes("#"), 1, 1000), Failed(ExchangeFailure::Closed));
+}
+
+// The open results and exchange failures keep the numbers the link's callers and vqtool print,
+// each with its words; every other number has none, so a renumbering fails here.
+TEST(LinkCodes, KeepTheirNumbersAndWords) {
+    test::ExpectCodeTable<OpenResult>({{OpenResult::Ok, 0, "connected"},
+                                       {OpenResult::StartupFailed, 1, "the link could not start"},
+                                       {OpenResult::NoSocket, 2, "no socket or descriptor could be made"},
+                                       {OpenResult::ConnectFailed, 3, "the connection failed"},
+                                       {OpenResult::NotFound, 4, "no such device in the BlueZ list"},
+                                       {OpenResult::Cancelled, 5, "the attempts were stopped"}},
+                                      OpenResultText, -5, 20, "it could not be opened");
+
+    // A failure compares with the result the exchange returns for it.
+    test::ExpectCodeTable<ExchangeFailure>({{ExchangeFailure::SocketError, -2, "socket error"},
+                                            {ExchangeFailure::Timeout, -3, "no reply in time"},
+                                            {ExchangeFailure::WrongPrefix, -4, "a reply that does not begin as it should"},
+                                            {ExchangeFailure::Closed, -5, "the VQ closed the connection"}},
+                                           [](ExchangeFailure f) { return ExchangeResultText(Failed(f)); }, -10, -1,
+                                           "unknown exchange result");
+    EXPECT_TRUE(-3 == ExchangeFailure::Timeout);
+    EXPECT_TRUE(-4 != ExchangeFailure::Timeout);
+    // What an exchange that succeeded returns: nothing asked, the reply to "?", a whole reply.
+    EXPECT_EQ(ExchangeResultText(0), "done");
+    EXPECT_EQ(ExchangeResultText(1), "the reply to \"?\"");
+    EXPECT_EQ(ExchangeResultText(15), "a whole reply of 15 bytes");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(QueryDevice, FirstReplyReturnsZeroWithReplyInBuffer) {
 TEST(QueryDevice, WrongPrefixReadsAgainInSameAttemptThenSendsAgain) {
     ScriptedLink link;
     link.reply("x0000");  // not "#": read again after a pause, no new send
-    link.fail(kExchangeTimeout, 3);  // four failed reads end the attempt
+    link.fail(ExchangeFailure::Timeout, 3);  // four failed reads end the attempt
     link.reply("#003E");
     EXPECT_EQ(QueryDevice(link, "#MQ\r", 5), 0);
     std::vector<std::string> expected = {
@@ -61,7 +61,7 @@ TEST(QueryDevice, FailsWith999AfterFourAttempts) {
     EXPECT_EQ(link.readCount, 16);
 
     ScriptedLink unsendable;
-    unsendable.defaultSend = kExchangeSocketError;  // a failed send uses up its attempt
+    unsendable.defaultSend = Failed(ExchangeFailure::SocketError);  // a failed send uses up its attempt
     EXPECT_EQ(QueryDevice(unsendable, "#PO\r", 9), kQueryFailed);
     EXPECT_EQ(unsendable.sent.size(), 4u);
     EXPECT_EQ(unsendable.readCount, 0);
@@ -93,8 +93,8 @@ TEST(QueryDevice, SettingsReplyWithOneFieldIsQueriedAgainByCaller) {
 
 TEST(WriteDevice, RepeatsOnTimeoutAndWrongPrefixOnly) {
     ScriptedLink link;
-    link.sendResult(kExchangeTimeout);
-    link.sendResult(kExchangeWrongPrefix);
+    link.sendResult(ExchangeFailure::Timeout);
+    link.sendResult(ExchangeFailure::WrongPrefix);
     link.sendResult(0);
     EXPECT_EQ(WriteDevice(link, "#PW000A0000\r"), 0);
     std::vector<std::string> expected = {"send #PW000A0000\\r 300", "pause 200",
@@ -103,15 +103,15 @@ TEST(WriteDevice, RepeatsOnTimeoutAndWrongPrefixOnly) {
     EXPECT_EQ(link.events, expected);
 
     ScriptedLink broken;
-    broken.sendResult(kExchangeClosed);
-    EXPECT_EQ(WriteDevice(broken, "#MW0000\r"), kExchangeClosed);
+    broken.sendResult(ExchangeFailure::Closed);
+    EXPECT_EQ(WriteDevice(broken, "#MW0000\r"), Failed(ExchangeFailure::Closed));
     EXPECT_EQ(broken.sent.size(), 1u);
 }
 
 TEST(WriteDevice, GivesUpAfterSevenTriesWithTheLastFailure) {
     ScriptedLink link;
-    link.defaultSend = kExchangeTimeout;
-    EXPECT_EQ(WriteDevice(link, "#MW0000\r"), kExchangeTimeout);
+    link.defaultSend = Failed(ExchangeFailure::Timeout);
+    EXPECT_EQ(WriteDevice(link, "#MW0000\r"), Failed(ExchangeFailure::Timeout));
     EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(kWriteDeviceMaxTries));
 }
 
@@ -134,7 +134,7 @@ TEST(CheckLink, SilentDeviceFailsAfterSixteenReadsAndIsLostAtTheThird) {
 TEST(CheckLink, AnswerInBetweenStartsTheCountAgain) {
     ScriptedLink link;
     LinkCheck check;
-    link.fail(kExchangeTimeout, 32);
+    link.fail(ExchangeFailure::Timeout, 32);
     link.reply("!");
     EXPECT_TRUE(check.CheckLink(link));
     EXPECT_TRUE(check.CheckLink(link));
@@ -150,7 +150,7 @@ TEST(CheckLink, StrayBytesAreSkippedButAFloodIsBounded) {
     ScriptedLink link;
     LinkCheck check;
     link.reply("x");
-    link.fail(kExchangeTimeout);
+    link.fail(ExchangeFailure::Timeout);
     link.reply("y");
     link.reply("!");
     EXPECT_TRUE(check.CheckLink(link));
@@ -179,7 +179,7 @@ TEST(CheckLink, InputWaitingBeforeTheQuestionIsDropped) {
 }
 
 TEST(CheckLink, SocketErrorOrClosedLinkEndsTheCheckAtOnce) {
-    for (int result : {kExchangeSocketError, kExchangeClosed}) {
+    for (int result : {Failed(ExchangeFailure::SocketError), Failed(ExchangeFailure::Closed)}) {
         ScriptedLink link;
         LinkCheck check;
         link.fail(result);

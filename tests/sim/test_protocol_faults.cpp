@@ -99,8 +99,8 @@ TEST(ProtocolFaults, QueryDeviceCount) {
             EXPECT_EQ(countOf(sim.device().commandLog(), "#MQ"), c.sends);
         }
         if (c.linkGone) {
-            EXPECT_EQ(sendBytes(link, "#MQ\r"), kExchangeSocketError);
-            EXPECT_EQ(readByte(link), kExchangeClosed);
+            EXPECT_EQ(sendBytes(link, "#MQ\r"), Failed(ExchangeFailure::SocketError));
+            EXPECT_EQ(readByte(link), ExchangeFailure::Closed);
         }
         if (config.startInBootLoader) {
             EXPECT_TRUE(sim.device().inBootLoader());
@@ -211,9 +211,9 @@ TEST(ProtocolFaults, WriteDeviceOnAClosedLinkFails) {
 
     LinkCheck check;
     ASSERT_TRUE(check.CheckLink(link));
-    ASSERT_EQ(readByte(link), kExchangeClosed) << "the device has closed the link after its \"!\"";
+    ASSERT_EQ(readByte(link), ExchangeFailure::Closed) << "the device has closed the link after its \"!\"";
 
-    EXPECT_EQ(WriteDevice(link, "#MW000C\r"), kExchangeSocketError);
+    EXPECT_EQ(WriteDevice(link, "#MW000C\r"), Failed(ExchangeFailure::SocketError));
     EXPECT_EQ(link.pauses.size(), 1u) << "a socket error is not retried";
     EXPECT_EQ(sim.device().storedCount(), 3);
 }

@@ -74,7 +74,7 @@ TEST(SimWithLink, ProgrammingHandshake) {
     const std::vector<uint8_t> received = sim.device().firmwareReceived();
     EXPECT_EQ(std::string(received.begin(), received.end()), firmware);
     // The restarted device has closed the link.
-    EXPECT_EQ(link.exchange(nullptr, 0, link.replyBuffer(), 1, question, 1, 2000), kExchangeClosed);
+    EXPECT_EQ(link.exchange(nullptr, 0, link.replyBuffer(), 1, question, 1, 2000), Failed(ExchangeFailure::Closed));
 }
 
 }  // namespace

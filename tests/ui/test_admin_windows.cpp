@@ -38,9 +38,11 @@
 namespace vq::test::mw {
 namespace {
 
-std::u16string CommError(int code) {
+// The box of a communication error: the text and the code's number.
+template <typename Code>
+std::u16string CommError(Code code) {
     char number[8];
-    std::snprintf(number, sizeof number, " %2d", code);
+    std::snprintf(number, sizeof number, " %2d", CodeNumber(code));
     return English("Form1_Comm_Error_Caption") + ToU16(number);
 }
 
@@ -66,7 +68,7 @@ struct AdminFixture : ::testing::Test {
         auto d = std::make_unique<TForm3>(form().adminContext(), fast());
         d->openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
         d->show();
-        EXPECT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0 || !d->isVisible(); }));
+        EXPECT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != SettingsError::None || !d->isVisible(); }));
         return d;
     }
     int sent(const std::string& command) {
@@ -85,7 +87,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x26});
     form().Timer1->start();
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_FALSE(form().Timer1->isActive());  // the supervisor waits while the dialog is open
     EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
     EXPECT_EQ(d->versionText(), "4.73");
@@ -107,7 +109,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     const int checks = sent("?");
     ASSERT_TRUE(WaitUntil([&] { return sent("?") > checks; }, 3000));
     EXPECT_TRUE(d->Panel1->isVisible());
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     d->close();
     EXPECT_TRUE(form().Timer1->isActive());
     EXPECT_EQ(form().device.pollingState, kPollingIdle);
@@ -133,7 +135,7 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
         d.show();
         ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }, 10000));
         EXPECT_LT(clock.elapsed(), 2500);  // the whole read takes over 4 s
-        EXPECT_EQ(d.ErrorCode, 0);
+        EXPECT_EQ(d.ErrorCode, SettingsError::None);
         EXPECT_TRUE(w.prompts.shown.empty());
         EXPECT_TRUE(form().Timer1->isActive());
         form().Timer1->stop();
@@ -144,7 +146,7 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
 TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
     device().setVersion("<hr>");
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(d->versionText(), "<hr>");
     // Drawn as its four characters, not as a rule.
     EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
@@ -175,10 +177,10 @@ TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
 
 TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     // The clock from the PC, read back.
     d->Button1Click();
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -196,7 +198,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_TRUE(d->Button4->isDefault());
     QTest::keyClick(d->ComboBox1, Qt::Key_Return);
     EXPECT_TRUE(d->Button6->isDefault());
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 7);
     EXPECT_EQ(form().device.autoOffMinutes, 7);
     EXPECT_TRUE(d->Button6->isEnabled());
@@ -222,7 +224,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_EQ(sent("#MW003E"), 1);
     EXPECT_EQ(d->Label4->text(), " 62");
     EXPECT_TRUE(d->Button2->isEnabled());
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(w.prompts.shown.size(), 1u);  // the delete's question only
 }
 
@@ -234,7 +236,7 @@ TEST_F(AdminFixture, AClockTheVqDidNotTakeIsReportedNotShownAsSet) {
     ignore.ignoreCommand = "#TW";
     device().setFaults(ignore);
     d->Button1Click();
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(d->Label2->text(), " 7-03-2022  9:45");
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Clock_Not_Taken_Caption"));
@@ -260,14 +262,14 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
     struct Case {
         const char* name;
         std::function<void()> fault;
-        int code;
+        SettingsError code;
     } cases[] = {
         {"version", [&] { sim::Faults f; f.onlyCommand = "#PV"; f.corruptFirstByte = true; device().setFaults(f); },
-         kSettingsVersionFailed},
+         SettingsError::VersionFailed},
         {"count", [&] { sim::Faults f; f.onlyCommand = "#MQ"; f.dropReply = true; device().setFaults(f); },
-         kSettingsCountFailed},
+         SettingsError::CountFailed},
         {"auto-off", [&] { sim::Faults f; f.onlyCommand = "#PO"; f.corruptFirstByte = true; device().setFaults(f); },
-         kSettingsAutoOffFailed},
+         SettingsError::AutoOffFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +282,10 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
         EXPECT_EQ(w.prompts.shown[0].text, CommError(c.code));
         EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        // The link log says it in words, with the number the box shows.
+        const std::string logged = std::string("!ERROR! | settings: ") + SettingsErrorText(c.code) +
+                                   " (communication error " + std::to_string(CodeNumber(c.code)) + ")\n";
+        EXPECT_EQ(std::count(form().link.logLines().begin(), form().link.logLines().end(), logged), 1) << logged;
         EXPECT_TRUE(form().Timer1->isActive());
         device().setFaults({});
     }
@@ -290,21 +296,21 @@ TEST_F(AdminFixture, AClockThatNeverConvertsIsAskedABoundedNumberOfTimes) {
     TForm3 d(form().adminContext(), garbled);
     d.show();
     ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
-    EXPECT_EQ(d.ErrorCode, kSettingsClockFailed);
+    EXPECT_EQ(d.ErrorCode, SettingsError::ClockFailed);
     EXPECT_EQ(sent("#TO"), kSettingsParseTries);
     EXPECT_EQ(w.prompts.count(u"!ERROR in scanf TIME_OUT_CODE_DEF"), kSettingsParseTries);
-    EXPECT_EQ(w.prompts.shown.back().text, CommError(kSettingsClockFailed));
+    EXPECT_EQ(w.prompts.shown.back().text, CommError(SettingsError::ClockFailed));
     EXPECT_EQ(d.Label7->text(), "4.73");  // what was read before stays on the labels
 }
 
 TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     d->ComboBox1->setCurrentIndex(8);
     emit d->ComboBox1->activated(8);
     vq.stop();
     d->Button4Click();
-    EXPECT_TRUE(d->ErrorCode == kSettingsApplyFailed || d->ErrorCode == kSettingsAutoOffFailed) << d->ErrorCode;
+    EXPECT_TRUE(d->ErrorCode == SettingsError::ApplyFailed || d->ErrorCode == SettingsError::AutoOffFailed) << CodeNumber(d->ErrorCode);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
 }
@@ -322,11 +328,11 @@ TEST_F(AdminFixture, AnEarlierProgrammingResultIsClearedWhenTheDialogOpens) {
 
 TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     vq.stop();
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 15000));
-    EXPECT_EQ(d->ErrorCode, kSettingsLinkLost);
-    EXPECT_EQ(w.prompts.count(CommError(kSettingsLinkLost)), 1);
+    EXPECT_EQ(d->ErrorCode, SettingsError::LinkLost);
+    EXPECT_EQ(w.prompts.count(CommError(SettingsError::LinkLost)), 1);
 }
 
 // A switch-off time outside 1 to 9 is shown as an item of its own and kept by Apply and Cancel.
@@ -364,7 +370,7 @@ TEST_F(AdminFixture, ApplyShowsTheSwitchOffTimeTheVqKept) {
     d->ComboBox1->setCurrentIndex(6);
     emit d->ComboBox1->activated(6);
     d->Button4Click();
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 4);
     EXPECT_EQ(form().device.autoOffMinutes, 4);
     EXPECT_EQ(d->ComboBox1->currentText(), "4");
@@ -384,7 +390,7 @@ TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCount
 
 TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     QPoint where;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -397,7 +403,7 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
     EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->ErrorCode, 0);
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
 }
 
 // The main window's close during a delete does not close it under the running sequence: the
@@ -513,7 +519,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         {"no measurements", [&] { device().setStoredCount(0); }, English("Form5_No_Measurements_Caption"),
          MessageIcon::Warning},
         {"count", [&] { sim::Faults f; f.onlyCommand = "#MQ"; f.corruptFirstByte = true; device().setFaults(f); },
-         CommError(1), MessageIcon::Error},
+         CommError(DownloadError::CountFailed), MessageIcon::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,9 +544,9 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         TForm5 window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
-        EXPECT_EQ(window.errorCode, kDownloadFileFailed);
+        EXPECT_EQ(window.errorCode, DownloadError::FileFailed);
         ASSERT_EQ(w.prompts.shown.size(), 1u);
-        EXPECT_EQ(w.prompts.shown[0].text, CommError(3));
+        EXPECT_EQ(w.prompts.shown[0].text, CommError(DownloadError::FileFailed));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
     }
     // The link closes in the second block: error 2, the first block stays in the file.
@@ -553,7 +559,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
         ASSERT_EQ(w.prompts.shown.size(), 1u);
-        EXPECT_EQ(w.prompts.shown[0].text, CommError(2));
+        EXPECT_EQ(w.prompts.shown[0].text, CommError(DownloadError::BlockFailed));
         EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), kSlotSize);
     }
 }
@@ -586,10 +592,10 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
     other.start(20);
     window.show();
-    ASSERT_TRUE(WaitUntil([&] { return window.Tag != 0 || window.errorCode != 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return window.Tag != 0 || window.errorCode != DownloadError::None; }, 20000));
     // While the blocks came in, the progress bar moved through every step and was repainted,
     // and the other timer kept ticking.
-    EXPECT_EQ(window.errorCode, 0);
+    EXPECT_EQ(window.errorCode, DownloadError::None);
     EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_GE(painted.paints, 3);
     EXPECT_GE(ticks, 20);
@@ -636,7 +642,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         EXPECT_EQ(text.substr(said.size()), u" " + QString::number(kept).toStdU16String() + u" / 30");
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
         EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), static_cast<std::uintmax_t>(kept) * kSlotSize);
-        EXPECT_EQ(window.errorCode, 0);
+        EXPECT_EQ(window.errorCode, DownloadError::None);
         // The rest of the dump was dropped: the VQ answers its link check at once.
         LinkCheck check;
         EXPECT_TRUE(check.CheckLink(w.form->link));
@@ -646,7 +652,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
 
 TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     TForm12* shown = nullptr;
     std::string seenBefore;
     d->openPrinterWindow = [&] {
@@ -681,7 +687,7 @@ TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
 
 TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool reportedMeanwhile = true;
     d->openPrinterWindow = [&] {
         TForm12 window(*d, d.get());
@@ -695,13 +701,13 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
         w.prompts.yesNoAnswers = {true};
         window.Button1Click();
         EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");  // the address as it was
-        reportedMeanwhile = w.prompts.count(CommError(kSettingsPrinterFailed)) > 0;
+        reportedMeanwhile = w.prompts.count(CommError(SettingsError::PrinterFailed)) > 0;
     };
     d->Button9Click();
-    EXPECT_EQ(d->ErrorCode, kSettingsPrinterFailed);
+    EXPECT_EQ(d->ErrorCode, SettingsError::PrinterFailed);
     EXPECT_FALSE(reportedMeanwhile);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
-    EXPECT_EQ(w.prompts.count(CommError(kSettingsPrinterFailed)), 1);
+    EXPECT_EQ(w.prompts.count(CommError(SettingsError::PrinterFailed)), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -709,7 +715,7 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
 // enough for that form.
 TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool closed = false;
     d->openPrinterWindow = [&] {
         TForm12 window(*d, d.get());
@@ -742,7 +748,7 @@ public:
     using UnpausedLink::UnpausedLink;
     int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
                  const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
-        if (requestLength >= 4 && std::memcmp(request, "#PMW", 4) == 0) return kExchangeTimeout;
+        if (requestLength >= 4 && std::memcmp(request, "#PMW", 4) == 0) return Failed(ExchangeFailure::Timeout);
         return UnpausedLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
     }
 };
@@ -758,7 +764,7 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
             d = std::make_unique<TForm3>(form().adminContext(), failing);
             d->openUpdateDialog = [](bool) {};
             d->show();
-            ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != SettingsError::None; }));
         } else {
             sim::Faults ignore;
             ignore.ignoreCommand = "#PMW";
@@ -789,7 +795,7 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
                       : Q("Form12_Address_Not_Taken_Caption").replace("%1", "00126F4A1B2C").toStdU16String();
         EXPECT_EQ(w.prompts.shown[1].text, expected);
         EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
-        EXPECT_EQ(d->ErrorCode, 0);
+        EXPECT_EQ(d->ErrorCode, SettingsError::None);
         d->close();
     }
 }
@@ -802,7 +808,7 @@ namespace {
 
 TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
     auto d = openSettings();
-    ASSERT_EQ(d->ErrorCode, 0);
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool checked = false;
     d->openPrinterWindow = [&] {
         TForm12 window(*d, d.get());

@@ -33,8 +33,6 @@ using namespace test::mw;
 
 constexpr char kPassword[] = "pw-of-the-test";
 
-QString Q(std::string_view key) { return ToQString(English(key)); }
-
 // A firmware file of the installation's key, `bytes` bytes of firmware (2 x bytes + 48 on disk).
 std::vector<uint8_t> Firmware(int bytes, const std::string& seed = "demo") {
     ScratchDir made;
@@ -519,7 +517,7 @@ TEST(Form13, EscapeOrCloseBeforeTheTickProgramNothing) {
             else window.close();
         });
         window.exec();
-        EXPECT_EQ(window.errorCode(), 0);
+        EXPECT_EQ(window.errorCode(), ProgramResult::Ok);
         EXPECT_EQ(f.device.ProgrammingResult, 0);
         EXPECT_TRUE(w.prompts.shown.empty());
         EXPECT_FALSE(window.isVisible());
@@ -569,7 +567,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
         f.device.FirmwareFileName = firmware;
         TForm13 window(f.adminContext(), false, &f);
         window.exec();
-        ASSERT_EQ(window.errorCode(), 0) << c.what;
+        ASSERT_EQ(window.errorCode(), ProgramResult::Ok) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
         f.Timer1Timer();
         SCOPED_TRACE(c.what);
@@ -594,7 +592,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         const char* what;
         std::string file;
         sim::Faults fault;
-        int error;
+        ProgramResult error;
         int programmingResult;
     };
     sim::Faults unknownPg, noPrompt;
@@ -602,9 +600,9 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
     noPrompt.onlyCommand = "prompt";
     noPrompt.dropReply = true;
     const std::vector<Case> cases = {
-        {"no such file", "missing.efeed", {}, -99, 0},
-        {"no reply to #PG", firmware, unknownPg, -1, 0},
-        {"no prompt after #OK", firmware, noPrompt, -3, -1},
+        {"no such file", "missing.efeed", {}, ProgramResult::BadFile, 0},
+        {"no reply to #PG", firmware, unknownPg, ProgramResult::NoPgReply, 0},
+        {"no prompt after #OK", firmware, noPrompt, ProgramResult::NoPrompt, -1},
     };
     for (const Case& c : cases) {
         sim::SimConfig config;
@@ -628,11 +626,11 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         // passed its checks) Cancel can stop nothing and is disabled.
         EXPECT_EQ(window.size(), QSize(336, 100));
         EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
-        EXPECT_EQ(window.Button1->isEnabled(), c.error == -99) << c.what;
+        EXPECT_EQ(window.Button1->isEnabled(), c.error == ProgramResult::BadFile) << c.what;
         EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
         ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
         char code[8];
-        std::snprintf(code, sizeof code, " %2d", c.error);
+        std::snprintf(code, sizeof code, " %2d", CodeNumber(c.error));
         EXPECT_EQ(w.prompts.shown[0].text, test::mw::English("Form1_Comm_Error_Caption") + ToU16(code)) << c.what;
         EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);

@@ -21,7 +21,7 @@ namespace {
 class CountingHost : public vq::SupervisorHost {
 public:
     int connects = 0;
-    int connectKnownDevice() override { return ++connects, 0; }
+    vq::OpenResult connectKnownDevice() override { return ++connects, vq::OpenResult::Ok; }
     std::string deviceName() override { return "VQ-TEST"; }
     vq::Link& linkToCheck() override { return link; }
     void runDeviceSettings() override {}

@@ -1,0 +1,50 @@
+// The VQ argument and the opening of the link that every device command shares.
+#include "tools/device_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "link/known_devices.h"
+#include "tools/printable.h"
+
+namespace vq::tool {
+
+bool IsDeviceName(const std::string& argument) { return !argument.empty() && argument[0] != '-'; }
+
+int OpenDevice(const std::string& name, DeviceLink& link) {
+    KnownDeviceList list = ReadKnownDevices();
+    // The refused lines say why, as the window's log does: a line the user meant may be among them.
+    for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());
+    const KnownDevice device = DeviceForArgument(name, list);
+    const OpenResult result = link.open(device);
+    if (result == OpenResult::Ok) return kExitOk;
+    // What failed in words first, then the codes.
+    std::string why = OpenResultText(result);
+    if (result == OpenResult::ConnectFailed && link.lastConnectError() != 0) {
+        why += std::string(": ") + std::strerror(link.lastConnectError()) + " (connect error " +
+               std::to_string(link.lastConnectError()) + ")";
+    }
+    std::fprintf(stderr, "vqtool: %s%s%s: %s (open result %d)\n", Printable(device.name).c_str(),
+                 device.endpoint.empty() ? "" : " at ", Printable(device.endpoint).c_str(), why.c_str(),
+                 CodeNumber(result));
+    if (result == OpenResult::NotFound && list.devices.empty()) std::fprintf(stderr, "vqtool: %s\n", kNoVqKnownYet);
+    return kExitUnreachable;
+}
+
+int StartDeviceCommand(const char* command, const Args& args, bool restValid, const std::string& usage,
+                       DeviceLink& link) {
+    const auto option =
+        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
+    if (option != args.end()) return BadArguments(command, "unknown option '" + *option + "'");
+    if (args.empty() || !IsDeviceName(args[0]) || !restValid) return BadArguments(command, usage);
+    return OpenDevice(args[0], link);
+}
+
+int AdminFailure(const char* command, SettingsError code) {
+    std::fprintf(stderr, "vqtool %s: %s (communication error %d)\n", command, SettingsErrorText(code),
+                 CodeNumber(code));
+    return kExitFailed;
+}
+
+}  // namespace vq::tool

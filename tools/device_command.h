@@ -1,0 +1,33 @@
+// What every device command of vqtool (info, settings, download, delete, clock, auto-off,
+// printer, firmware program) shares: its VQ argument checked and the link opened, and the
+// failure line of an administration step.
+#pragma once
+
+#include <string>
+
+#include "admin/device_settings.h"
+#include "link/device_link.h"
+#include "tools/commands.h"
+
+namespace vq::tool {
+
+// NAME of a device command: a name of ./vq_devices or an endpoint (tcp:HOST:PORT, /dev/...);
+// never empty, never an option.
+bool IsDeviceName(const std::string& argument);
+
+// Opens the link to NAME. NAME is an endpoint or looked up in ./vq_devices (exactly, then in any
+// letter case); a name that is not listed is searched over Bluetooth. The refused lines of
+// vq_devices are printed. kExitOk with the link open, else kExitUnreachable after printing what
+// failed in words and the open result.
+int OpenDevice(const std::string& name, DeviceLink& link);
+
+// The start of a device command whose arguments are NAME first, then what the command checked
+// itself (`restValid`): an option left among them is named, anything else wrong prints `usage`
+// (kExitUsage). Otherwise the link to NAME is opened as OpenDevice does.
+int StartDeviceCommand(const char* command, const Args& args, bool restValid, const std::string& usage,
+                       DeviceLink& link);
+
+// "vqtool COMMAND: WORDS (communication error N)" of a failed settings step; kExitFailed.
+int AdminFailure(const char* command, SettingsError code);
+
+}  // namespace vq::tool
