@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kWriteWaitMs = 1000;
 constexpr int kSettlePauseMs = 2000;
-constexpr int kCountWaitMs = 1000;
 
 }  // namespace
 
@@ -38,7 +37,7 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
     static const uint8_t kQuery[] = {'#', 'M', 'Q', '\r'};
     static const uint8_t kHash = '#';
     link.discardInput();
-    r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
+    r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountReplyWaitMs);
     int count = 0;
     if (r < 0 || !ParseCountReply(link.replyBuffer(), 5, count)) {
         out.commError = DeleteError::CountNotRead;

@@ -14,10 +14,9 @@ namespace vq {
 
 namespace {
 
-constexpr int kCountWaitMs = 1000;
 constexpr int kCountPauseMs = 100;
 constexpr int kDumpSendWaitMs = 1;
-constexpr int kBlockWaitMs = 5000;
+constexpr int kSlotWaitMs = 5000;
 constexpr int kAfterClosePauseMs = 1000;
 constexpr int kTailQuietMs = 1000;
 
@@ -31,7 +30,7 @@ int AskCount(Link& link, const std::stop_token& stop) {
     for (int tries = 0; tries < kCountQueryTries && !stop.stop_requested(); ++tries) {
         // A late reply to an earlier request would be read as this count.
         link.discardInput();
-        r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountWaitMs);
+        r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountReplyWaitMs);
         // "#" and four digits only: any other reply beginning with "#" is a late one, asked past.
         if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = Failed(ExchangeFailure::WrongPrefix);
         link.pause(kCountPauseMs);
@@ -46,7 +45,7 @@ int AskCount(Link& link, const std::stop_token& stop) {
 bool ReadBlock(Link& link, int& reads, const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         const int before = reads++;
-        int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kBlockWaitMs);
+        int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kSlotWaitMs);
         if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = Failed(ExchangeFailure::WrongPrefix);
         if (r == static_cast<int>(kMemoryBlockSize)) return true;
         bool repeatable = r == ExchangeFailure::Timeout || r == ExchangeFailure::WrongPrefix;

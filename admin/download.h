@@ -23,6 +23,8 @@ enum class DownloadError : int {
 const char* DownloadErrorText(DownloadError code);
 
 inline constexpr int kCountQueryTries = 7;
+// How long the VQ may take to answer the count query "#MQ\r" (the download and the delete's read-back).
+inline constexpr int kCountReplyWaitMs = 1000;
 inline constexpr int kBlockRepeatCounterLimit = 5;
 
 struct DownloadOutcome {

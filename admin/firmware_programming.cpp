@@ -17,7 +17,7 @@ constexpr std::size_t kWorkBufferSize = 64272;
 constexpr int kPromptWaitMs = 5000;
 constexpr int kHandshakeSendMs = 20;
 constexpr int kAtWaitMs = 10;
-constexpr int kBlockWaitMs = 2000;
+constexpr int kFirmwareBlockWaitMs = 2000;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
@@ -81,18 +81,18 @@ ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, B
 
     uint8_t block[kFirmwareBlockBytes];
     for (long offset = 0; offset < fileSize; offset += 256) {
-        if (SendByte(link, 0x01, kBlockWaitMs) < 0) return ProgramResult::MarkerSend;
+        if (SendByte(link, 0x01, kFirmwareBlockWaitMs) < 0) return ProgramResult::MarkerSend;
         for (int k = 0; k < kFirmwareBlockBytes; ++k) {
             block[k] = HexPairValue(work[static_cast<std::size_t>(offset + 2 * k)],
                                     work[static_cast<std::size_t>(offset + 2 * k + 1)]);
         }
-        const int r = link.exchange(block, sizeof block, link.replyBuffer(), 1, &kAt, 1, kBlockWaitMs);
+        const int r = link.exchange(block, sizeof block, link.replyBuffer(), 1, &kAt, 1, kFirmwareBlockWaitMs);
         if (hooks.progressStep) hooks.progressStep();
         // A block that begins with "?" gets 1 from the exchange whatever the answer was: the
         // answer itself decides.
         if (r < 0 || link.replyBuffer()[0] != kAt) return ProgramResult::BlockFailed;
     }
-    if (SendByte(link, 0x00, kBlockWaitMs) < 0) return ProgramResult::EndSend;
+    if (SendByte(link, 0x00, kFirmwareBlockWaitMs) < 0) return ProgramResult::EndSend;
     return ProgramResult::Ok;
 }
 

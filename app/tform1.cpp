@@ -27,6 +27,7 @@
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
 #include "app/tform1_preview.h"
+#include "app/window_layout.h"
 #include "print/report_texts.h"
 #include "ui_common/ui_wait.h"
 
@@ -35,9 +36,6 @@ using vq::ToQString;
 
 namespace {
 
-constexpr int kWindowWidth = 1120;
-constexpr int kPanelWidth = 1100;
-constexpr int kStripWidth = 1020;
 constexpr int kSpacerBlanks = 110;
 // Smaller than this a window shows too little to work with; the client area scrolls below the
 // default size anyway.

@@ -17,14 +17,12 @@
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/tform1.h"
+#include "app/window_layout.h"
 #include "base/regular_file.h"
 #include "base/replace_file.h"
 
 namespace {
 
-constexpr int kWindowWidth = 1120;
-constexpr int kPanelWidth = 1100;
-constexpr int kStripWidth = 1020;
 // The window's size and place between runs, in the working folder.
 constexpr char kWindowPlaceFile[] = "window_place";
 // The saved geometry is a line of base64, a few dozen bytes; anything longer is not ours.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "lang/caption_table.h"
 #include "measure/result_rows.h"
 #include "print/page_composition.h"
 #include "print/report_texts.h"
@@ -26,9 +27,8 @@ constexpr int kValueWidth = 5;
 constexpr int kMsWidth = 4;
 constexpr int kVerdictWidth = kColumns - kVerdict;
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::u16string Number(long long n) { return Widen(std::to_string(n)); }
+std::u16string Number(long long n) { return ToU16(std::to_string(n)); }
 
 std::u16string RightAligned(std::u16string text, int width) {
     if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), u' ');
@@ -38,7 +38,7 @@ std::u16string RightAligned(std::u16string text, int width) {
 std::u16string DateText(const MeasurementRecord& r) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d %02d:%02d", r.day, r.month, r.year + 2000, r.hour, r.minute);
-    return Widen(buffer);
+    return ToU16(buffer);
 }
 
 auto StampKey(const MeasurementRecord& r) { return std::make_tuple(r.year, r.month, r.day, r.hour, r.minute, r.second); }
@@ -151,7 +151,7 @@ private:
     static std::u16string DateOnly(const ReportDate& d) {
         char buffer[40];
         std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", d.day, d.month, d.year);
-        return Widen(buffer);
+        return ToU16(buffer);
     }
 
     void tableHead() {
@@ -261,9 +261,9 @@ private:
                 {u"R [1/min]", &s.rate}, {u"A+B [%]", &s.phaseAB}, {u"L [%]", &s.limping}};
             for (const auto& [name, spread] : rows) {
                 text(0, name, body_);
-                right(kMean, Widen(FormatTenths(spread->mean(), 3)), body_);
-                right(kMin, Widen(FormatTenths(spread->min, 3)), body_);
-                right(kMax, Widen(FormatTenths(spread->max, 3)), body_);
+                right(kMean, ToU16(FormatTenths(spread->mean(), 3)), body_);
+                right(kMin, ToU16(FormatTenths(spread->min, 3)), body_);
+                right(kMax, ToU16(FormatTenths(spread->max, 3)), body_);
                 y_ += m_.line;
             }
             y_ += m_.line / 2;

@@ -12,7 +12,6 @@ namespace {
 
 const std::u16string kEllipsis = u"\u2026";
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -38,19 +37,19 @@ std::vector<std::u16string> FailedLimits(const MeasurementRecord& r, const Worki
     for (int k = 0; k < 2; ++k) {
         const ChannelValues& c = *channels[k];
         const std::u16string n = k == 0 ? u"1" : u"2";
-        if (!VacuumPasses(c.vacuum, wv)) failed.push_back(u"V" + n + out + Widen(WorkingValueText(wv.V_work)) + u" \u00B1 2 kPa");
-        if (!PhaseABPasses(c.phaseAB, wv)) failed.push_back(u"A+B" + n + out + Widen(WorkingValueText(wv.AB_work)) + u" \u00B1 5 %");
+        if (!VacuumPasses(c.vacuum, wv)) failed.push_back(u"V" + n + out + ToU16(WorkingValueText(wv.V_work)) + u" \u00B1 2 kPa");
+        if (!PhaseABPasses(c.phaseAB, wv)) failed.push_back(u"A+B" + n + out + ToU16(WorkingValueText(wv.AB_work)) + u" \u00B1 5 %");
         if (!PhaseBPasses(c.phaseB)) failed.push_back(u"B" + n + u" < 30 %");
         if (!PhaseDPasses(c.phaseD)) failed.push_back(u"D" + n + u" < 15 %");
     }
-    if (!RatePasses(r.rate, wv)) failed.push_back(u"R" + out + Widen(WorkingValueText(wv.R_work)) + u" \u00B1 3 1/min");
+    if (!RatePasses(r.rate, wv)) failed.push_back(u"R" + out + ToU16(WorkingValueText(wv.R_work)) + u" \u00B1 3 1/min");
     if (!LimpingPasses(r.limping)) failed.push_back(u"L > 5 %");
     return failed;
 }
 
 std::u16string WorkingValuesText(const WorkingValues& wv) {
-    return u"V " + Widen(WorkingValueText(wv.V_work)) + u" \u00B1 2 kPa,  R " + Widen(WorkingValueText(wv.R_work)) +
-           u" \u00B1 3 1/min,  A+B " + Widen(WorkingValueText(wv.AB_work)) +
+    return u"V " + ToU16(WorkingValueText(wv.V_work)) + u" \u00B1 2 kPa,  R " + ToU16(WorkingValueText(wv.R_work)) +
+           u" \u00B1 3 1/min,  A+B " + ToU16(WorkingValueText(wv.AB_work)) +
            u" \u00B1 5 %,  B \u2265 30 %,  D \u2265 15 %,  L \u2264 5 %";
 }
 

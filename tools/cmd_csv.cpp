@@ -32,7 +32,7 @@ const CommandHelp kCsvHelp = {
 
 namespace {
 
-struct Options {
+struct CsvOptions {
     std::string setPath;
     bool dot = false;
     bool rate = false;
@@ -44,7 +44,7 @@ struct Options {
 int usageError(const std::string& why) { return BadArguments("csv", why); }
 
 // Returns 0 when parsed, else the exit status.
-int parseOptions(const Args& args, Options& options) {
+int parseOptions(const Args& args, CsvOptions& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -76,7 +76,7 @@ int parseOptions(const Args& args, Options& options) {
 }  // namespace
 
 int Csv(const Args& args) {
-    Options options;
+    CsvOptions options;
     if (int status = parseOptions(args, options); status != 0) return status;
 
     std::optional<MeasurementSet> set = ReadSetFile(options.setPath);

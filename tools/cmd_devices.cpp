@@ -56,7 +56,7 @@ const CommandHelp kDevicesHelp = {
 
 namespace {
 
-int BadArguments(const std::string& why) { return tool::BadArguments("devices", why); }
+int BadDevicesArguments(const std::string& why) { return tool::BadArguments("devices", why); }
 
 // Prints why Bluetooth cannot be used, and what to do; 69. 0 when it can.
 int ReadyOr69(BluezAdapter& bluez, bool powerOn) {
@@ -142,10 +142,10 @@ int Scan(const Args& args) {
             const std::string& value = args[++i];
             if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
                 std::stoi(value) < 1 || std::stoi(value) > 120)
-                return BadArguments("--seconds wants 1 to 120");
+                return BadDevicesArguments("--seconds wants 1 to 120");
             seconds = std::stoi(value);
         } else {
-            return BadArguments("scan: unknown argument '" + Printable(args[i]) + "'");
+            return BadDevicesArguments("scan: unknown argument '" + Printable(args[i]) + "'");
         }
     }
     BluezAdapter bluez;
@@ -238,10 +238,10 @@ public:
 };
 
 int Pair(const Args& args) {
-    if (args.size() < 2) return BadArguments("pair wants the device's address");
+    if (args.size() < 2) return BadDevicesArguments("pair wants the device's address");
     const std::string address = args[1];
     BluetoothAddress parsed;
-    if (!ParseBluetoothAddress(address, parsed)) return BadArguments("pair: '" + Printable(address) + "' is no AA:BB:CC:DD:EE:FF");
+    if (!ParseBluetoothAddress(address, parsed)) return BadDevicesArguments("pair: '" + Printable(address) + "' is no AA:BB:CC:DD:EE:FF");
     ToolAgent agent;
     bool powerOn = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
@@ -251,12 +251,12 @@ int Pair(const Args& args) {
             agent.yes = true;
         } else if (args[i] == "--pin" && i + 1 < args.size()) {
             std::string pin = args[++i];
-            if (pin == "-" && !std::getline(std::cin, pin)) return BadArguments("--pin -: no PIN on standard input");
+            if (pin == "-" && !std::getline(std::cin, pin)) return BadDevicesArguments("--pin -: no PIN on standard input");
             if (!pin.empty() && pin.back() == '\r') pin.pop_back();
-            if (pin.empty() || pin.size() > 16) return BadArguments("a PIN has 1 to 16 characters");
+            if (pin.empty() || pin.size() > 16) return BadDevicesArguments("a PIN has 1 to 16 characters");
             agent.pin = pin;
         } else {
-            return BadArguments("pair: unknown argument '" + Printable(args[i]) + "'");
+            return BadDevicesArguments("pair: unknown argument '" + Printable(args[i]) + "'");
         }
     }
     // Pairing waits for BlueZ in an event loop.
@@ -321,10 +321,10 @@ std::string Trim(const std::string& text) {
 int Add(const Args& args) {
     std::string line;
     for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
-    if (Trim(line).empty()) return BadArguments("add wants NAME or NAME = ENDPOINT");
+    if (Trim(line).empty()) return BadDevicesArguments("add wants NAME or NAME = ENDPOINT");
     const std::size_t equals = line.find('=');
     KnownDevice device{Trim(line.substr(0, equals)), equals == std::string::npos ? "" : Trim(line.substr(equals + 1))};
-    if (equals != std::string::npos && device.endpoint.empty()) return BadArguments("add: no endpoint after '='");
+    if (equals != std::string::npos && device.endpoint.empty()) return BadDevicesArguments("add: no endpoint after '='");
     KnownDevicesFile file;
     if (const int status = Edited(file.add(device), file)) return status;
     std::printf("%s added to %s (%zu of 40)\n", Printable(device.name).c_str(), kKnownDevicesFile, file.devices().size());
@@ -334,7 +334,7 @@ int Add(const Args& args) {
 int Remove(const Args& args) {
     std::string name;
     for (std::size_t i = 1; i < args.size(); ++i) name += (i > 1 ? " " : "") + args[i];
-    if (name.empty()) return BadArguments("remove wants a NAME");
+    if (name.empty()) return BadDevicesArguments("remove wants a NAME");
     KnownDevicesFile file;
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < file.devices().size() && !index; ++i)
@@ -356,12 +356,12 @@ int Remove(const Args& args) {
 
 int Devices(const Args& args) {
     const std::string sub = args.empty() ? "list" : args[0];
-    if (sub == "list") return args.size() <= 1 ? List() : BadArguments("list takes no arguments");
+    if (sub == "list") return args.size() <= 1 ? List() : BadDevicesArguments("list takes no arguments");
     if (sub == "scan") return Scan(args);
     if (sub == "pair") return Pair(args);
     if (sub == "add") return Add(args);
     if (sub == "remove") return Remove(args);
-    return BadArguments("unknown subcommand '" + Printable(sub) + "'");
+    return BadDevicesArguments("unknown subcommand '" + Printable(sub) + "'");
 }
 
 }  // namespace vq::tool

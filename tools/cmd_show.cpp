@@ -41,7 +41,7 @@ const CommandHelp kShowHelp = {
 
 namespace {
 
-struct Options {
+struct ShowOptions {
     std::string setPath;
     std::string language = "english";
     std::string languagesDir;  // empty: the default search
@@ -49,7 +49,7 @@ struct Options {
 };
 
 // Returns 0 when parsed, else the exit status (the reason printed).
-int parseOptions(const Args& args, Options& options) {
+int parseOptions(const Args& args, ShowOptions& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -125,7 +125,7 @@ std::string setJson(const MeasurementSet& set, const WorkingValues& wv) {
 }  // namespace
 
 int Show(const Args& args) {
-    Options options;
+    ShowOptions options;
     if (const int parsed = parseOptions(args, options); parsed != 0) return parsed;
 
     CaptionTable table;
