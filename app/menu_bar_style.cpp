@@ -60,7 +60,10 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption* optio
     const int left = area.left() + (area.width() - width) / 2;
     const QPixmap pixmap = item->icon.pixmap(QSize(iconSize, iconSize), painter->device()->devicePixelRatioF(),
                                              enabled ? QIcon::Normal : QIcon::Disabled);
-    painter->drawPixmap(left, area.top() + (area.height() - iconSize) / 2, pixmap);
+    // The flag fills the icon's box with its own proportions, in logical pixels: the pixmap the
+    // icon gives at a high pixel ratio need not be scaled to it (a small bitmap is not enlarged).
+    const QSize flag = pixmap.size().scaled(iconSize, iconSize, Qt::KeepAspectRatio);
+    painter->drawPixmap(QRect(QPoint(left, area.top() + (area.height() - flag.height()) / 2), flag), pixmap);
     const QRect textRect(left + iconSize + kIconGap, area.top(), text.width(), area.height());
     const bool highlighted = (item->state & State_Selected) && (item->state & State_Sunken);
     drawItemText(painter, textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, item->palette, enabled,

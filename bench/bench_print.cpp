@@ -81,10 +81,10 @@ bool WriteSetFile(const std::string& path) {
 // One drawing call of a page, as the composition made it.
 struct Op {
     enum Kind { Fill, Font, Text, Line, Chart } kind;
-    vq::CanvasRect rect;  // Fill, Chart target; Line: x1 y1 x2 y2
+    vq::CanvasRect rect{};  // Fill, Chart target; Line: x1 y1 x2 y2
     int font = 0;
     int x = 0, y = 0;
-    QString text;
+    QString text{};
     bool dotted = false;
     int record = 0;
 };

@@ -17,7 +17,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionMenuItem>
 
+#include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -185,6 +187,53 @@ TEST(ChartImage, DrawnAtTheScreensPixelRatio) {
     // Image1 shows it at its logical size.
     ::ChartImage widget(sharp);
     EXPECT_EQ(widget.size(), QSize(2000, 260));
+}
+
+// The language item drawn at each pixel ratio: the flag (a 24 x 16 bitmap) fills the 16-pixel
+// icon box with its proportions, and the word starts the gap's width after it.
+TEST(MenuBarStyle, TheFlagKeepsItsBoxAndGapAtEveryPixelRatio) {
+    QPixmap bitmap(24, 16);
+    bitmap.fill(Qt::red);
+    MenuBarStyle style;
+    QFont font;
+    font.setPixelSize(13);
+    QStyleOptionMenuItem item;
+    item.rect = QRect(0, 0, 120, 24);
+    item.text = QStringLiteral("Język");
+    item.icon = QIcon(bitmap);
+    item.fontMetrics = QFontMetrics(font);
+    item.palette = QApplication::palette();
+    item.state = QStyle::State_Enabled;
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(QSize(120, 24) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            style.drawControl(QStyle::CE_MenuBarItem, &item, &painter, nullptr);
+        }
+        int flagLeft = image.width(), flagRight = -1, flagTop = image.height(), flagBottom = -1, textLeft = image.width();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                    flagLeft = std::min(flagLeft, x);
+                    flagRight = std::max(flagRight, x);
+                    flagTop = std::min(flagTop, y);
+                    flagBottom = std::max(flagBottom, y);
+                } else if (qGray(c.rgb()) < 128) {
+                    textLeft = std::min(textLeft, x);
+                }
+            }
+        }
+        ASSERT_GE(flagRight, 0);
+        EXPECT_NEAR((flagRight - flagLeft + 1) / ratio, 16, 1);
+        EXPECT_NEAR((flagBottom - flagTop + 1) / ratio, 16 * 16 / 24.0, 1);
+        EXPECT_GE((textLeft - flagRight - 1) / ratio, 2.5);
+    }
 }
 
 TEST(ClientArea, ScrollsOnASmallScreenAndNotAtFullSize) {
