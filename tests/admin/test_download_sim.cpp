@@ -482,8 +482,7 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     ScratchDir server;
     std::filesystem::create_directories(server.path() + "/firmware");
     const std::string firmware = server.path() + "/firmware/4.80.efeed";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + tools + "/tools/make_firmware.py' --key '" + key +
-                           "' --random-bytes 1000 --out '" + firmware + "'").c_str()), 0);
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", firmware), 0);
     test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret");
     ASSERT_GT(ftp.port(), 0);
 
@@ -576,8 +575,7 @@ TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
 TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {
     ScratchDir dir;
     const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                           key + "' --random-bytes 1100 --out '" + dir.file("4.81.efeed") + "'").c_str()), 0);
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1100", dir.file("4.81.efeed")), 0);
     TcpSim sim(1);
     sim.device().enterBootLoader();
     std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";

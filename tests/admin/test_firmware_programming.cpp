@@ -31,10 +31,7 @@ ContainerKey FirmwareKey() { return *ReadContainerKey(kFirmwareKeyFile); }
 // A firmware file of `bytes` bytes of firmware (the file is 2 x bytes rounded up to 16, + 48).
 std::string MakeFirmware(const ScratchDir& dir, const std::string& name, int bytes, const std::string& key = kFirmwareKeyFile) {
     const std::string path = dir.file(name);
-    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                key + "' --random-bytes " + std::to_string(bytes) + " --seed " + name + " --out '" +
-                                path + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(test::MakeFirmwareFile(key, "--random-bytes " + std::to_string(bytes) + " --seed " + name + " 2>/dev/null", path), 0);
     return path;
 }
 

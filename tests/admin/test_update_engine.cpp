@@ -35,9 +35,7 @@ ContainerKey Key() { return *ReadContainerKey(kKeyFile); }
 std::vector<uint8_t> Firmware(int seed) {
     ScratchDir made;
     const std::string path = made.file("f.efeed");
-    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                kKeyFile + "' --random-bytes 2476 --seed " + std::to_string(seed) + " --out '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(test::MakeFirmwareFile(kKeyFile, "--random-bytes 2476 --seed " + std::to_string(seed), path), 0);
     return ReadBytes(path);
 }
 

@@ -50,6 +50,12 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+int MakeFirmwareFile(const std::string& key, const std::string& options, const std::string& path) {
+    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
+                                key + "' " + options + " --out '" + path + "'";
+    return std::system(command.c_str());
+}
+
 CommandRun RunCommand(const std::string& command) {
     CommandRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");

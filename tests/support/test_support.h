@@ -54,6 +54,9 @@ struct CommandRun {
 CommandRun RunCommand(const std::string& command);
 // The same, with what the command wrote to stderr in `out` too.
 inline CommandRun Shell(const std::string& command) { return RunCommand(command + " 2>&1"); }
+// Writes a firmware container to `path` with tools/make_firmware.py, the key file `key` and the
+// tool's `options` (such as "--random-bytes 300 --version 4.80"); the tool's exit status.
+int MakeFirmwareFile(const std::string& key, const std::string& options, const std::string& path);
 // While it lives, this process's writes past `bytes` in a file fail as on a full disk (EFBIG;
 // the signal that would end the process is ignored).
 class FullDiskAfter {

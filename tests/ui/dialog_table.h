@@ -45,10 +45,7 @@ namespace vq::test::mw {
 // Connects a started main window's supervisor to `vq` (listed in vq_devices before the start)
 // and stops its timer, as the administration windows' tests begin.
 inline void ConnectSupervisor(TForm1& form) {
-    form.Timer3Timer();
-    form.Timer3Timer();
-    form.Timer1->stop();
-    form.Timer1Timer();
+    RunFirstSupervisorTick(form);
     EXPECT_EQ(form.device.connected, 1);
     form.Timer1->stop();
 }

@@ -50,10 +50,7 @@ protected:
         w.dir.write("lang_choosed", std::string(language) + "\r\n");
         w.start();
         ASSERT_EQ(w.form->startupResult(), StartupResult::Ready);
-        w.form->Timer3Timer();
-        w.form->Timer3Timer();
-        w.form->Timer1->stop();
-        w.form->Timer1Timer();  // no vq_devices: local work
+        RunFirstSupervisorTick(*w.form);  // no vq_devices: local work
         ASSERT_FALSE(w.form->device.connected);
         w.prompts.shown.clear();
     }

@@ -33,14 +33,16 @@ using namespace test::mw;
 
 constexpr char kPassword[] = "pw-of-the-test";
 
+// Writes a firmware file of the installation's key to `path`.
+int MakeFirmwareFile(const std::string& path, const std::string& options) {
+    return test::MakeFirmwareFile(std::string(VQ_SOURCE_DIR) + "/resources/container.key", options, path);
+}
+
 // A firmware file of the installation's key, `bytes` bytes of firmware (2 x bytes + 48 on disk).
 std::vector<uint8_t> Firmware(int bytes, const std::string& seed = "demo") {
     ScratchDir made;
     const std::string path = made.file("f.efeed");
-    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes " +
-                                std::to_string(bytes) + " --seed " + seed + " --out '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(MakeFirmwareFile(path, "--random-bytes " + std::to_string(bytes) + " --seed " + seed), 0);
     return test::ReadBytes(path);
 }
 
@@ -379,10 +381,7 @@ TEST(Form4, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
 TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) {
     ScratchDir made;
     const std::string firmware = made.file("4.80.efeed");
-    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 32104 --version 4.80 --out '" +
-                                firmware + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 32104 --version 4.80"), 0);
     UpdateServer server({{"4.80.efeed", test::ReadBytes(firmware)}});
 
     sim::SimConfig config;
@@ -399,10 +398,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     TForm1& f = *w.form;
     server.useIn(f);
     f.openDeviceSettings = [] {};
-    f.Timer3Timer();
-    f.Timer3Timer();
-    f.Timer1->stop();
-    f.Timer1Timer();
+    RunFirstSupervisorTick(f);
     ASSERT_EQ(f.device.connected, 1);
     f.device.version = "4.73";  // as the settings dialog read it
 
@@ -456,10 +452,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
 TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     ScratchDir made;
     const std::string firmware = made.file("4.74.efeed");
-    const std::string command = "/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                                std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 1000 --version 4.74 --out '" +
-                                firmware + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 1000 --version 4.74"), 0);
     UpdateServer server({{"4.74.efeed", test::ReadBytes(firmware)}});
     sim::SimConfig config;
     config.startInBootLoader = true;
@@ -484,10 +477,7 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
         });
         OpenUpdateDialog(f.adminContext(), true);
     };
-    f.Timer3Timer();
-    f.Timer3Timer();
-    f.Timer1->stop();
-    f.Timer1Timer();
+    RunFirstSupervisorTick(f);
     // Programmed, and connected again within the same tick; no version was read before.
     EXPECT_EQ(f.device.ProgrammingResult, 0);
     EXPECT_EQ(f.device.connected, 1);
@@ -547,9 +537,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
     for (const Case& c : cases) {
         ScratchDir made;
         const std::string firmware = made.file("4.80.efeed");
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                               std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 300" +
-                               c.versionOption + " --out '" + firmware + "'").c_str()), 0);
+        ASSERT_EQ(MakeFirmwareFile(firmware, std::string("--random-bytes 300") + c.versionOption), 0);
         sim::SimConfig config;
         config.storedCount = 0;
         config.bootPromptIntervalMs = 50;
@@ -558,10 +546,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
         w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
         w.start();
         TForm1& f = *w.form;
-        f.Timer3Timer();
-        f.Timer3Timer();
-        f.Timer1->stop();
-        f.Timer1Timer();
+        RunFirstSupervisorTick(f);
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.version = "4.73";
         f.device.FirmwareFileName = firmware;
@@ -585,9 +570,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
 TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
     ScratchDir made;
     const std::string firmware = made.file("4.74.efeed");
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/make_firmware.py' --key '" +
-                           std::string(VQ_SOURCE_DIR) + "/resources/container.key' --random-bytes 300 --out '" +
-                           firmware + "'").c_str()), 0);
+    ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 300"), 0);
     struct Case {
         const char* what;
         std::string file;
@@ -613,10 +596,7 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
         w.start();
         TForm1& f = *w.form;
-        f.Timer3Timer();
-        f.Timer3Timer();
-        f.Timer1->stop();
-        f.Timer1Timer();
+        RunFirstSupervisorTick(f);
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.FirmwareFileName = c.file;
         TForm13 window(f.adminContext(), false, &f);

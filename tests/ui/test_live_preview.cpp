@@ -42,11 +42,7 @@ namespace {
 void ConnectTo(StartedWindow& w, const std::string& endpoint) {
     w.dir.write("vq_devices", "VQ-DEMO = " + endpoint + "\n");
     w.start();
-    TForm1& form = *w.form;
-    form.Timer3Timer();
-    form.Timer3Timer();
-    form.Timer1->stop();
-    form.Timer1Timer();
+    RunFirstSupervisorTick(*w.form);
 }
 
 // A started window connected to a simulated VQ on TCP loopback.

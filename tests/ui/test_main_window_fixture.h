@@ -189,6 +189,15 @@ inline void PassStartupDelay(TForm1& form) {
     form.Timer1->stop();
 }
 
+// Lets the start-up delay run out and runs the supervisor's first tick, the connection to the
+// VQs of vq_devices (local work without one); its timer stays stopped, so the test ticks it.
+inline void RunFirstSupervisorTick(TForm1& form) {
+    form.Timer3Timer();
+    form.Timer3Timer();
+    form.Timer1->stop();
+    form.Timer1Timer();
+}
+
 // A port on which nothing listens.
 inline int ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

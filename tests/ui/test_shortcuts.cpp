@@ -22,10 +22,7 @@ namespace {
 // Local work: the start-up delay over, no known VQ, the supervisor's message answered.
 void ReachLocalWork(StartedWindow& w) {
     TForm1& f = *w.form;
-    f.Timer3Timer();
-    f.Timer3Timer();
-    f.Timer1->stop();
-    f.Timer1Timer();
+    RunFirstSupervisorTick(f);
     ASSERT_TRUE(f.PC->menuAction()->isEnabled());
     w.prompts.shown.clear();
     f.activateWindow();
