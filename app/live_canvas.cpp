@@ -1,6 +1,7 @@
 // The live strip drawn with QPainter on the chart image.
 #include "app/live_canvas.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -15,7 +16,11 @@ constexpr int kBandMargin = 8;
 }  // namespace
 
 LiveCanvas::LiveCanvas(QImage& image, QWidget* view, QScrollBar* bar)
-    : image_(image), view_(view), bar_(bar), green_(QColor(0, 128, 0), 1), blue_(QColor(0, 0, 255), 1) {}
+    : image_(image), view_(view), bar_(bar), green_(QColor(0, 128, 0), 1), blue_(QColor(0, 0, 255), 1) {
+    presentTimer_.setSingleShot(true);
+    presentTimer_.setTimerType(Qt::PreciseTimer);
+    presentTimer_.callOnTimeout([this] { present(); });
+}
 
 LiveCanvas::~LiveCanvas() {
     if (painter_.isActive()) painter_.end();
@@ -84,7 +89,30 @@ void LiveCanvas::scrollToStart() {
 
 void LiveCanvas::scrollRight(int pixels) { scrollBy_ += pixels; }
 
+int LiveCanvas::frameIntervalUs() const {
+    // A rate the screen does not know, or none a display has, counts as 60 Hz; a slower screen
+    // still gets 60 a second, so that a sample shows well within the time it may take.
+    constexpr qreal kSlowest = 60;
+    const QScreen* screen = view_ ? view_->screen() : nullptr;
+    const qreal rate = screen ? screen->refreshRate() : 0;
+    return qRound(1e6 / (rate > 0 && rate <= 1000 ? std::max(rate, kSlowest) : kSlowest));
+}
+
 void LiveCanvas::show() {
+    if (painter_.isActive()) painter_.end();
+    // A present that waits takes this tick's scroll and drawing along.
+    if (presentTimer_.isActive()) return;
+    const qint64 waitUs = sincePresent_.isValid() ? frameIntervalUs() - sincePresent_.nsecsElapsed() / 1000 : 0;
+    if (waitUs <= 0 || (!view_ && !bar_)) return present();  // without a view nothing waits
+    presentTimer_.start(static_cast<int>((waitUs + 999) / 1000));
+}
+
+void LiveCanvas::presentNow() {
+    if (presentTimer_.isActive()) present();
+}
+
+void LiveCanvas::present() {
+    presentTimer_.stop();
     if (painter_.isActive()) painter_.end();
     // The scroll first: it moves the pixels already shown, and only the columns it uncovers and
     // the drawn band are painted afterwards. A repaint still pending where the strip scrolls
@@ -94,4 +122,5 @@ void LiveCanvas::show() {
     scrollBy_ = 0;
     if (view_ && !dirty_.isEmpty()) view_->update(dirty_);
     dirty_ = QRect();
+    sincePresent_.start();
 }

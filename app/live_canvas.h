@@ -1,12 +1,14 @@
 // The live strip's canvas on the main window's chart image: lines with QPainter in the image's own
 // coordinates at whatever pixel density the image has, only the changed part repainted, and the
-// strip's scroll position moved once a tick.
+// strip's scroll position moved at most once a display frame.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+#include <QTimer>
 
 #include <optional>
 
@@ -27,10 +29,23 @@ public:
     void line(int x0, int y0, int x1, int y1, vq::Rgb colour) override;
     void scrollToStart() override;
     void scrollRight(int pixels) override;
+    // The image is drawn at once; the strip on the screen follows at most once a display frame.
+    // A tick within a frame of the last showing is shown, with every later one, when the frame
+    // is over.
     void show() override;
+    // Whether drawing waits for the frame to end, and how many milliseconds until it is shown
+    // (-1 when nothing waits).
+    bool presentPending() const { return presentTimer_.isActive(); }
+    int msUntilPresent() const { return presentTimer_.remainingTime(); }
+    // What waits is shown at once: the drawing has stopped, and the last of it must not wait.
+    void presentNow();
 
 private:
     QPainter& painter();
+    // The scroll and the repaint of what was drawn since the last showing.
+    void present();
+    // One frame of the view's screen, never longer than a frame at 60 Hz.
+    int frameIntervalUs() const;
 
     // A band's lines are drawn unclipped and the columns beside the band put back afterwards: a
     // clip, or a shifted scratch image, rounds the lines' edges differently from a whole redraw at
@@ -52,4 +67,6 @@ private:
     QImage kept_;  // the columns around the band as they were
     std::optional<int> scroll_;  // the scroll position to show, relative to the bar's when unset
     int scrollBy_ = 0;
+    QTimer presentTimer_;
+    QElapsedTimer sincePresent_;  // invalid until the first showing
 };

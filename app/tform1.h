@@ -44,6 +44,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class ChartImage;
+class LiveCanvas;
 class LivePreviewSide;
 class ResultsGrid;
 
@@ -115,6 +116,8 @@ public:
     void redrawGrid();
     // The live preview, once "podgląd pulsometru" has been chosen.
     vq::LivePreview* livePreview();
+    // The preview's canvas on the chart strip, with it.
+    LiveCanvas* liveCanvas();
     bool livePreviewOnScreen() const;
     // Label4, the chart strip's title: the preview's caption while the preview is on, else the
     // open set's "Opened - [name]"; in the loaded language.

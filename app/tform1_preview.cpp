@@ -45,7 +45,12 @@ void LivePreviewSide::startReader() { Run(form_.Timer2); }
 void LivePreviewSide::stopReader() { form_.Timer2->stop(); }
 void LivePreviewSide::setDrawerInterval(int ms) { SetInterval(form_.Timer4, ms); }
 void LivePreviewSide::startDrawer() { Run(form_.Timer4); }
-void LivePreviewSide::stopDrawer() { form_.Timer4->stop(); }
+// What the drawer drew last is shown now, not a frame later: the result row, a message box or
+// "Wyjście" follows at once.
+void LivePreviewSide::stopDrawer() {
+    form_.Timer4->stop();
+    canvas_.presentNow();
+}
 void LivePreviewSide::resetSupervisorInterval() { SetInterval(form_.Timer1, 1000); }
 void LivePreviewSide::startSupervisor() { Run(form_.Timer1); }
 void LivePreviewSide::selectResultRow() { form_.StringGrid1SelectCell(1, vq::kGridFixedRows); }
@@ -129,6 +134,8 @@ void TForm1::Timer4Timer() {
 
 vq::LivePreview* TForm1::livePreview() { return preview_ ? &preview_->preview() : nullptr; }
 
+LiveCanvas* TForm1::liveCanvas() { return preview_ ? &preview_->canvas() : nullptr; }
+
 bool TForm1::livePreviewOnScreen() const { return preview_ && preview_->onScreen; }
 
 bool TForm1::linkReadByPreview() const { return preview_ && preview_->preview().reading(); }
@@ -141,6 +148,7 @@ void TForm1::endPreview() {
     if (!preview_) return;
     preview_->onScreen = false;
     preview_->preview().end();
+    preview_->stopDrawer();  // the strip shows what was drawn last
     // Back to its place beside the panel's other buttons.
     placePanelButtons();
 }

@@ -18,6 +18,7 @@ public:
 
     vq::LivePreview& preview() { return preview_; }
     const vq::LivePreview& preview() const { return preview_; }
+    LiveCanvas& canvas() { return canvas_; }
     // From "podgląd pulsometru" to "Wyjście", whatever state the preview is in.
     bool onScreen = false;
 

@@ -1,9 +1,10 @@
 // The live preview's drawing, phase by phase, and a 30-second measurement in real time.
 //
-// 1. Cost per sample in each phase of the strip (filling, scrolling, full): the drawer tick of the
-//    main window and the event pass after it (its real canvas and widgets, on the platform the
-//    program runs on) against a bare QPainter loop that clears a 2000 x 260 image and draws the
-//    same ~1000 segments, as a whole redraw for every sample would. Ratio = window ÷ bare loop.
+// 1. Cost per sample in each phase of the strip (filling, scrolling, full), a sample every 10 ms of
+//    real time: the main window's reader and drawer ticks and the event passes that show the strip
+//    (its real canvas and widgets, on the platform the program runs on) against a bare QPainter
+//    loop that clears a 2000 x 260 image and draws the same ~1000 segments every 10 ms, as a whole
+//    redraw for every sample would. Ratio = window ÷ bare loop.
 // 2. A 30-second measurement from the in-process simulated VQ, one sample every 10 ms, through
 //    the window's own timers: the window thread's CPU time as a share of one core, in each phase
 //    and in all, and the samples the preview did not draw. A plain program: the run is too long
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "ui_common/prompts.h"
+#include "app/live_canvas.h"
 #include "app/tform1.h"
 #include "live/live_preview.h"
 #include "sim/replies.h"
@@ -129,33 +132,66 @@ int PhaseOf(long sample) {
 
 using PhaseFigures = std::array<double, kPhaseCount>;
 
-// Microseconds a sample of the window's drawer in each phase of one measurement, the event pass
-// after it included (the repaint, the scroll, the flush to the screen).
+using Clock = std::chrono::steady_clock;
+// The live stream's pace: a sample every 10 ms.
+constexpr auto kSampleInterval = std::chrono::milliseconds(10);
+
+// One pass of the window thread's events: the timers that are due, then what they posted (the
+// repaint that showing the strip asks for).
+void EventPass() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+// Microseconds of the window thread's work a sample in each phase of one measurement, a sample
+// every 10 ms of real time: the reader tick, the drawer tick and the event pass after them (the
+// scroll, the repaint, the flush to the screen). The strip is shown at most once a display frame;
+// a showing that comes due between two samples runs at its time, and is counted to the sample
+// before. The waits in between are not counted.
 PhaseFigures WindowCostPerSample() {
     PreviewOnSocketpair bench;
     const auto& form = bench.form;
     form->Timer2->stop();
     QCoreApplication::processEvents();
+    const LiveCanvas& canvas = *form->liveCanvas();
 
     PhaseFigures seconds{}, samples{};
+    QElapsedTimer clock;
+    auto timed = [&](int phase, auto&& work) {
+        clock.start();
+        work();
+        seconds[phase] += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    };
+    const Clock::time_point start = Clock::now();
     for (int i = 0; i < kSamplesPerRound; ++i) {
+        const Clock::time_point at = start + i * kSampleInterval;
+        while (canvas.presentPending()) {
+            // Half a millisecond past the due time, which the timer gives in whole milliseconds.
+            const Clock::time_point due =
+                Clock::now() + std::chrono::milliseconds(canvas.msUntilPresent()) + std::chrono::microseconds(500);
+            if (due >= at) break;
+            std::this_thread::sleep_until(due);
+            timed(PhaseOf(std::max(i - 1, 0)), EventPass);
+        }
+        std::this_thread::sleep_until(at);
         const std::string sample = vq::sim::EncodeSample(0x01, Channel1(i), Channel2(i));
         (void)!::write(bench.vq, sample.data(), sample.size());
-        form->Timer2Timer();
-        form->Timer4->stop();
-        QElapsedTimer clock;
-        clock.start();
-        form->Timer4Timer();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const int p = PhaseOf(i);
-        seconds[p] += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        timed(p, [&] {
+            form->Timer2Timer();
+            form->Timer4->stop();
+            form->Timer4Timer();
+            EventPass();
+        });
         samples[p] += 1;
     }
     PhaseFigures us{};
     for (int p = 0; p < kPhaseCount; ++p) us[p] = seconds[p] * 1e6 / samples[p];
     return us;
 }
-// Microseconds a sample of the bare whole redraw: clear, then ~1000 segments.
+
+// Microseconds a sample of the bare whole redraw: clear, then ~1000 segments, one redraw every
+// 10 ms of real time as the samples come; only the redraws are timed.
 double BareLoopCostPerSample(int samples) {
     QImage image(2000, 260, QImage::Format_RGB32);
     std::vector<uint16_t> c1(500), c2(500);
@@ -165,8 +201,11 @@ double BareLoopCostPerSample(int samples) {
     }
     const QPen green(QColor(0, 128, 0), 1), blue(QColor(0, 0, 255), 1);
     QElapsedTimer clock;
-    clock.start();
+    double seconds = 0;
+    const Clock::time_point start = Clock::now();
     for (int s = 0; s < samples; ++s) {
+        std::this_thread::sleep_until(start + s * kSampleInterval);
+        clock.start();
         c1[499] = static_cast<uint16_t>(Channel1(s) & ~7);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -174,8 +213,10 @@ double BareLoopCostPerSample(int samples) {
         for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 220 - c1[k - 1] / 4, k * 4, 220 - c1[k] / 4);
         painter.setPen(blue);
         for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 200 - c2[k - 1] / 4, k * 4, 200 - c2[k] / 4);
+        painter.end();
+        seconds += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     }
-    return static_cast<double>(clock.nsecsElapsed()) * 1e-3 / samples;
+    return seconds * 1e6 / samples;
 }
 
 struct RealTimeRun {
@@ -278,7 +319,6 @@ struct DelayRun {
 // A measurement of `samples` samples `intervalMs` apart, written by the bench as the VQ would
 // send them; each sample's delay is the time from its write to the drawer tick that drew it.
 DelayRun MeasureDelay(int samples, int intervalMs) {
-    using Clock = std::chrono::steady_clock;
     PreviewOnSocketpair bench;
     const auto& form = bench.form;
     const QuietPrompts& prompts = bench.prompts;
@@ -340,8 +380,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ProgramFolder folder;
 
-    // Five measurements of the window, each followed by the bare whole redraw; the medians of
-    // each phase are compared with the median of the bare loop.
+    // Five measurements of the window, each followed by 300 bare whole redraws at the same pace;
+    // the medians of each phase are compared with the median of the bare loop.
     constexpr int kRounds = 5;
     std::array<std::vector<double>, kPhaseCount> window;
     std::vector<double> bare;
@@ -355,9 +395,10 @@ int main(int argc, char** argv) {
     constexpr int kRealTimeSamples = 3000;
     const RealTimeRun run = MeasureInRealTime(kRealTimeSamples, 10);
 
-    std::printf("live preview, platform %s, %d measurements of %d samples; CPU from a %d-sample measurement at "
-                "100 samples/s\n",
-                qPrintable(QGuiApplication::platformName()), kRounds, kSamplesPerRound, kRealTimeSamples);
+    std::printf("live preview, platform %s (screen %.0f Hz), %d measurements of %d samples, one every 10 ms; CPU "
+                "from a %d-sample measurement at 100 samples/s\n",
+                qPrintable(QGuiApplication::platformName()), QGuiApplication::primaryScreen()->refreshRate(), kRounds,
+                kSamplesPerRound, kRealTimeSamples);
     for (int p = 0; p < kPhaseCount; ++p) {
         const double us = Median(window[p]);
         std::printf("%s phase: window %.1f us/sample, bare whole redraw %.1f us/sample, ratio %.2f (goal <= 1.0), "

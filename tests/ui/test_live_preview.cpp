@@ -1,7 +1,8 @@
 // The live preview on the main window: "podgląd pulsometru" against the simulated VQ's live mode,
 // the strip's pixels, the result row, "Wyjście", and the strip drawn around each new sample
 // against a whole redraw at two pixel densities; what the screen shows after the strip and its
-// scroll bar scrolled a sample at a time, against both painted afresh.
+// scroll bar scrolled a sample at a time, against both painted afresh; samples within one display
+// frame shown together, and the last ones shown when the drawing stops.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -524,44 +526,161 @@ QImage OnScreen(QWidget* widget) {
 
 QImage PaintedAfresh(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// The strip built as the main window builds it, in a window wide enough for all of it.
+struct StripWindow {
+    QImage image = MakeChartImage(1.0);
+    QWidget window;
+    QScrollArea* area = new QScrollArea(&window);
+    ChartImage* chart = nullptr;
+    QScrollBar* bar = nullptr;
+    StripWindow() {
+        window.resize(1100, 320);
+        area->setGeometry(30, 20, 1020, 260);
+        area->setHorizontalScrollBar(new StripScrollBar(Qt::Horizontal));
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        chart = new ChartImage(image, content);
+        chart->move(12, 6);
+        content->setFixedSize(12 + 2000, 6 + 260);
+        area->setWidget(content);
+        bar = area->horizontalScrollBar();
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    QWidget* strip() const { return area->viewport(); }
+    // Whether the screen shows what painting the strip and its scroll bar whole shows.
+    bool screenIsCurrent() const {
+        return OnScreen(strip()) == PaintedAfresh(strip()) && OnScreen(bar) == PaintedAfresh(bar);
+    }
+};
+
+// Events processed until the canvas has shown what it drew and the repaint that asks for is done.
+void UntilShown(const LiveCanvas& canvas) {
+    while (canvas.presentPending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+uint16_t Channel1(int i) { return static_cast<uint16_t>(200 + (i * 37) % 640); }
+uint16_t Channel2(int i) { return static_cast<uint16_t>(260 + (i * 53) % 600); }
+
 TEST(LivePreviewWindow, TheScrolledStripOnScreenEqualsTheStripPaintedAfresh) {
     // The strip moves by moving the pixels already shown and paints only what it uncovers and
     // the band around the new sample; its scroll bar repaints only around its slider's ends.
-    // After every sample the screen must show what painting both whole shows, up to and past
-    // the end of the scroll range. The strip is built as the main window builds it, in a window
-    // wide enough for all of it.
-    QImage image = MakeChartImage(1.0);
-    QWidget window;
-    window.resize(1100, 320);
-    auto* area = new QScrollArea(&window);
-    area->setGeometry(30, 20, 1020, 260);
-    area->setHorizontalScrollBar(new StripScrollBar(Qt::Horizontal));
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* chart = new ChartImage(image, content);
-    chart->move(12, 6);
-    content->setFixedSize(12 + 2000, 6 + 260);
-    area->setWidget(content);
-    window.show();
-    QCoreApplication::processEvents();
-
-    QWidget* strip = area->viewport();
-    QScrollBar* bar = area->horizontalScrollBar();
-    LiveCanvas canvas(image, chart, bar);
+    // After every sample, once it is shown, the screen must show what painting both whole
+    // shows, up to and past the end of the scroll range.
+    StripWindow w;
+    LiveCanvas canvas(w.image, w.chart, w.bar);
     LiveStrip curve;
     curve.startMeasurement(canvas);
     for (int i = 0; i < 520; ++i) {
-        curve.addSample(canvas, static_cast<uint16_t>(200 + (i * 37) % 640), static_cast<uint16_t>(260 + (i * 53) % 600));
+        curve.addSample(canvas, Channel1(i), Channel2(i));
         canvas.show();
-        QCoreApplication::processEvents();
         if (i < 250) continue;
-        ASSERT_TRUE(OnScreen(strip) == PaintedAfresh(strip)) << "strip, sample " << i + 1;
-        ASSERT_TRUE(OnScreen(bar) == PaintedAfresh(bar)) << "scroll bar, sample " << i + 1 << ", value " << bar->value();
+        UntilShown(canvas);
+        ASSERT_TRUE(OnScreen(w.strip()) == PaintedAfresh(w.strip())) << "strip, sample " << i + 1;
+        ASSERT_TRUE(OnScreen(w.bar) == PaintedAfresh(w.bar))
+            << "scroll bar, sample " << i + 1 << ", value " << w.bar->value();
     }
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_GT(NonWhite(PaintedAfresh(strip)), 1000);
+    EXPECT_EQ(w.bar->value(), w.bar->maximum());
+    EXPECT_GT(NonWhite(PaintedAfresh(w.strip())), 1000);
+}
+
+TEST(LivePreviewWindow, SamplesWithinOneFrameAreShownTogetherAndTheLastOnesAreNotLost) {
+    StripWindow w;
+    int moves = 0;
+    QObject::connect(w.bar, &QScrollBar::valueChanged, [&] { ++moves; });
+    auto canvas = std::make_unique<LiveCanvas>(w.image, w.chart, w.bar);
+    LiveStrip curve;
+    curve.startMeasurement(*canvas);
+    int i = 0;
+    auto sample = [&] {
+        curve.addSample(*canvas, Channel1(i), Channel2(i));
+        ++i;
+        canvas->show();
+    };
+    // A sample that waits for the frame: one shown at once is painted, and the next one waits.
+    auto waitingSample = [&] {
+        sample();
+        if (canvas->presentPending()) return;
+        QCoreApplication::processEvents();
+        sample();
+    };
+    while (i < 300) sample();
+    UntilShown(*canvas);
+    ASSERT_EQ(w.bar->value(), 4 * (300 - 255));
+
+    // Two samples just after a showing: the strip moves once, by both.
+    moves = 0;
+    sample();
+    EXPECT_TRUE(canvas->presentPending());
+    EXPECT_EQ(w.bar->value(), 4 * (300 - 255)) << "the frame is not over";
+    sample();
+    UntilShown(*canvas);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(w.bar->value(), 4 * (302 - 255));
+    EXPECT_TRUE(w.screenIsCurrent());
+
+    // The drawing stops with a sample waiting: it is shown at once.
+    waitingSample();
+    canvas->presentNow();
+    EXPECT_FALSE(canvas->presentPending());
+    EXPECT_EQ(w.bar->value(), 4 * (i - 255));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.screenIsCurrent());
+
+    // A new measurement while a sample waits: the strip cleared and back at its left end, both
+    // shown with the frame, nothing of the old curve left.
+    waitingSample();
+    curve.startMeasurement(*canvas);
+    i = 0;
+    sample();
+    sample();
+    UntilShown(*canvas);
+    EXPECT_EQ(w.bar->value(), 0);
+    EXPECT_TRUE(w.screenIsCurrent());
+    const QImage restarted = OnScreen(w.strip());
+    EXPECT_LE(CurvePixels(restarted, restarted.rect()), 30) << "the first segment of each channel only";
+
+    // A canvas that goes with a sample waiting leaves the strip as it was.
+    waitingSample();
+    const QImage shown = OnScreen(w.strip());
+    canvas.reset();
+    QTest::qWait(40);
+    EXPECT_TRUE(OnScreen(w.strip()) == shown);
+}
+
+// What the main window's strip shows once a measurement's samples, sent faster than the screen
+// shows them, end with the result, with a sample that does not convert, or with "Wyjście" (which
+// hides the panel and the strip with it).
+TEST(LivePreviewWindow, TheStripShowsTheLastSampleWhenTheDrawingStops) {
+    enum class Ending { Result, ReadError, Exit };
+    for (const Ending ending : {Ending::Result, Ending::ReadError, Ending::Exit}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        PairWindow p;
+        TForm1& f = p.form();
+        f.resize(1150, f.height());  // the whole strip on the screen
+        p.start();
+        for (int i = 0; i < 300; ++i) p.sample(0x01, Channel1(i), Channel2(i));
+        ASSERT_TRUE(f.liveCanvas()->presentPending());
+        if (ending == Ending::Exit) {
+            f.Button1->click();
+        } else {
+            p.send(ending == Ending::Result ? sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7))
+                                            : std::string("#zz00000000"));
+            f.Timer2Timer();
+            f.Timer4Timer();
+        }
+        EXPECT_FALSE(f.liveCanvas()->presentPending());
+        EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 4 * (300 - 255));
+        QCoreApplication::processEvents();
+        QWidget* strip = f.ScrollBox1->viewport();
+        EXPECT_EQ(strip->isVisible(), ending != Ending::Exit);
+        if (strip->isVisible()) {
+            EXPECT_TRUE(OnScreen(strip) == PaintedAfresh(strip));
+        }
+    }
 }
 
 }  // namespace
