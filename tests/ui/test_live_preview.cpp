@@ -5,6 +5,7 @@
 // frame shown together, and the last ones shown when the drawing stops.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QCheckBox>
@@ -70,9 +71,12 @@ struct PairWindow {
     ~PairWindow() { ::close(vqFd); }
     TForm1& form() { return *w.form; }
     void send(const std::string& bytes) const { (void)!::write(vqFd, bytes.data(), bytes.size()); }
-    // The preview started with its timers held, so the test ticks them.
+    // The preview started with its timers held, so the test ticks them. Its start command is
+    // awaited for a bounded time: a preview that sends none fails the test instead of hanging it.
     void start() {
         form().Monitor1Click();
+        pollfd ready{vqFd, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the preview sent no start command";
         char command[4];
         (void)!::read(vqFd, command, sizeof command);
     }
