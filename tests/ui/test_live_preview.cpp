@@ -604,26 +604,31 @@ TEST(LivePreviewWindow, SamplesWithinOneFrameAreShownTogetherAndTheLastOnesAreNo
         ++i;
         canvas->show();
     };
-    // A sample that waits for the frame: one shown at once is painted, and the next one waits.
+    // Samples until one waits for the frame: a sample shown at once is painted and starts a
+    // frame, and the next one falls within it (unless a loaded machine took the whole frame for
+    // that, so a few tries).
     auto waitingSample = [&] {
-        sample();
-        if (canvas->presentPending()) return;
-        QCoreApplication::processEvents();
-        sample();
+        for (int tries = 0; tries < 50 && !canvas->presentPending(); ++tries) {
+            QCoreApplication::processEvents();
+            sample();
+        }
+        ASSERT_TRUE(canvas->presentPending());
     };
     while (i < 300) sample();
     UntilShown(*canvas);
     ASSERT_EQ(w.bar->value(), 4 * (300 - 255));
 
-    // Two samples just after a showing: the strip moves once, by both.
+    // A sample while a showing waits joins it: the strip moves once, by both.
+    waitingSample();
+    const int shownBefore = w.bar->value();
     moves = 0;
     sample();
     EXPECT_TRUE(canvas->presentPending());
-    EXPECT_EQ(w.bar->value(), 4 * (300 - 255)) << "the frame is not over";
-    sample();
+    EXPECT_EQ(w.bar->value(), shownBefore) << "the frame is not over";
     UntilShown(*canvas);
     EXPECT_EQ(moves, 1);
-    EXPECT_EQ(w.bar->value(), 4 * (302 - 255));
+    EXPECT_EQ(w.bar->value(), shownBefore + 8);
+    EXPECT_EQ(w.bar->value(), 4 * (i - 255));
     EXPECT_TRUE(w.screenIsCurrent());
 
     // The drawing stops with a sample waiting: it is shown at once.
