@@ -67,9 +67,10 @@ TEST(ProtocolFaults, QueryDeviceCount) {
          kQueryFailed, "~000C", 4, 0, false},
         {"link closed after two bytes of the reply", [](SimConfig& c) { c.faults.closeAfterBytes = 2; },
          kQueryFailed, "#0", 1, 0, true},
-        // 40 bytes/s: one byte every 25 ms, so the whole reply takes longer than one read wait. How
-        // many attempts that takes depends on when the device's thread runs (a busy machine delays
-        // it past the read's deadline once), so only the outcome is checked.
+        // 40 bytes/s: one byte every 25 ms, so the whole reply takes longer than one read wait;
+        // the query's own pause before each read gives it the time (this case keeps the pauses).
+        // How many attempts that takes depends on when the device's thread runs, so only the
+        // outcome is checked.
         {"slow link", [](SimConfig& c) { c.bandwidthBytesPerSecond = 40; }, 0, "#000C", -1, 0, false},
         {"device waiting in its boot loader",
          [](SimConfig& c) {
@@ -92,8 +93,12 @@ TEST(ProtocolFaults, QueryDeviceCount) {
                 if (send == at) sim.device().setFaults(Faults{});
             };
         }
+        // Without its pauses a query on a slow link would read the reply in pieces, and whether
+        // they join up would depend on when the device's thread runs.
+        const bool slowLink = config.bandwidthBytesPerSecond > 0 && config.bandwidthBytesPerSecond < 1000;
+        Link& queried = slowLink ? static_cast<Link&>(device) : link;
 
-        EXPECT_EQ(QueryDevice(link, "#MQ\r", 5), c.expected);
+        EXPECT_EQ(QueryDevice(queried, "#MQ\r", 5), c.expected);
         EXPECT_EQ(replyText(link, c.reply.size()), c.reply);
         if (c.sends >= 0) {
             EXPECT_EQ(countOf(sim.device().commandLog(), "#MQ"), c.sends);
