@@ -165,7 +165,7 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     layout->addWidget(stateLabel, 0, 0);
     layout->addWidget(powerOnButton, 0, 1, Qt::AlignTop);
 
-    auto buttonColumn = [this](std::initializer_list<QPushButton*> buttons) {
+    auto buttonColumn = [](std::initializer_list<QPushButton*> buttons) {
         auto* column = new QVBoxLayout;
         for (QPushButton* b : buttons) column->addWidget(b);
         column->addStretch(1);

@@ -159,7 +159,7 @@ public:
              },
              shown, [](QDialog& d) { return static_cast<TForm13&>(d).Button1; }, {}},
             // The download window while the results come in: its loop runs until it has closed.
-            {"download", [this, &f] { return std::make_unique<TForm5>(f.adminContext(), f.link); },
+            {"download", [&f] { return std::make_unique<TForm5>(f.adminContext(), f.link); },
              [](QDialog& d, const std::function<void()>& whileShown) {
                  auto& dl = static_cast<TForm5&>(d);
                  bool once = false;
