@@ -349,12 +349,14 @@ int DeviceLink::receiveReply(uint8_t* reply, std::size_t length, int timeoutMs) 
     return 0;
 }
 
-// Each wait is timeoutMs at most, and never runs past the half's overall deadline.
+// Each wait is timeoutMs at most, and never runs past the half's overall deadline. Past the
+// deadline the descriptor is still looked at once, without waiting: a thread that a busy machine
+// held up takes what has arrived (or sends what fits) instead of failing an exchange that had
+// nothing left to wait for.
 int DeviceLink::waitWithin(short events, std::chrono::steady_clock::time_point deadline, int timeoutMs) {
     const long left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return 0;
-    return waitReady(events, static_cast<int>(std::min<long>(left, timeoutMs > 0 ? timeoutMs : 0)));
+    return waitReady(events, static_cast<int>(std::clamp<long>(left, 0, timeoutMs > 0 ? timeoutMs : 0)));
 }
 
 int DeviceLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,

@@ -41,7 +41,8 @@ public:
     // Sends requestLength bytes (none when 0), then, if reply is given, receives exactly
     // replyLength bytes and checks the prefix. Every wait has the full timeoutMs, and the whole
     // send or receive has an overall deadline besides (ExchangeDeadlineMs), so a device that
-    // trickles bytes cannot hold one exchange for longer. Past it the result is -3.
+    // trickles bytes cannot hold one exchange for longer. Past it the result is -3, though what
+    // is ready at that moment is still taken.
     // Returns replyLength, 1, 0, -2, -3, -4 or -5.
     virtual int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                          std::size_t replyLength, const uint8_t* prefix, std::size_t prefixLength,

@@ -1,4 +1,5 @@
 // DeviceLink over real descriptors: socketpairs, loopback TCP and pseudo-terminals.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,22 @@
 #include "link/device_link.h"
 #include "link/openers.h"
 #include "tests/support/code_table.h"
+
+// A thread held up between two reads, as a busy machine holds one up: once armed for a
+// descriptor, the next recv on it returns what it read only after the hold-up has run.
+namespace held_up {
+std::atomic<int> fd{-1};
+std::function<void()> hold;
+}  // namespace held_up
+
+extern "C" ssize_t recv(int fd, void* buffer, size_t length, int flags) {
+    using Recv = ssize_t (*)(int, void*, size_t, int);
+    static const Recv real = reinterpret_cast<Recv>(::dlsym(RTLD_NEXT, "recv"));
+    const ssize_t n = real(fd, buffer, length, flags);
+    int armed = fd;
+    if (held_up::fd.compare_exchange_strong(armed, -1)) held_up::hold();
+    return n;
+}
 
 namespace vq {
 namespace {
@@ -192,6 +211,25 @@ TEST_F(DeviceLinkSocketPair, TricklingPeerTimesOutAtTheReplyDeadline) {
     link.discardInput();
     WriteAll(peer, std::string(20, '#'));
     EXPECT_EQ(link.exchange(nullptr, 0, reply, 20, &hash, 1, 100), 20);
+}
+
+TEST_F(DeviceLinkSocketPair, AThreadHeldUpPastTheDeadlineStillTakesWhatHasArrived) {
+    // The first part is read, then the thread is held up until the reply's deadline has passed;
+    // the rest arrived meanwhile. It is taken, not lost to a time-out: with a zero wait as the
+    // live preview's start uses, and with a normal one.
+    for (int timeoutMs : {0, 20}) {
+        SCOPED_TRACE(timeoutMs);
+        link.discardInput();
+        WriteAll(peer, "#00");
+        held_up::hold = [this, timeoutMs] {
+            WriteAll(peer, "2A\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ExchangeDeadlineMs(6, timeoutMs) + 30));
+        };
+        held_up::fd = linkFd;
+        EXPECT_EQ(link.exchange(nullptr, 0, reply, 6, Bytes("#"), 1, timeoutMs), 6);
+        EXPECT_EQ(held_up::fd, -1) << "the link read in two parts";
+        EXPECT_EQ(Text(reply, 6), "#002A\r");
+    }
 }
 
 TEST_F(DeviceLinkSocketPair, MissingReplyTimesOut) {

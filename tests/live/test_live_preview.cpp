@@ -1,5 +1,7 @@
 // The live preview's reader and drawer against a VQ end on a socketpair: the simulator's live
 // mode, or records written by the test where a fault is wanted.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,12 +26,19 @@ MeasurementRecord Numbered(uint16_t number) {
 int Y1(uint16_t s) { return 260 - (s & ~7) / 4 - 40; }
 int Y2(uint16_t s) { return 260 - (s & ~7) / 4 - 60; }
 
+// The next command the preview sent the VQ; empty when none came within 10 s, so that a preview
+// that sends none fails the test instead of holding it.
+std::string SentCommand(const PreviewRig& rig) {
+    struct pollfd sent {rig.vqFd, POLLIN, 0};
+    char command[4] = {};
+    if (::poll(&sent, 1, 10000) != 1 || ::read(rig.vqFd, command, sizeof command) != 4) return "";
+    return std::string(command, 4);
+}
+
 // Starts the preview and reads back "#ME\r" on the VQ's side.
 void Start(PreviewRig& rig) {
     rig.preview.start();
-    char command[4] = {};
-    ASSERT_EQ(::read(rig.vqFd, command, sizeof command), 4);
-    EXPECT_EQ(std::string(command, 4), "#ME\r");
+    EXPECT_EQ(SentCommand(rig), "#ME\r");
 }
 
 // One sample through the reader and the drawer.
@@ -358,9 +367,7 @@ TEST(LivePreview, EndLeavesThePollingStateAndAStartForgetsTheOldCurve) {
     Feed(rig, 0x01, 808, 800);
     rig.preview.end();
     EXPECT_TRUE(rig.host.measuringState) << "\"Wyjście\" does not touch the polling state";
-    char stop[4] = {};
-    ASSERT_EQ(::read(rig.vqFd, stop, sizeof stop), 4);
-    EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
+    EXPECT_EQ(SentCommand(rig), "#PV\r") << "the VQ is told to leave its live mode";
     rig.sendSample(0x01, 1600, 1600);
     rig.preview.readerTick();
     rig.preview.drawerTick();
