@@ -53,4 +53,12 @@ dbus-run-session -- bash -c '
   wait $program 2>/dev/null || true
   kill $launcher 2>/dev/null || true
   exit $status
-' access "$work" "$build" "$here"
+' access "$work" "$build" "$here" || {
+  status=$?
+  # Whether the X server was still there, and what it said: a server gone early fails the
+  # program's start, not the menu bar.
+  if kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb :$display still running" >&2
+  else echo "Xvfb :$display had ended" >&2; fi
+  cat "$work/xvfb.log" >&2
+  exit "$status"
+}
