@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 
 namespace vq {
 namespace {
@@ -30,7 +30,7 @@ bool PrintedPrompts::askYesNo(std::u16string_view text, std::u16string_view titl
 QString PrintedPrompts::openFileName(QWidget*, const QString&, const QString&) { return {}; }
 QString PrintedPrompts::saveFileName(QWidget*, const QString&, const QString&) { return {}; }
 
-void ReportStartAndQuit(TForm1& form, int limitMs) {
+void ReportStartAndQuit(MainWindow& form, int limitMs) {
     auto* poll = new QTimer(&form);
     auto* clock = new QElapsedTimer;
     clock->start();

@@ -14,7 +14,7 @@
 #include "app/command_line.h"
 #include "app/session_bus.h"
 #include "ui_common/prompts.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "lang/work_folder.h"
 
 namespace {
@@ -61,14 +61,14 @@ int main(int argc, char** argv) {
     vq::Prompts& prompts = options.checkStart ? static_cast<vq::Prompts&>(printed) : boxes;
     if (!EnterWorkFolder(options, prompts)) return 1;
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     // Only the start-up catches what escapes, and shows it.
     try {
-        form = std::make_unique<TForm1>(prompts);
+        form = std::make_unique<MainWindow>(prompts);
         form->installedDataFolder = vq::InstalledDataFolder();
         boxes.setParent(form.get());
         // The windows ask for the end of the program; only here is it ended.
-        QObject::connect(form.get(), &TForm1::programEndRequested, &app,
+        QObject::connect(form.get(), &MainWindow::programEndRequested, &app,
                          [](int exitCode) { QCoreApplication::exit(exitCode); });
         form->show();
     } catch (const std::exception& e) {

@@ -34,7 +34,7 @@
 
 #include "ui_common/prompts.h"
 #include "app/live_canvas.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "live/live_preview.h"
 #include "sim/replies.h"
 #include "sim/simulator.h"
@@ -79,8 +79,8 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::unique_ptr<TForm1> MakeWindow(QuietPrompts& prompts) {
-    auto form = std::make_unique<TForm1>(prompts);
+std::unique_ptr<MainWindow> MakeWindow(QuietPrompts& prompts) {
+    auto form = std::make_unique<MainWindow>(prompts);
     form->show();
     form->Timer3->stop();  // no supervisor: the bench is the VQ's only partner
     form->device.connected = 1;
@@ -92,7 +92,7 @@ std::unique_ptr<TForm1> MakeWindow(QuietPrompts& prompts) {
 // preview's start command has been read from it.
 struct PreviewOnSocketpair {
     QuietPrompts prompts;
-    std::unique_ptr<TForm1> form = MakeWindow(prompts);
+    std::unique_ptr<MainWindow> form = MakeWindow(prompts);
     int vq = -1;
     PreviewOnSocketpair() {
         int fds[2];

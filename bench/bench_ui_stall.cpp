@@ -24,9 +24,9 @@
 #include <string>
 #include <thread>
 
-#include "admin/ui/tform3.h"
-#include "admin/ui/tform5.h"
-#include "app/tform1.h"
+#include "admin/ui/settings_dialog.h"
+#include "admin/ui/download_window.h"
+#include "app/main_window.h"
 #include "sim/simulator.h"
 #include "ui_common/prompts.h"
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
                                 << "VQ-LATE = tcp:127.0.0.1:" << late.port << "\n";
 
     NoPrompts prompts;
-    TForm1 form(prompts);
+    MainWindow form(prompts);
     form.show();
     form.Timer3->stop();
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     bool settingsRead = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* settings = qobject_cast<vq::TForm3*>(QApplication::activeModalWidget());
+        auto* settings = qobject_cast<vq::SettingsDialog*>(QApplication::activeModalWidget());
         if (settings && settings->Ready == 1) {
             settingsRead = true;
             settings->close();
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     fast.bandwidthBytesPerSecond = kBandwidth;
     vq::sim::InProcessSim sim(fast);
     form.link.adopt(sim.takeClientFd(), "VQ BENCH");
-    vq::TForm5 window(form.adminContext(), form.link);
+    vq::DownloadWindow window(form.adminContext(), form.link);
     double downloadSeconds = 0;
     const double downloadStallMs = LongestStallMs([&] { window.exec(); }, downloadSeconds);
     const bool downloaded = window.errorCode == vq::DownloadError::None && fs::exists(window.fileName) &&

@@ -1,6 +1,6 @@
 // What the administration windows use of the main window: its link, the device values, the
 // captions and prompts, the supervisor's gate and link check, and the few steps that stay the
-// main window's own. The main window builds it (app/tform1_context.cpp); tests build it too.
+// main window's own. The main window builds it (app/main_window_context.cpp); tests build it too.
 #pragma once
 
 #include <functional>

@@ -19,14 +19,14 @@
 
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "live/live_preview.h"
 
 namespace {
 
 using vq::screenshot::WaitUntil;
 
-bool Save(TForm1& form, const QString& prefix, const char* name) {
+bool Save(MainWindow& form, const QString& prefix, const char* name) {
     const QString path = prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png");
     if (!form.grab().save(path, "PNG")) {
         std::fprintf(stderr, "vq-live-screenshot: cannot write %s\n", path.toLocal8Bit().constData());
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     vq::screenshot::ScreenshotPrompts prompts{QString()};
-    auto form = std::make_unique<TForm1>(prompts);
+    auto form = std::make_unique<MainWindow>(prompts);
     // Nobody is there to close the settings dialog that follows the connection.
     form->openDeviceSettings = nullptr;
     form->show();

@@ -27,12 +27,12 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "admin/ui/tform12.h"
-#include "admin/ui/tform3.h"
-#include "admin/ui/tform5.h"
+#include "admin/ui/printer_address_dialog.h"
+#include "admin/ui/settings_dialog.h"
+#include "admin/ui/download_window.h"
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 
 using vq::screenshot::ScreenshotPrompts;
 using vq::screenshot::Settle;
@@ -52,7 +52,7 @@ bool SavePicture(QWidget& widget, const QString& output) {
 
 // Pictures one of the administration windows; the modal windows run inside the supervisor's
 // tick, so a polling timer does the work and the program ends from inside them.
-int DialogPicture(TForm1& form, const QString& output, const std::string& which) {
+int DialogPicture(MainWindow& form, const QString& output, const std::string& which) {
     bool clicked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -62,15 +62,15 @@ int DialogPicture(TForm1& form, const QString& output, const std::string& which)
             std::fflush(stdout);
             std::_Exit(SavePicture(widget, output) ? 0 : 1);
         };
-        if (auto* settings = qobject_cast<vq::TForm3*>(modal)) {
+        if (auto* settings = qobject_cast<vq::SettingsDialog*>(modal)) {
             if (settings->Ready != 1 || !settings->Panel1->isVisible() || clicked) return;
             if (which == "settings") finish(*settings);
             clicked = true;
-            if (which == "download") QTimer::singleShot(0, settings, &vq::TForm3::Button2Click);
-            if (which == "printer") QTimer::singleShot(0, settings, &vq::TForm3::Button9Click);
-        } else if (auto* download = qobject_cast<vq::TForm5*>(modal)) {
+            if (which == "download") QTimer::singleShot(0, settings, &vq::SettingsDialog::Button2Click);
+            if (which == "printer") QTimer::singleShot(0, settings, &vq::SettingsDialog::Button9Click);
+        } else if (auto* download = qobject_cast<vq::DownloadWindow*>(modal)) {
             if (download->ProgressBar1->value() >= 10) finish(*download);
-        } else if (auto* printer = qobject_cast<vq::TForm12*>(modal)) {
+        } else if (auto* printer = qobject_cast<vq::PrinterAddressDialog*>(modal)) {
             finish(*printer);
         }
     });
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     if (std::string(argv[2]) == "--dialog" && argc > 3) {
         ScreenshotPrompts prompts(QString{});
-        auto form = std::make_unique<TForm1>(prompts);
+        auto form = std::make_unique<MainWindow>(prompts);
         form->show();
         if (form->startupResult() != StartupResult::Ready) return 1;
         return DialogPicture(*form, output, argv[3]);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
 
     ScreenshotPrompts prompts(setPath);
-    auto form = std::make_unique<TForm1>(prompts);
+    auto form = std::make_unique<MainWindow>(prompts);
     if (maximized) form->showMaximized();
     else form->show();
     if (form->startupResult() != StartupResult::Ready) {

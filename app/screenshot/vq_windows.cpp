@@ -25,14 +25,14 @@
 
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "link/bluez_adapter.h"
 #include "link/ui/devices_window.h"
-#include "lang/ui/tform2.h"
-#include "measure/ui/tform14.h"
-#include "measure/ui/tform7.h"
-#include "measure/ui/tform9.h"
-#include "print/ui/tform16.h"
+#include "lang/ui/about_box.h"
+#include "measure/ui/save_as_dialog.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "measure/ui/criteria_dialog.h"
+#include "print/ui/test_report_window.h"
 
 using vq::screenshot::Settle;
 using vq::screenshot::WaitUntil;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     const QString setPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
 
     vq::screenshot::ScreenshotPrompts prompts(setPath);
-    auto form = std::make_unique<TForm1>(prompts);
+    auto form = std::make_unique<MainWindow>(prompts);
     form->show();
     if (form->startupResult() != StartupResult::Ready) return 1;
     if (!WaitUntil([&] { return !form->supervisor().sequenceRunning() && form->supervisor().firstTickDone(); },
@@ -109,25 +109,25 @@ int main(int argc, char** argv) {
     Save(form->menuBar(), "menubar");
 
     {
-        vq::TForm7 window(form->set, true, form->wv, form->captions, prompts, form.get());
+        vq::CsvExportDialog window(form->set, true, form->wv, form->captions, prompts, form.get());
         window.show();
-        Save(&window, "tform7");
+        Save(&window, "csv_export_dialog");
     }
     {
-        vq::TForm9 window(form->wv, form->set, form->captions, prompts, {}, form.get());
+        vq::CriteriaDialog window(form->wv, form->set, form->captions, prompts, {}, form.get());
         window.show();
-        Save(&window, "tform9");
+        Save(&window, "criteria_dialog");
     }
     {
-        vq::TForm2 window(form->captions, QDir::currentPath().toStdString(), form.get());
+        vq::AboutBox window(form->captions, QDir::currentPath().toStdString(), form.get());
         window.show();
-        Save(&window, "tform2");
+        Save(&window, "about_box");
     }
     {
         form->set.marked[0] = 1;
-        vq::TForm14 window(form->set, form->captions, prompts, form.get());
+        vq::SaveAsDialog window(form->set, form->captions, prompts, form.get());
         window.show();
-        Save(&window, "tform14");
+        Save(&window, "save_as_dialog");
     }
     {
         // The devices window on the folder's vq_devices and the system's BlueZ, as it is here.
@@ -137,17 +137,17 @@ int main(int argc, char** argv) {
         Save(&window, "devices");
     }
     {
-        vq::TForm16 window({form->set, form->wv, form->captions, prompts, form->print, ".",
+        vq::TestReportWindow window({form->set, form->wv, form->captions, prompts, form->print, ".",
                             vq::InstrumentText(form->captions, "VQ-DEMO", "4.80"), form->font()},
                            form.get());
         window.show();
-        Save(&window, "tform16");
+        Save(&window, "test_report_window");
         window.OnlyMarkedBox->setChecked(false);
         window.ChartsBox->setChecked(true);
         window.NextClick();
-        Save(&window, "tform16_page2");
+        Save(&window, "test_report_window_page2");
         while (window.NextButton->isEnabled()) window.NextClick();
-        Save(&window, "tform16_charts");
+        Save(&window, "test_report_window_charts");
         window.reject();
     }
     auto text = [&](const char* key) { return vq::LookupCaption(form->captions, key); };

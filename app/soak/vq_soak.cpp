@@ -31,14 +31,14 @@
 #include <string>
 
 #include "admin/download.h"
-#include "admin/ui/tform3.h"
-#include "admin/ui/tform4.h"
-#include "print/ui/tform6.h"
-#include "print/ui/tform8.h"
+#include "admin/ui/settings_dialog.h"
+#include "admin/ui/update_dialog.h"
+#include "print/ui/print_options_dialog.h"
+#include "print/ui/print_preview.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/prompts.h"
 #include "app/screenshot/screenshot_support.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 
@@ -77,14 +77,14 @@ public:
 private:
     void tick() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* update = qobject_cast<vq::TForm4*>(modal)) {
+        if (auto* update = qobject_cast<vq::UpdateDialog*>(modal)) {
             // Listed when the list is filled or its message was shown.
             if (update->ComboBox1->count() > 0 || prompts_.messages > messagesAtUpdate_) {
                 if (update->ComboBox1->count() > 0) ++listings;
                 else ++failures;
                 update->reject();
             }
-        } else if (auto* settings = qobject_cast<vq::TForm3*>(modal)) {
+        } else if (auto* settings = qobject_cast<vq::SettingsDialog*>(modal)) {
             if (settings->Ready != 1) return;
             if (settings->ErrorCode != vq::SettingsError::None) {
                 ++failures;  // the dialog reports it and closes itself
@@ -100,21 +100,21 @@ private:
             } else if (fullSettings && step_ == 1) {
                 step_ = 2;
                 messagesAtUpdate_ = prompts_.messages;
-                QTimer::singleShot(0, settings, &vq::TForm3::Button8Click);  // the update dialog, answered above
+                QTimer::singleShot(0, settings, &vq::SettingsDialog::Button8Click);  // the update dialog, answered above
             } else {
                 step_ = 0;
                 ++settingsClosed;
                 settings->reject();
             }
-        } else if (auto* preview = qobject_cast<vq::TForm8*>(modal)) {
+        } else if (auto* preview = qobject_cast<vq::PrintPreview*>(modal)) {
             ++previews;
             preview->reject();
-        } else if (auto* options = qobject_cast<vq::TForm6*>(modal)) {
+        } else if (auto* options = qobject_cast<vq::PrintOptionsDialog*>(modal)) {
             if (printing_) return;
             if (!previewed_) {
                 // The preview first, closed above; then the print.
                 previewed_ = true;
-                QTimer::singleShot(0, options, &vq::TForm6::Button4Click);
+                QTimer::singleShot(0, options, &vq::PrintOptionsDialog::Button4Click);
                 return;
             }
             printing_ = true;
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     SoakPrompts prompts;
     prompts.pdfPath = QDir::current().absoluteFilePath(QStringLiteral("soak.pdf"));
     WindowWatcher watcher(prompts);
-    auto form = std::make_unique<TForm1>(prompts);
+    auto form = std::make_unique<MainWindow>(prompts);
     form->show();
     if (form->startupResult() != StartupResult::Ready) {
         std::fprintf(stderr, "vq-soak: the start-up failed\n");

@@ -26,10 +26,10 @@
 
 #include "admin/device_settings.h"
 #include "admin/download.h"
-#include "admin/ui/tform12.h"
-#include "admin/ui/tform4.h"
-#include "admin/ui/tform3.h"
-#include "admin/ui/tform5.h"
+#include "admin/ui/printer_address_dialog.h"
+#include "admin/ui/update_dialog.h"
+#include "admin/ui/settings_dialog.h"
+#include "admin/ui/download_window.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
@@ -61,11 +61,11 @@ struct AdminFixture : ::testing::Test {
         c.autoOffMinutes = 4;
         return c;
     }
-    TForm1& form() { return *w.form; }
+    MainWindow& form() { return *w.form; }
     sim::VqDevice& device() { return vq.device; }
     // A settings dialog shown and read; the update dialog replaced by a counter.
-    std::unique_ptr<TForm3> openSettings() {
-        auto d = std::make_unique<TForm3>(form().adminContext(), fast());
+    std::unique_ptr<SettingsDialog> openSettings() {
+        auto d = std::make_unique<SettingsDialog>(form().adminContext(), fast());
         d->openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
         d->show();
         EXPECT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != SettingsError::None || !d->isVisible(); }));
@@ -124,7 +124,7 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
         sim::Faults late;
         late.delayMs = 400;
         device().setFaults(late);
-        TForm3 d(form().adminContext(), fast());
+        SettingsDialog d(form().adminContext(), fast());
         d.openUpdateDialog = [this](bool bootLoader) { updateOpened.push_back(bootLoader); };
         QTimer::singleShot(1300, &d, [&] {
             if (escape) QTest::keyClick(&d, Qt::Key_Escape);
@@ -152,7 +152,7 @@ TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
     EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
     if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
         d->Panel1->show();
-        d->grab().save(QString(grabs) + "/tform3_markup_version.png");
+        d->grab().save(QString(grabs) + "/settings_dialog_markup_version.png");
     }
     // Every label of the dialog and of the main window shows plain text, whatever it is given.
     for (QWidget* window : std::initializer_list<QWidget*>{d.get(), &form()})
@@ -293,7 +293,7 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
 
 TEST_F(AdminFixture, AClockThatNeverConvertsIsAskedABoundedNumberOfTimes) {
     GarbledClockLink garbled(form().link);
-    TForm3 d(form().adminContext(), garbled);
+    SettingsDialog d(form().adminContext(), garbled);
     d.show();
     ASSERT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
     EXPECT_EQ(d.ErrorCode, SettingsError::ClockFailed);
@@ -394,7 +394,7 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     QPoint where;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<TForm5*>(QApplication::activeModalWidget())) where = window->pos();
+        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) where = window->pos();
     });
     probe.start(20);
     d->Button2Click();
@@ -458,7 +458,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     w.settingsDialog = true;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.Timer3Timer();
     f.Timer3Timer();
     f.Timer1->stop();
@@ -466,7 +466,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     bool updateDialogOpened = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* update = qobject_cast<TForm4*>(QApplication::activeModalWidget())) {
+        if (auto* update = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget())) {
             updateDialogOpened = true;
             update->close();
         }
@@ -484,11 +484,11 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
 }
 
 // Opens the download window the way the main menu does, and notes where it stood.
-QRect DownloadFromMenu(TForm1& form) {
+QRect DownloadFromMenu(MainWindow& form) {
     QRect seen;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<TForm5*>(QApplication::activeModalWidget())) seen = QRect(window->pos(), window->size());
+        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) seen = QRect(window->pos(), window->size());
     });
     probe.start(20);
     form.pobierz1Click();
@@ -527,7 +527,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         device().setFaults({});
         device().setStoredCount(3);
         c.prepare();
-        TForm5 window(form().adminContext(), fast());
+        DownloadWindow window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 45000));
         ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -541,7 +541,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         ScratchDir gone;
         WorkingDir inside(gone.path());
         std::filesystem::remove_all(gone.path());
-        TForm5 window(form().adminContext(), fast());
+        DownloadWindow window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
         EXPECT_EQ(window.errorCode, DownloadError::FileFailed);
@@ -555,7 +555,7 @@ TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
         sim::Faults f;
         f.closeAfterBytes = device().bytesWritten() + 5 + static_cast<long long>(kMemoryBlockSize) + 2000;
         device().setFaults(f);
-        TForm5 window(form().adminContext(), fast());
+        DownloadWindow window(form().adminContext(), fast());
         window.show();
         ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }));
         ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -582,7 +582,7 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     w.start();
     w.form->Timer3->stop();  // no supervisor: the window alone with the link
     w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
-    TForm5 window(w.form->adminContext(), w.form->link);
+    DownloadWindow window(w.form->adminContext(), w.form->link);
     PaintCounter painted;
     window.ProgressBar1->installEventFilter(&painted);
     std::vector<int> values;
@@ -607,14 +607,14 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
 TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
     struct Case {
         const char* name;
-        std::function<void(TForm5&)> cancel;
+        std::function<void(DownloadWindow&)> cancel;
     } cases[] = {
         // As the platform delivers a click: to the window, which hands it to the button.
-        {"Cancel", [](TForm5& w) {
+        {"Cancel", [](DownloadWindow& w) {
              QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.Button1->geometry().center());
          }},
-        {"Escape", [](TForm5& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
-        {"close", [](TForm5& w) { w.close(); }},
+        {"Escape", [](DownloadWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close", [](DownloadWindow& w) { w.close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,7 +626,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         w.start();
         w.form->Timer3->stop();
         w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
-        TForm5 window(w.form->adminContext(), w.form->link);
+        DownloadWindow window(w.form->adminContext(), w.form->link);
         QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int v) {
             if (v == 3) c.cancel(window);
         });
@@ -653,10 +653,10 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
 TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
-    TForm12* shown = nullptr;
+    PrinterAddressDialog* shown = nullptr;
     std::string seenBefore;
     d->openPrinterWindow = [&] {
-        TForm12 window(*d, d.get());
+        PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(50);
         shown = &window;
         window.show();
@@ -690,7 +690,7 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool reportedMeanwhile = true;
     d->openPrinterWindow = [&] {
-        TForm12 window(*d, d.get());
+        PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(1500);  // longer than a tick of the dialog's timer
         window.show();
         window.MaskEdit1->setText("00A0C6112233");
@@ -718,7 +718,7 @@ TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool closed = false;
     d->openPrinterWindow = [&] {
-        TForm12 window(*d, d.get());
+        PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(10);
         window.show();
         const QLineEdit& field = *window.MaskEdit1;
@@ -759,9 +759,9 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
         SCOPED_TRACE(sendFails ? "not sent" : "not taken");
         w.prompts.shown.clear();
         NoPrinterWriteLink failing(form().link);
-        std::unique_ptr<TForm3> d;
+        std::unique_ptr<SettingsDialog> d;
         if (sendFails) {
-            d = std::make_unique<TForm3>(form().adminContext(), failing);
+            d = std::make_unique<SettingsDialog>(form().adminContext(), failing);
             d->openUpdateDialog = [](bool) {};
             d->show();
             ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != SettingsError::None; }));
@@ -774,7 +774,7 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
         bool visible = false, enabled = false;
         QString shownAddress;
         d->openPrinterWindow = [&] {
-            TForm12 window(*d, d.get());
+            PrinterAddressDialog window(*d, d.get());
             window.setShowDelay(10);
             window.show();
             window.MaskEdit1->setText("00A0C6112233");
@@ -811,7 +811,7 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     bool checked = false;
     d->openPrinterWindow = [&] {
-        TForm12 window(*d, d.get());
+        PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(50);
         window.show();
         EXPECT_TRUE(window.Button1->isDefault());  // "Set"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "admin/ui/tform3.h"
+#include "admin/ui/settings_dialog.h"
 #include "link/ui/devices_window.h"
 #include "tests/support/fake_bluez.h"
 #include "tests/ui/test_main_window_fixture.h"
@@ -285,7 +285,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     StartedWindow w;
     w.settingsDialog = true;  // the real settings window, after Connect
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.prompts.yesNoAnswers = {true};
     bool drove = false;
     // The connection attempt runs on the worker while the window's loop goes on: the driver waits
@@ -315,7 +315,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     QString versionShown;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        auto* settings = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+        auto* settings = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
         if (settings && !settings->Label7->text().isEmpty() && settings->Button1->isEnabled()) {
             versionShown = settings->Label7->text();
             settings->close();

@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <set>
 
-#include "admin/ui/tform13.h"
-#include "admin/ui/tform4.h"
+#include "admin/ui/programming_window.h"
 #include "admin/ui/update_dialog.h"
+#include "admin/ui/open_update_dialog.h"
 #include "tests/support/ftp_server.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -61,7 +61,7 @@ struct UpdateServer {
         for (const auto& [name, bytes] : files) test::WriteBytes(root.path() + "/firmware/" + name, bytes);
         ftp = std::make_unique<FtpServer>(root.path(), "user", kPassword, extra);
     }
-    void useIn(TForm1& form) const {
+    void useIn(MainWindow& form) const {
         ServerSettings settings;
         settings.UpdateServer = ToU16(ftp->server());
         settings.UpdateUserName = u"user";
@@ -96,11 +96,11 @@ QString WithBytes(long received, std::size_t total) {
 }
 
 // The listing has ended once the list holds entries or a message was shown.
-bool Listed(TForm4* dialog, const test::ScriptedPrompts& prompts) {
+bool Listed(UpdateDialog* dialog, const test::ScriptedPrompts& prompts) {
     return dialog && (dialog->ComboBox1->count() > 0 || !prompts.shown.empty());
 }
 
-TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyDirectory) {
+TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyDirectory) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -118,7 +118,7 @@ TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyD
         UpdateServer server(files, c.newestFirst ? std::vector<std::string>{"--newest-first"} : std::vector<std::string>{});
         StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         server.useIn(f);
         f.device.version = "4.73";
         std::vector<QString> items;
@@ -129,11 +129,11 @@ TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyD
         QPoint position;
         bool captionsWhole = false;
         ModalDriver driver([&](QWidget* top) {
-            auto* dialog = qobject_cast<TForm4*>(top);
+            auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || current != -2) return;
             for (int i = 0; i < dialog->ComboBox1->count(); ++i) {
                 items.push_back(dialog->ComboBox1->itemText(i));
-                if (dialog->ComboBox1->itemData(i, TForm4::kOwnVersionRole).toBool())
+                if (dialog->ComboBox1->itemData(i, UpdateDialog::kOwnVersionRole).toBool())
                     marked.push_back(dialog->ComboBox1->itemText(i));
             }
             current = dialog->ComboBox1->currentIndex();
@@ -145,7 +145,7 @@ TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyD
             captionsWhole = dialog->Label2->geometry().right() < dialog->ComboBox1->x() &&
                             dialog->Label1->geometry().right() < dialog->Label3->x();
             if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
-                dialog->grab().save(QString(grabs) + "/tform4_" + QString::number(items.size()) + ".png");
+                dialog->grab().save(QString(grabs) + "/update_dialog_" + QString::number(items.size()) + ".png");
             dialog->Button2->click();
         });
         OpenUpdateDialog(f.adminContext(), false);
@@ -172,13 +172,13 @@ TEST(Form4, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyD
 
 // The version downloaded is the one the field shows: typed over the selection, it is the typed
 // one, and the question names it. An unknown name is no new version.
-TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
+TEST(UpdateDialog, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
     const std::vector<uint8_t> newer = Firmware(1500, "a"), typed = Firmware(900, "b");
     UpdateServer server({{"4.80.efeed", newer}, {"4.81.efeed", typed}});
     for (const char* version : {"4.80", "9.99"}) {
         StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         server.useIn(f);
         f.device.version = "4.73";
         f.device.FirmwareFileName = "earlier.efeed";
@@ -188,8 +188,8 @@ TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
         bool clicked = false, programmingSeen = false, runningAfterListing = false;
         int selectedAfterTyping = -2;
         ModalDriver driver([&](QWidget* top) {
-            if (qobject_cast<TForm13*>(top)) programmingSeen = true;
-            auto* dialog = qobject_cast<TForm4*>(top);
+            if (qobject_cast<ProgrammingWindow*>(top)) programmingSeen = true;
+            auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             clicked = true;
             runningAfterListing = f.Timer1->isActive();
@@ -225,7 +225,7 @@ TEST(Form4, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) {
 }
 
 // Failures after the login and a damaged download are reported as what they are.
-TEST(Form4, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothingIsKept) {
+TEST(UpdateDialog, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothingIsKept) {
     struct Case {
         const char* what;
         std::vector<std::string> faults;
@@ -241,11 +241,11 @@ TEST(Form4, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothi
         UpdateServer server({{"4.80.efeed", Firmware(1500)}}, c.faults);
         StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         server.useIn(f);
         bool clicked = false;
         ModalDriver driver([&](QWidget* top) {
-            auto* dialog = qobject_cast<TForm4*>(top);
+            auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             if (!w.prompts.shown.empty()) {
                 dialog->Button2->click();  // the listing failed: the dialog stays until closed
@@ -267,19 +267,19 @@ TEST(Form4, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverAndNothi
 
 // A server that trickles: the window shows the bytes received out of the size, and Cancel ends
 // the download at once, leaving no file.
-TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
+TEST(UpdateDialog, TheDownloadShowsItsBytesAndCancelEndsIt) {
     const std::vector<uint8_t> firmware = Firmware(1500);
     UpdateServer server({{"4.80.efeed", firmware}}, {"--trickle", "50"});
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     bool clicked = false, cancelled = false;
     QString progress;
     int barMaximum = 0, barValue = 0;
     QElapsedTimer sinceCancel;
     ModalDriver driver([&](QWidget* top) {
-        auto* dialog = qobject_cast<TForm4*>(top);
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts)) return;
         if (!clicked) {
             clicked = true;
@@ -290,7 +290,7 @@ TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
         progress = dialog->Label4->text();
         barMaximum = dialog->ProgressBar1->maximum();
         barValue = dialog->ProgressBar1->value();
-        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) dialog->grab().save(QString(grabs) + "/tform4_progress.png");
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) dialog->grab().save(QString(grabs) + "/update_dialog_progress.png");
         cancelled = true;
         sinceCancel.start();
         dialog->Button2->click();
@@ -307,16 +307,16 @@ TEST(Form4, TheDownloadShowsItsBytesAndCancelEndsIt) {
 }
 
 // Cancel works while the listing stalls: the dialog closes at once, without a message.
-TEST(Form4, CancelEndsAStalledListing) {
+TEST(UpdateDialog, CancelEndsAStalledListing) {
     UpdateServer server({{"4.80.efeed", {1, 2, 3}}}, {"--stall-listing", "8"});
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     QElapsedTimer shown;
     bool cancelled = false;
     ModalDriver driver([&](QWidget* top) {
-        auto* dialog = qobject_cast<TForm4*>(top);
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!dialog || cancelled) return;
         if (!shown.isValid()) shown.start();
         if (shown.elapsed() < 400) return;
@@ -332,18 +332,18 @@ TEST(Form4, CancelEndsAStalledListing) {
 }
 
 // The same or an older version than the VQ's asks once more before programming.
-TEST(Form4, TheSameOrAnOlderVersionAsksOnceMore) {
+TEST(UpdateDialog, TheSameOrAnOlderVersionAsksOnceMore) {
     UpdateServer server({{"4.73.efeed", Firmware(500)}});
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     f.device.version = "4.73";
     w.prompts.yesNoAnswers = {true, false};
     bool clicked = false, programmingSeen = false;
     ModalDriver driver([&](QWidget* top) {
-        if (qobject_cast<TForm13*>(top)) programmingSeen = true;
-        auto* dialog = qobject_cast<TForm4*>(top);
+        if (qobject_cast<ProgrammingWindow*>(top)) programmingSeen = true;
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
         Later(dialog->Button1);
@@ -355,15 +355,15 @@ TEST(Form4, TheSameOrAnOlderVersionAsksOnceMore) {
     EXPECT_TRUE(w.prompts.shown[1].question);
 }
 
-TEST(Form4, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
+TEST(UpdateDialog, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
     UpdateServer server({{"4.80.efeed", std::vector<uint8_t>(50000, 0x42)}}, {"--cut-after", "20000"});
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     bool clicked = false;
     ModalDriver driver([&](QWidget* top) {
-        auto* dialog = qobject_cast<TForm4*>(top);
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
         Later(dialog->Button1);
@@ -378,7 +378,7 @@ TEST(Form4, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
     EXPECT_FALSE(fs::exists(w.dir.file("4.80.efeed")));
 }
 
-TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) {
+TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) {
     ScratchDir made;
     const std::string firmware = made.file("4.80.efeed");
     ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 32104 --version 4.80"), 0);
@@ -395,7 +395,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     f.openDeviceSettings = [] {};
     RunFirstSupervisorTick(f);
@@ -409,14 +409,14 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     QString programmingTitle;
     QPoint programmingPosition;
     ModalDriver driver([&](QWidget* top) {
-        if (auto* programming = qobject_cast<TForm13*>(top)) {
+        if (auto* programming = qobject_cast<ProgrammingWindow*>(top)) {
             values.insert(programming->ProgressBar1->value());
             maximum = programming->ProgressBar1->maximum();
             programmingTitle = programming->windowTitle();
             programmingPosition = programming->pos() - f.pos();
             return;
         }
-        auto* dialog = qobject_cast<TForm4*>(top);
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
         Later(dialog->Button1);
@@ -449,7 +449,7 @@ TEST(Form4, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqIsGone) 
     EXPECT_EQ(w.prompts.shown.size(), 3u);
 }
 
-TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
+TEST(UpdateDialog, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     ScratchDir made;
     const std::string firmware = made.file("4.74.efeed");
     ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 1000 --version 4.74"), 0);
@@ -461,7 +461,7 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     server.useIn(f);
     // The settings dialog's hand-over: it saw the "?", answered "u" and opens the update dialog.
     f.openDeviceSettings = [&] {
@@ -470,7 +470,7 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
         w.prompts.yesNoAnswers.push_back(true);
         bool clicked = false;
         ModalDriver driver([&](QWidget* top) {
-            auto* dialog = qobject_cast<TForm4*>(top);
+            auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             clicked = true;
             Later(dialog->Button1);
@@ -494,14 +494,14 @@ TEST(Form4, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
 
 // Escape or the title bar's close before the programming's tick: nothing is programmed, nothing
 // reported, and the window goes.
-TEST(Form13, EscapeOrCloseBeforeTheTickProgramNothing) {
+TEST(ProgrammingWindow, EscapeOrCloseBeforeTheTickProgramNothing) {
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "close");
         test::mw::StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         f.device.FirmwareFileName = "missing.efeed";
-        TForm13 window(f.adminContext(), false, &f);
+        ProgrammingWindow window(f.adminContext(), false, &f);
         QTimer::singleShot(100, &window, [&] {
             if (escape) QTest::keyClick(&window, Qt::Key_Escape);
             else window.close();
@@ -522,7 +522,7 @@ namespace {
 
 // After a programming the supervisor waits for the VQ to start again, connects and reads its
 // version: the new one is good news, the old one means the firmware did not take.
-TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
+TEST(ProgrammingWindow, TheSupervisorConnectsAgainAndComparesTheVersions) {
     struct Case {
         const char* what;
         const char* versionOption;  // what the firmware tells the simulated VQ
@@ -545,12 +545,12 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
         test::mw::StartedWindow w;
         w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         RunFirstSupervisorTick(f);
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.version = "4.73";
         f.device.FirmwareFileName = firmware;
-        TForm13 window(f.adminContext(), false, &f);
+        ProgrammingWindow window(f.adminContext(), false, &f);
         window.exec();
         ASSERT_EQ(window.errorCode(), ProgramResult::Ok) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
@@ -567,7 +567,7 @@ TEST(Form13, TheSupervisorConnectsAgainAndComparesTheVersions) {
 // A programming that fails before the VQ answered "#OK" leaves it in its firmware: the error is
 // shown, nothing is pending for the supervisor, and the VQ stays connected. One that fails in the
 // boot loader is a failed programming.
-TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
+TEST(ProgrammingWindow, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
     ScratchDir made;
     const std::string firmware = made.file("4.74.efeed");
     ASSERT_EQ(MakeFirmwareFile(firmware, "--random-bytes 300"), 0);
@@ -595,11 +595,11 @@ TEST(Form13, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWasEntered) {
         test::mw::StartedWindow w;
         w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         RunFirstSupervisorTick(f);
         ASSERT_EQ(f.device.connected, 1) << c.what;
         f.device.FirmwareFileName = c.file;
-        TForm13 window(f.adminContext(), false, &f);
+        ProgrammingWindow window(f.adminContext(), false, &f);
         window.exec();  // closes itself on its first tick
         EXPECT_EQ(window.errorCode(), c.error) << c.what;
         // The bar where it always stood, Cancel below it; from the hand-over on (a file that

@@ -21,20 +21,20 @@
 #include <string>
 #include <vector>
 
-#include "admin/ui/tform12.h"
-#include "admin/ui/tform13.h"
-#include "admin/ui/tform3.h"
-#include "admin/ui/tform4.h"
-#include "admin/ui/tform5.h"
-#include "lang/ui/tform15.h"
-#include "lang/ui/tform2.h"
+#include "admin/ui/printer_address_dialog.h"
+#include "admin/ui/programming_window.h"
+#include "admin/ui/settings_dialog.h"
+#include "admin/ui/update_dialog.h"
+#include "admin/ui/download_window.h"
+#include "lang/ui/language_chooser.h"
+#include "lang/ui/about_box.h"
 #include "link/ui/devices_window.h"
-#include "measure/ui/tform14.h"
-#include "measure/ui/tform7.h"
-#include "measure/ui/tform9.h"
-#include "print/ui/tform16.h"
-#include "print/ui/tform6.h"
-#include "print/ui/tform8.h"
+#include "measure/ui/save_as_dialog.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "measure/ui/criteria_dialog.h"
+#include "print/ui/test_report_window.h"
+#include "print/ui/print_options_dialog.h"
+#include "print/ui/print_preview.h"
 #include "tests/support/fake_bluez.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/unpaused_link.h"
@@ -44,7 +44,7 @@ namespace vq::test::mw {
 
 // Connects a started main window's supervisor to `vq` (listed in vq_devices before the start)
 // and stops its timer, as the administration windows' tests begin.
-inline void ConnectSupervisor(TForm1& form) {
+inline void ConnectSupervisor(MainWindow& form) {
     RunFirstSupervisorTick(form);
     EXPECT_EQ(form.device.connected, 1);
     form.Timer1->stop();
@@ -87,45 +87,45 @@ public:
         if (bluez.ready()) bluez.mock("AddPairingAdapter", {QStringLiteral("hci0"), true});
         adapter = std::make_unique<BluezAdapter>(bluez.bus.address);
     }
-    TForm1& form() { return *w.form; }
+    MainWindow& form() { return *w.form; }
     int sentStartingWith(const std::string& start) {
         const auto log = vq.device.commandLog();
         return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(start, 0) == 0; }));
     }
 
     std::vector<DialogCase> cases() {
-        TForm1& f = form();
+        MainWindow& f = form();
         const auto shown = [](QDialog& d, const std::function<void()>& whileShown) {
             d.show();
             QApplication::setActiveWindow(&d);
             whileShown();
         };
         std::vector<DialogCase> all = {
-            {"csv export", [&f] { return std::make_unique<TForm7>(f.set, false, f.wv, f.captions, f.prompts(), &f); },
-             shown, [](QDialog& d) { return static_cast<TForm7&>(d).Button1; }, {}},
-            {"save as", [&f] { return std::make_unique<TForm14>(f.set, f.captions, f.prompts(), &f); }, shown,
-             [](QDialog& d) { return static_cast<TForm14&>(d).Button2; }, {}},
-            {"criteria", [&f] { return std::make_unique<TForm9>(f.wv, f.set, f.captions, f.prompts(), [] {}, &f); },
-             shown, [](QDialog& d) { return static_cast<TForm9&>(d).Button1; }, {}},
-            {"about", [this, &f] { return std::make_unique<TForm2>(f.captions, w.dir.scratch.path(), &f); }, shown,
-             [](QDialog& d) { return static_cast<TForm2&>(d).Button1; }, {}},
-            {"language", [this, &f] { return std::make_unique<TForm15>(languageCaptions, f.prompts(), languageHost, &f); },
-             shown, [](QDialog& d) { return static_cast<TForm15&>(d).Button1; }, {}},
-            {"print options", [&f] { return std::make_unique<TForm6>(printSources(f), &f); }, shown,
-             [](QDialog& d) { return static_cast<TForm6&>(d).Button1; }, {}},
-            {"print preview", [&f] { return std::make_unique<TForm8>(printSources(f), &f); }, shown,
-             [](QDialog& d) { return static_cast<TForm8&>(d).Button2; }, {}},
+            {"csv export", [&f] { return std::make_unique<CsvExportDialog>(f.set, false, f.wv, f.captions, f.prompts(), &f); },
+             shown, [](QDialog& d) { return static_cast<CsvExportDialog&>(d).Button1; }, {}},
+            {"save as", [&f] { return std::make_unique<SaveAsDialog>(f.set, f.captions, f.prompts(), &f); }, shown,
+             [](QDialog& d) { return static_cast<SaveAsDialog&>(d).Button2; }, {}},
+            {"criteria", [&f] { return std::make_unique<CriteriaDialog>(f.wv, f.set, f.captions, f.prompts(), [] {}, &f); },
+             shown, [](QDialog& d) { return static_cast<CriteriaDialog&>(d).Button1; }, {}},
+            {"about", [this, &f] { return std::make_unique<AboutBox>(f.captions, w.dir.scratch.path(), &f); }, shown,
+             [](QDialog& d) { return static_cast<AboutBox&>(d).Button1; }, {}},
+            {"language", [this, &f] { return std::make_unique<LanguageChooser>(languageCaptions, f.prompts(), languageHost, &f); },
+             shown, [](QDialog& d) { return static_cast<LanguageChooser&>(d).Button1; }, {}},
+            {"print options", [&f] { return std::make_unique<PrintOptionsDialog>(printSources(f), &f); }, shown,
+             [](QDialog& d) { return static_cast<PrintOptionsDialog&>(d).Button1; }, {}},
+            {"print preview", [&f] { return std::make_unique<PrintPreview>(printSources(f), &f); }, shown,
+             [](QDialog& d) { return static_cast<PrintPreview&>(d).Button2; }, {}},
             {"test report",
              [&f] {
-                 return std::make_unique<TForm16>(
+                 return std::make_unique<TestReportWindow>(
                      ReportSources{f.set, f.wv, f.captions, f.prompts(), f.print, ".", u"", f.font(), {2000, 260}}, &f);
              },
-             shown, [](QDialog& d) { return static_cast<TForm16&>(d).PreviewButton; }, {}},
+             shown, [](QDialog& d) { return static_cast<TestReportWindow&>(d).PreviewButton; }, {}},
             // The settings dialog once it has read the VQ and its first tick showed the panel;
             // Escape is its Cancel, which writes the values it opened with back and stays.
-            {"device settings", [this, &f] { return std::make_unique<TForm3>(f.adminContext(), *fast); },
+            {"device settings", [this, &f] { return std::make_unique<SettingsDialog>(f.adminContext(), *fast); },
              [shown](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& s = static_cast<TForm3&>(d);
+                 auto& s = static_cast<SettingsDialog&>(d);
                  s.openUpdateDialog = [](bool) {};
                  shown(d, [&] {
                      EXPECT_TRUE(WaitUntil([&] { return s.Ready == 1 || !s.isVisible(); }));
@@ -133,35 +133,35 @@ public:
                      whileShown();
                  });
              },
-             [](QDialog& d) { return static_cast<TForm3&>(d).Button6; },
+             [](QDialog& d) { return static_cast<SettingsDialog&>(d).Button6; },
              [this](QDialog& d) {
                  const int writes = sentStartingWith("#PW");
                  return std::function<bool()>([this, &d, writes] { return d.isVisible() && sentStartingWith("#PW") == writes + 1; });
              }},
-            {"printer address", [this] { return std::make_unique<TForm12>(settingsForPrinter(), nullptr); }, shown,
-             [](QDialog& d) { return static_cast<TForm12&>(d).Button1; }, {}},
+            {"printer address", [this] { return std::make_unique<PrinterAddressDialog>(settingsForPrinter(), nullptr); }, shown,
+             [](QDialog& d) { return static_cast<PrinterAddressDialog&>(d).Button1; }, {}},
             // The update dialog once it has listed the server's firmware.
-            {"update", [&f] { return std::make_unique<TForm4>(f.adminContext(), false, &f); },
+            {"update", [&f] { return std::make_unique<UpdateDialog>(f.adminContext(), false, &f); },
              [shown](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& u = static_cast<TForm4&>(d);
+                 auto& u = static_cast<UpdateDialog&>(d);
                  shown(d, [&] {
                      EXPECT_TRUE(WaitUntil([&] { return u.ComboBox1->count() > 0 || !u.isVisible(); }));
                      EXPECT_TRUE(u.ComboBox1->isEnabled());
                      whileShown();
                  });
              },
-             [](QDialog& d) { return static_cast<TForm4&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<UpdateDialog&>(d).Button1; }, {}},
             // The programming window before its first tick, when nothing has been sent yet.
             {"programming",
              [&f] {
                  f.device.FirmwareFileName = "missing.efeed";
-                 return std::make_unique<TForm13>(f.adminContext(), false, &f);
+                 return std::make_unique<ProgrammingWindow>(f.adminContext(), false, &f);
              },
-             shown, [](QDialog& d) { return static_cast<TForm13&>(d).Button1; }, {}},
+             shown, [](QDialog& d) { return static_cast<ProgrammingWindow&>(d).Button1; }, {}},
             // The download window while the results come in: its loop runs until it has closed.
-            {"download", [&f] { return std::make_unique<TForm5>(f.adminContext(), f.link); },
+            {"download", [&f] { return std::make_unique<DownloadWindow>(f.adminContext(), f.link); },
              [](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& dl = static_cast<TForm5&>(d);
+                 auto& dl = static_cast<DownloadWindow&>(d);
                  bool once = false;
                  QObject::connect(dl.ProgressBar1, &QProgressBar::valueChanged, &dl, [&](int v) {
                      if (v < 1 || once) return;
@@ -173,7 +173,7 @@ public:
                  EXPECT_TRUE(WaitUntil([&] { return !dl.isVisible(); }, 30000));
                  EXPECT_TRUE(once);
              },
-             [](QDialog& d) { return static_cast<TForm5&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<DownloadWindow&>(d).Button1; }, {}},
         };
         if (bluez.ready())
             all.push_back({"devices",
@@ -203,12 +203,12 @@ private:
         c.bandwidthBytesPerSecond = 40000;  // a result every 0.1 s: the download runs a while
         return c;
     }
-    static PrintSources printSources(TForm1& f) {
+    static PrintSources printSources(MainWindow& f) {
         return PrintSources{f.set, f.wv, false, f.captions, f.prompts(), f.print, f.font(), f.chartImage};
     }
     // The printer address window belongs to a settings dialog, which need not be shown for it.
-    TForm3& settingsForPrinter() {
-        if (!settings_) settings_ = std::make_unique<TForm3>(form().adminContext(), *fast);
+    SettingsDialog& settingsForPrinter() {
+        if (!settings_) settings_ = std::make_unique<SettingsDialog>(form().adminContext(), *fast);
         return *settings_;
     }
     struct NoLanguageHost : LanguageHost {
@@ -219,7 +219,7 @@ private:
 
     CaptionTable languageCaptions;
     NoLanguageHost languageHost;
-    std::unique_ptr<TForm3> settings_;
+    std::unique_ptr<SettingsDialog> settings_;
 };
 
 // The controls Tab stops at, in reading order (row by row from the top, tops within 12 pixels

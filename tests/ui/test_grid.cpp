@@ -66,7 +66,7 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     w.start();
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3), 100);
     w.open("three.meas");
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
 
     EXPECT_TRUE(w.prompts.shown.empty());
     ASSERT_EQ(w.prompts.openFilters.size(), 1u);
@@ -103,7 +103,7 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
 TEST(OpenSet, CancelFailureAndEmptySet) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     WriteSetFile(w.dir.file("a.meas"), GoodRecords(4));
     w.open("a.meas");
 
@@ -160,7 +160,7 @@ TEST(Grid, EveryRowShowsBothLinesWhole) {
     w.start();
     WriteSetFile(w.dir.file("two.meas"), GoodRecords(2));
     w.open("two.meas");
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     ResultsGrid& grid = *f.StringGrid1;
     for (const qreal density : {1.0, 1.5}) {
         SCOPED_TRACE(density);
@@ -188,7 +188,7 @@ TEST(Grid, EveryRowShowsBothLinesWhole) {
 TEST(Grid, DraggedRangeAndFixedCellsFlipMarks) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setVisibleRowLimit(9);
     WriteSetFile(w.dir.file("eight.meas"), GoodRecords(8));
     w.open("eight.meas");
@@ -215,7 +215,7 @@ TEST(Grid, DraggedRangeAndFixedCellsFlipMarks) {
 TEST(Grid, AllGoodAndWrongBoxes) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     std::vector<MeasurementRecord> records = GoodRecords(4);
     records[1].limping = 80;  // wrong
     records[3].channel1.phaseB = 100;  // wrong
@@ -252,7 +252,7 @@ TEST(Grid, AllGoodAndWrongBoxes) {
 TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     std::vector<MeasurementRecord> records = GoodRecords(2);
     records[0].limping = 50;
     records[1].limping = 51;
@@ -299,7 +299,7 @@ TEST(Grid, ExpandingTheTable) {
         SCOPED_TRACE(testing::Message() << c.count << " results, limit " << c.limit);
         StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         f.setVisibleRowLimit(c.limit);
         // Tall enough for the panel with nine rows, not a row taller: the table keeps its limit.
         f.resize(1120, 760);
@@ -331,7 +331,7 @@ TEST(Grid, ExpandingTheTable) {
 TEST(Grid, NumberAboveSignedRangeAndTheChartLabel) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     WriteSetFile(w.dir.file("big.meas"), {GoodRecord(40000)});
     w.open("big.meas");
     const std::vector<RowItem> items = f.rowItems(2);
@@ -347,7 +347,7 @@ TEST(Grid, NumberAboveSignedRangeAndTheChartLabel) {
 TEST(Grid, ChartKeepsOrClearsItsPicture) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     WriteSetFile(w.dir.file("c.meas"), GoodRecords(3));
     w.open("c.meas");
 

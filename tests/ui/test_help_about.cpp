@@ -16,7 +16,7 @@
 
 #include "lang/about.h"
 #include "lang/ui/help.h"
-#include "lang/ui/tform2.h"
+#include "lang/ui/about_box.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -128,12 +128,12 @@ TEST(HelpPages, WellFormedAndComplete) {
 TEST(AboutBox, LinesAndPlace) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     std::error_code ec;
     const QString folder = QString::fromStdString(fs::current_path(ec).string());
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        auto* about = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
         if (!about) return;
         ran = true;
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About VQ-SERVICE")) << "the English program's title";

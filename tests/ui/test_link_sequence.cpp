@@ -154,7 +154,7 @@ namespace {
 TEST(LinkSequenceLog, LinesLoggedByTheWorkerReachTheBoxOnTheWindowThread) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     vq::RunLinkSequence(f.supervisor(), [&] {
         f.link.log("%s", "*INFO* | from the worker");
         f.link.onSearchVisible(true);

@@ -33,9 +33,9 @@
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "live/live_preview.h"
-#include "measure/ui/tform7.h"
-#include "print/ui/tform6.h"
-#include "print/ui/tform8.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "print/ui/print_options_dialog.h"
+#include "print/ui/print_preview.h"
 #include "sim/replies.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -69,7 +69,7 @@ struct PairWindow {
         vqFd = fds[1];
     }
     ~PairWindow() { ::close(vqFd); }
-    TForm1& form() { return *w.form; }
+    MainWindow& form() { return *w.form; }
     void send(const std::string& bytes) const { (void)!::write(vqFd, bytes.data(), bytes.size()); }
     // The preview started with its timers held, so the test ticks them. Its start command is
     // awaited for a bounded time: a preview that sends none fails the test instead of hanging it.
@@ -104,7 +104,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     TcpSim vq(config);
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     ASSERT_EQ(f.device.connected, 1);
     f.device.storedCount = 7;
     const int fileRowsBefore = static_cast<int>(w.prompts.shown.size());
@@ -177,7 +177,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_FALSE(f.Timer4->isActive());
 
     // The CSV export of the live result: the set's empty path and ".csv".
-    TForm7 exportWindow(f.set, false, f.wv, f.captions, w.prompts);
+    CsvExportDialog exportWindow(f.set, false, f.wv, f.captions, w.prompts);
     exportWindow.setReopenDelay(1);
     exportWindow.Button1Click();
     std::ifstream csv(w.dir.file(".csv"), std::ios::binary);
@@ -195,7 +195,7 @@ TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
     TcpSim vq(config);
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     ASSERT_EQ(f.device.connected, 1);
     f.Monitor1->trigger();
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
@@ -215,7 +215,7 @@ TEST(LivePreviewWindow, FiftyMeasurementsBackToBackGiveFiftyRowsOneAMeasurement)
     TcpSim vq(config);
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.Timer1->start();  // the supervisor at its own pace beside the preview
     f.Monitor1->trigger();
     std::vector<int> rows;  // the number of each result row as it appears
@@ -242,7 +242,7 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
         SimWindow s(slow);
         TcpSim& vq = s.vq;
         StartedWindow& w = s.w;
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         ASSERT_EQ(f.device.connected, 1);
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
@@ -279,7 +279,7 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
 
 TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     f.Timer1Timer();  // the first tick's connection attempt (no VQ listed), then with the VQ again
     f.Timer1->stop();
     f.device.connected = 1;
@@ -307,7 +307,7 @@ TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
 
 TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     p.start();
     const int h = f.chartImage.height();
     p.sample(0x01, 800, 400);
@@ -324,7 +324,7 @@ TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
 
 TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     const QPoint exitPlace = f.Button1->pos();
     p.start();
     p.sample(0x01, 800, 400);
@@ -354,7 +354,7 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
 
 TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     p.start();
     // One whole measurement through the reader and the drawer, ending with result `number`.
     auto measure = [&](uint16_t number) {
@@ -377,7 +377,7 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
     p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
     bool printed = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
         // The next measurement ends behind the open window and replaces the shown set.
         measure(1014);
@@ -395,7 +395,7 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
 
 TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     p.start();
     p.sample(0x01, 800, 400);
     p.send(sim::EncodeSample(0x02, 0, 0) + "#" + std::string(96, 'Z'));
@@ -425,7 +425,7 @@ int CurvePixels(const QImage& image, const QRect& box) {
 
 TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
     PairWindow p;
-    TForm1& f = p.form();
+    MainWindow& f = p.form();
     p.start();
     for (int i = 0; i < 120; ++i)
         p.sample(0x01, static_cast<uint16_t>(400 + (i % 50) * 16), static_cast<uint16_t>(300 + (i % 25) * 8));
@@ -447,10 +447,10 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
         p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
         int previewCurve = -1;
         QTimer::singleShot(0, [&] {
-            auto* options = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+            auto* options = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(options);
             QTimer::singleShot(0, [&] {
-                auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+                auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
                 ASSERT_TRUE(preview);
                 // The chart box of the first record: x 56 .. 944, y 146 .. 346; the curve's first
                 // 120 samples fill the left 480 of the chart's 1000 columns.
@@ -668,7 +668,7 @@ TEST(LivePreviewWindow, TheStripShowsTheLastSampleWhenTheDrawingStops) {
     for (const Ending ending : {Ending::Result, Ending::ReadError, Ending::Exit}) {
         SCOPED_TRACE(static_cast<int>(ending));
         PairWindow p;
-        TForm1& f = p.form();
+        MainWindow& f = p.form();
         f.resize(1150, f.height());  // the whole strip on the screen
         p.start();
         for (int i = 0; i < 300; ++i) p.sample(0x01, Channel1(i), Channel2(i));

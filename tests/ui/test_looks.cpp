@@ -23,9 +23,9 @@
 #include "app/qt_translations.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
-#include "measure/ui/tform14.h"
-#include "measure/ui/tform7.h"
-#include "measure/ui/tform9.h"
+#include "measure/ui/save_as_dialog.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "measure/ui/criteria_dialog.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -40,7 +40,7 @@ struct WindowIn {
         w.open("set.meas");
     }
     StartedWindow w;
-    TForm1& f() { return *w.form; }
+    MainWindow& f() { return *w.form; }
 };
 
 // Whether the text of a button, check box or radio button fits inside it beside its indicator.
@@ -76,7 +76,7 @@ TEST_P(InLanguage, QtsOwnTextsFollowTheLanguage) {
 
 TEST_P(InLanguage, TheLanguageItemSitsOnTheMenuTitlesLine) {
     WindowIn window(GetParam(), 0);
-    TForm1& f = window.f();
+    MainWindow& f = window.f();
     QMenuBar* bar = f.menuBar();
     const QRect title = bar->actionGeometry(f.PC->menuAction());
     const QRect language = bar->actionGeometry(f.Jzyk2);
@@ -89,7 +89,7 @@ TEST_P(InLanguage, TheLanguageItemSitsOnTheMenuTitlesLine) {
 
 TEST_P(InLanguage, MainWindowTextsFitTheirPlaces) {
     WindowIn window(GetParam());
-    TForm1& f = window.f();
+    MainWindow& f = window.f();
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
              f.Button1, f.Button3, f.Button4, f.Button5, f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4})
         EXPECT_TRUE(TextFits(button));
@@ -99,17 +99,17 @@ TEST_P(InLanguage, MainWindowTextsFitTheirPlaces) {
 
 TEST_P(InLanguage, DialogTextsFitTheirPlaces) {
     WindowIn window(GetParam());
-    TForm1& f = window.f();
+    MainWindow& f = window.f();
 
-    TForm7 export7(f.set, true, f.wv, f.captions, f.prompts(), &f);
+    CsvExportDialog export7(f.set, true, f.wv, f.captions, f.prompts(), &f);
     export7.show();
     for (QAbstractButton* button : export7.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
 
-    TForm14 saveAs14(f.set, f.captions, f.prompts(), &f);
+    SaveAsDialog saveAs14(f.set, f.captions, f.prompts(), &f);
     saveAs14.show();
     for (QAbstractButton* button : saveAs14.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
 
-    TForm9 criteria9(f.wv, f.set, f.captions, f.prompts(), {}, &f);
+    CriteriaDialog criteria9(f.wv, f.set, f.captions, f.prompts(), {}, &f);
     criteria9.show();
     for (QAbstractButton* button : criteria9.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
     // Each row: the name ends before its limit, the limit before the list at 446.
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, InLanguage, ::testing::Values("english", "pols
 
 TEST(QtTranslations, SwitchWithTheLanguage) {
     WindowIn window("english", 0);
-    TForm1& f = window.f();
+    MainWindow& f = window.f();
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
 
@@ -238,7 +238,7 @@ TEST(MenuBarStyle, TheFlagKeepsItsBoxAndGapAtEveryPixelRatio) {
 
 TEST(ClientArea, ScrollsOnASmallScreenAndNotAtFullSize) {
     WindowIn window("english", 9);
-    TForm1& f = window.f();
+    MainWindow& f = window.f();
     ASSERT_NE(f.ClientScroll, nullptr);
     EXPECT_EQ(f.centralWidget(), f.ClientScroll);
     const QWidget* client = f.clientArea();

@@ -41,7 +41,7 @@ private:
 TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     ASSERT_EQ(f.startupResult(), StartupResult::Ready);
     EXPECT_EQ(f.windowTitle(), kTitle);
     EXPECT_EQ(f.wczytaj1->text(), Q("Form1_Open_Caption"));
@@ -73,7 +73,7 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
 }
 
 // Local work: the VQ menu holds only what needs no VQ (the devices window and Connect).
-void ExpectLocalWorkMenus(TForm1& f) {
+void ExpectLocalWorkMenus(MainWindow& f) {
     EXPECT_TRUE(f.PC->menuAction()->isEnabled());
     EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
     for (QAction* needsVq : {f.Stateout1->menuAction(), f.ustawienia2, f.wyczPT1, f.Monitor1})
@@ -105,10 +105,10 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
             for (int i = 0; i < 3; ++i) w.form->Timer3Timer();
             EXPECT_FALSE(w.form->Timer1->isActive());
         };
-        w.form = std::make_unique<TForm1>(w.prompts);
+        w.form = std::make_unique<MainWindow>(w.prompts);
         w.form->openDeviceSettings = nullptr;
         int finished = 0;
-        QObject::connect(w.form.get(), &TForm1::startupFinished, [&](StartupResult r) {
+        QObject::connect(w.form.get(), &MainWindow::startupFinished, [&](StartupResult r) {
             EXPECT_EQ(r, c.result);
             ++finished;
         });
@@ -150,7 +150,7 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         StartedWindow w;
         if (*list) w.dir.write("vq_devices", list);
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         PassStartupDelay(f);
         f.Timer1->start();
         f.Timer1Timer();
@@ -177,7 +177,7 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
 TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     PassStartupDelay(f);
     f.Timer1->start();
     int nested = 0;
@@ -200,7 +200,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     int settingsShown = 0;
     f.openDeviceSettings = [&] {
         ++settingsShown;
@@ -252,7 +252,7 @@ TEST(MainWindowSupervisor, ConnectReachesAVqSwitchedOnLaterAndAgainAfterALostLin
     StartedWindow w;
     w.dir.write("vq_devices", "# the bench VQ\nVQ-LATE = tcp:127.0.0.1:" + std::to_string(port) + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     int settingsShown = 0;
     f.openDeviceSettings = [&] { ++settingsShown; };
     PassStartupDelay(f);
@@ -307,7 +307,7 @@ TEST(MainWindowSupervisor, DeviceSearchShowsTheLinkLogMeanwhile) {
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-NOWHERE\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     auto directory = std::make_unique<EmptyDirectory>(f.Memo1);
     EmptyDirectory* seen = directory.get();
     f.link.setDirectory(std::move(directory));
@@ -329,7 +329,7 @@ TEST(MainWindowSupervisor, ConnectionAttemptsLeaveTheWindowServingAndACloseStops
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-OFF = " + absent.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     PassStartupDelay(f);
     int beats = 0;
     QTimer beat;
@@ -354,7 +354,7 @@ TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     PassStartupDelay(f);
     f.Timer1Timer();
     ASSERT_EQ(f.device.connected, 1);
@@ -370,7 +370,7 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     StartedWindow w;
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     PassStartupDelay(f);
     f.Timer1Timer();
     f.device.storedCount = 12;
@@ -402,7 +402,7 @@ CaptionTable LanguageTable(const char* name) {
 TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     WriteSetFile(w.dir.file("set20.meas"), GoodRecords(2));
     w.open("set20.meas");
     const CaptionTable polish = LanguageTable("polski");

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "lang/caption_table.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
@@ -76,7 +76,7 @@ inline QString Q(std::string_view key) { return ToQString(English(key)); }
 inline const QString kTitle = QStringLiteral("VQ-SERVICE   ");
 
 // The marked rows of the main window's set, in order.
-inline std::vector<int> Marks(const TForm1& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
+inline std::vector<int> Marks(const MainWindow& f) { return {f.set.marked.begin(), f.set.marked.end()}; }
 
 // Processes events until `done` or about ten seconds passed; returns done().
 inline bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000) {
@@ -181,7 +181,7 @@ private:
 };
 
 // Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.
-inline void PassStartupDelay(TForm1& form) {
+inline void PassStartupDelay(MainWindow& form) {
     form.Timer3Timer();
     form.Timer3Timer();
     ASSERT_TRUE(form.Timer1->isActive());
@@ -191,7 +191,7 @@ inline void PassStartupDelay(TForm1& form) {
 
 // Lets the start-up delay run out and runs the supervisor's first tick, the connection to the
 // VQs of vq_devices (local work without one); its timer stays stopped, so the test ticks it.
-inline void RunFirstSupervisorTick(TForm1& form) {
+inline void RunFirstSupervisorTick(MainWindow& form) {
     form.Timer3Timer();
     form.Timer3Timer();
     form.Timer1->stop();
@@ -249,12 +249,12 @@ inline std::vector<MeasurementRecord> GoodRecords(int n) {
 struct StartedWindow {
     ProgramDir dir;
     ScriptedPrompts prompts;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     // The supervisor opens the real settings dialog after a connection; off, it goes straight on.
     bool settingsDialog = false;
 
     void start() {
-        form = std::make_unique<TForm1>(prompts);
+        form = std::make_unique<MainWindow>(prompts);
         if (!settingsDialog) form->openDeviceSettings = nullptr;
         form->show();
     }

@@ -15,8 +15,8 @@
 #include <QCheckBox>
 
 #include "app/results_grid.h"
-#include "lang/ui/tform15.h"
-#include "lang/ui/tform2.h"
+#include "lang/ui/language_chooser.h"
+#include "lang/ui/about_box.h"
 #include "tests/ui/dialog_table.h"
 
 namespace vq::test::mw {
@@ -78,7 +78,7 @@ struct LocalWindow : StartedWindow {
 
 TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
     LocalWindow w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f.menuBar());
     ASSERT_NE(bar, nullptr);
     const std::vector<Node> items = Children(bar);
@@ -113,7 +113,7 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
     for (QAction* spacer : {f.s1, f.s2, f.s3}) EXPECT_TRUE(spacer->associatedObjects().isEmpty());
 
     // The accessible item opens what its menu item opens.
-    ModalWatch watch([](QWidget* modal) { return qobject_cast<TForm15*>(modal) != nullptr; });
+    ModalWatch watch([](QWidget* modal) { return qobject_cast<LanguageChooser*>(modal) != nullptr; });
     QAccessibleActionInterface* press = Named(items, Q("Form1_Language_Caption"))->at->actionInterface();
     ASSERT_NE(press, nullptr);
     press->doAction(QAccessibleActionInterface::pressAction());
@@ -123,7 +123,7 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
 
 TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     LocalWindow w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     WriteSetFile(w.dir.file("set.meas"), GoodRecords(4));
     w.open("set.meas");
     ExpectNamedControls(f);
@@ -162,7 +162,7 @@ TEST(MenuBarAccess, AltOrF10AndTheArrowKeysReachLanguageAndHelp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         LocalWindow w;
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         QApplication::setActiveWindow(&f);
         if (std::string(c.how) == "alt") {
             QTest::keyPress(&f, Qt::Key_Alt, Qt::AltModifier);
@@ -176,7 +176,7 @@ TEST(MenuBarAccess, AltOrF10AndTheArrowKeysReachLanguageAndHelp) {
         EXPECT_EQ(f.menuBar()->activeAction(), c.about ? f.Pomoc1->menuAction() : f.Jzyk2);
 
         ModalWatch watch([&](QWidget* modal) {
-            return c.about ? qobject_cast<TForm2*>(modal) != nullptr : qobject_cast<TForm15*>(modal) != nullptr;
+            return c.about ? qobject_cast<AboutBox*>(modal) != nullptr : qobject_cast<LanguageChooser*>(modal) != nullptr;
         });
         if (c.about) {
             Press(f, Qt::Key_Down);  // opens the help menu

@@ -21,8 +21,8 @@
 #include <filesystem>
 
 #include "ui_common/record_chart.h"
-#include "print/ui/tform6.h"
-#include "print/ui/tform8.h"
+#include "print/ui/print_options_dialog.h"
+#include "print/ui/print_preview.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -77,10 +77,10 @@ void Grab(QWidget& window, const char* name) {
     if (const char* grabs = std::getenv("VQ_GRAB_DIR")) window.grab().save(QString(grabs) + "/" + name);
 }
 
-TEST(Form6, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
+TEST(PrintOptionsDialog, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
     PrintFixture fx(3);
     fx.pdfPrinter();
-    TForm6 form(fx.sources());
+    PrintOptionsDialog form(fx.sources());
     form.show();
     EXPECT_EQ(form.size(), QSize(457, 259));
     EXPECT_EQ(form.windowTitle(), "[Form6_Caption]");
@@ -104,17 +104,17 @@ TEST(Form6, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
 
     // Polish captions: "Podgląd" is short, 33 right of the printer button and as wide.
     fx.captions = Language("polski");
-    TForm6 polish(fx.sources());
+    PrintOptionsDialog polish(fx.sources());
     polish.show();
     EXPECT_EQ(polish.Button4->text(), QString::fromUtf8("Podgląd"));
     EXPECT_EQ(polish.Button4->geometry(), QRect(140, 226, 75, 25));
-    Grab(polish, "tform6_polski.png");
+    Grab(polish, "print_options_dialog_polski.png");
 }
 
-TEST(Form6, OptionsFollowTheBoxesAndOutliveTheWindow) {
+TEST(PrintOptionsDialog, OptionsFollowTheBoxesAndOutliveTheWindow) {
     PrintFixture fx(3);
     {
-        TForm6 form(fx.sources());
+        PrintOptionsDialog form(fx.sources());
         form.show();
         form.CheckBox3->click();
         form.CheckBox1->click();
@@ -125,16 +125,16 @@ TEST(Form6, OptionsFollowTheBoxesAndOutliveTheWindow) {
         QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_FALSE(form.isVisible());
     }
-    TForm6 again(fx.sources());
+    PrintOptionsDialog again(fx.sources());
     again.show();
     EXPECT_TRUE(again.CheckBox3->isChecked());
     EXPECT_FALSE(again.CheckBox2->isChecked());
 }
 
-TEST(Form6, RefusalsComeInOrderPageSizeFirst) {
+TEST(PrintOptionsDialog, RefusalsComeInOrderPageSizeFirst) {
     PrintFixture fx(3);
     fx.pdfPrinter(QPageSize::A5);  // 3500 x 4958 at 600 dpi
-    TForm6 form(fx.sources());
+    PrintOptionsDialog form(fx.sources());
     form.show();
     form.Button1Click();  // nothing chosen either: the page is reported
     fx.state.options = {true, true, true};
@@ -150,12 +150,12 @@ TEST(Form6, RefusalsComeInOrderPageSizeFirst) {
     EXPECT_EQ(fx.prompts.fileDialogs, 0);
 }
 
-TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
+TEST(PrintOptionsDialog, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     PrintFixture fx(3);
     fx.captions = Language("english");
     fx.pdfPrinter();
     fx.state.options = {false, true, true};
-    TForm6 form(fx.sources(true));
+    PrintOptionsDialog form(fx.sources(true));
     form.show();
 
     form.Button1Click();  // the file dialog is cancelled: nothing printed, the window stays
@@ -201,7 +201,7 @@ TEST(Form6, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     EXPECT_NE(Shell("pdfinfo '" + fx.dir.file("report.pdf") + "'").find("Pages:           1"), std::string::npos);
 }
 
-TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
+TEST(PrintOptionsDialog, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
     PrintFixture fx(1);
     const struct {
         QPageSize::PageSizeId page;
@@ -216,10 +216,10 @@ TEST(Form6, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) {
     }
 }
 
-TEST(Form6, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
+TEST(PrintOptionsDialog, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
     PrintFixture fx(1);
     fx.pdfPrinter();
-    TForm6 form(fx.sources());
+    PrintOptionsDialog form(fx.sources());
     form.show();
     bool checked = false;
     fx.prompts.onPrintDialog = [&](QPrintDialog& dialog) {
@@ -240,17 +240,17 @@ TEST(Form6, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST(Form6, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBothOpen) {
+TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBothOpen) {
     PrintFixture fx(2);
     fx.pdfPrinter();
     fx.state.options = {false, false, true};
     fx.captions = Language("english");
-    TForm6 form(fx.sources(true));
+    PrintOptionsDialog form(fx.sources(true));
     form.show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* preview = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+        auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
         ASSERT_TRUE(preview);
         seen = true;
         EXPECT_EQ(preview->pos(), screen.topLeft());
@@ -267,11 +267,11 @@ TEST(Form6, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBothOpen) {
     EXPECT_TRUE(std::filesystem::exists(fx.dir.file("from preview.pdf")));
 }
 
-TEST(Form8, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
+TEST(PrintPreview, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
     PrintFixture fx(1);
     fx.pdfPrinter();
     fx.state.options = {false, true, true};
-    TForm8 preview(fx.sources());
+    PrintPreview preview(fx.sources());
     preview.placeOnScreen(QRect(0, 0, 1600, 1200));
     preview.show();
     EXPECT_EQ(preview.size(), QSize(1400, 1200));
@@ -300,27 +300,27 @@ TEST(Form8, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
     EXPECT_EQ(preview.wholePageImage().size(), QSize(792, 1109));
     preview.FormMouseWheelDown();
     EXPECT_EQ(preview.currentPage(), 0);
-    Grab(preview, "tform8_whole.png");
+    Grab(preview, "print_preview_whole.png");
 
     PrintFixture small(1);
-    TForm8 lowScreen(small.sources());
+    PrintPreview lowScreen(small.sources());
     lowScreen.placeOnScreen(QRect(0, 0, 1024, 768));
     lowScreen.show();
     EXPECT_EQ(lowScreen.wholePageImage().size(), QSize(483, 677));
 }
 
-TEST(Form8, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
+TEST(PrintPreview, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
     PrintFixture fx(24);
     fx.pdfPrinter();
     fx.state.options = {false, false, true};
     fx.captions = Language("polski");
     {
-        TForm8 preview(fx.sources(true));
+        PrintPreview preview(fx.sources(true));
         preview.placeOnScreen(QRect(0, 0, 1600, 1200));
         preview.show();
         EXPECT_EQ(preview.pageCount(), 2);  // 23 a page, the 24th on page 2
         EXPECT_EQ(preview.ScrollBar1->maximum(), 1);
-        Grab(preview, "tform8_polski.png");
+        Grab(preview, "print_preview_polski.png");
         preview.ScrollBar1->setValue(1);
         EXPECT_EQ(preview.currentPage(), 1);
         EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
@@ -348,10 +348,10 @@ TEST(Form8, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
         EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
         preview.FormMouseWheelUp();
         EXPECT_EQ(preview.currentPage(), 0);
-        Grab(preview, "tform8_polski_whole.png");
+        Grab(preview, "print_preview_polski_whole.png");
     }
     // Down was last left set by its fifth notification, up by its first.
-    TForm8 again(fx.sources(true));
+    PrintPreview again(fx.sources(true));
     again.placeOnScreen(QRect(0, 0, 1600, 1200));
     again.show();
     again.Zoom_minus->click();
@@ -362,11 +362,11 @@ TEST(Form8, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
     EXPECT_EQ(again.currentPage(), 1);
 }
 
-TEST(Form8, RatingMarksTheWrongValueRedAndUnderlinedOnThePage) {
+TEST(PrintPreview, RatingMarksTheWrongValueRedAndUnderlinedOnThePage) {
     PrintFixture fx(2);
     fx.pdfPrinter();
     fx.state.options = {false, false, true};
-    TForm8 preview(fx.sources(true));
+    PrintPreview preview(fx.sources(true));
     preview.show();
     // Record 2's R (70.0) at x 56 + 245, line 1 at y 196.
     auto redIn = [&](const QRect& area) {
@@ -380,11 +380,11 @@ TEST(Form8, RatingMarksTheWrongValueRedAndUnderlinedOnThePage) {
     EXPECT_EQ(redIn(QRect(0, 0, 1000, 146)), 0);
 }
 
-TEST(Form8, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
+TEST(PrintPreview, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
     PrintFixture fx(3);
     fx.pdfPrinter(QPageSize::A5);
     fx.state.options = {false, false, true};
-    TForm8 preview(fx.sources());
+    PrintPreview preview(fx.sources());
     preview.show();
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, u"[Form6_Required_Page_Format_Caption]");
@@ -398,9 +398,9 @@ TEST(Form8, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
     EXPECT_EQ(fx.prompts.shown[1].text, u"[Form6_Required_Page_Format_Caption]");
 }
 
-TEST(Form8, MissingBitmapFourEndsTheProgramWithCodeOne) {
+TEST(PrintPreview, MissingBitmapFourEndsTheProgramWithCodeOne) {
     PrintFixture fx(1);
-    TForm8 preview(fx.sources());
+    PrintPreview preview(fx.sources());
     preview.bitmap4 = QStringLiteral(":/bitmaps/missing");
     // The request goes to the main window's print state; the preview never ends the program itself.
     int code = -1;
@@ -414,14 +414,14 @@ TEST(Form8, MissingBitmapFourEndsTheProgramWithCodeOne) {
     EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
 }
 
-TEST(Form6, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
+TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
     StartedWindow w;
     w.start();
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
     w.open("three.meas");
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(form);
         seen = true;
         EXPECT_EQ(form->pos(), w.form->pos() + QPoint(200, 200));

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "print/ui/tform16.h"
+#include "print/ui/test_report_window.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -63,7 +63,7 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
     WriteText(f.dir.file("obora.meas.report"), "customer = Farm Nowak\nremarks = two\\nlines\n");
     WriteText(f.dir.file("technician.report"), "technician = Jan Kowalski\ncompany = Serwis\n");
     {
-        TForm16 window(f.sources());
+        TestReportWindow window(f.sources());
         EXPECT_EQ(window.CustomerEdit->text(), "Farm Nowak");
         EXPECT_EQ(window.RemarksEdit->toPlainText(), "two\nlines");
         EXPECT_EQ(window.TechnicianEdit->text(), "Jan Kowalski");
@@ -112,7 +112,7 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
     EXPECT_NE(FileText(f.dir.file("technician.report")).find("technician = Anna Nowak\n"), std::string::npos);
     ReportSources again = f.sources();
     again.instrument.clear();  // a later run, without the VQ
-    TForm16 reopened(again);
+    TestReportWindow reopened(again);
     EXPECT_EQ(reopened.CustomerEdit->text(), "Farm Kowalczyk");
     EXPECT_EQ(reopened.TechnicianEdit->text(), "Anna Nowak");
     EXPECT_EQ(reopened.InstrumentEdit->text(), "VQ-7, firmware 4.80");
@@ -124,7 +124,7 @@ TEST(ReportWindow, PrintGoesToThePrinterChosenInItsDialogOrToAPdfWithoutOne) {
     f.state.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     f.state.printer->setOutputFormat(QPrinter::PdfFormat);
     f.state.printer->setOutputFileName(QString::fromStdString(f.dir.file("printed.pdf")));
-    TForm16 window(f.sources());
+    TestReportWindow window(f.sources());
     window.ChartsBox->click();
     window.PrintClick();  // the dialog cancelled: nothing printed
     EXPECT_EQ(f.prompts.printDialogs, 1);
@@ -147,7 +147,7 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     WriteText(f.dir.file("obora.meas.report"), "customer = Bad \xC3\x28\n");
     WriteText(f.dir.file("technician.report"), "technician = " + std::string(70000, 'x') + "\n");
     f.set.marked[2] = 1;
-    TForm16 window(f.sources());
+    TestReportWindow window(f.sources());
     EXPECT_TRUE(window.OnlyMarkedBox->isChecked());
     EXPECT_TRUE(window.CustomerEdit->text().isEmpty());
     EXPECT_TRUE(window.TechnicianEdit->text().isEmpty());
@@ -158,7 +158,7 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     EXPECT_EQ(RedPixels(window.previewImage()), 0);  // only the marked result, a good one
     EXPECT_TRUE(window.ChartsBox->isEnabled());
     MeasurementSet live = SetOf("", GoodRecords(1));  // a live result: no curves stored
-    TForm16 liveWindow(ReportSources{live, f.wv, f.captions, f.prompts, f.state, f.dir.path(), {}, QFont()});
+    TestReportWindow liveWindow(ReportSources{live, f.wv, f.captions, f.prompts, f.state, f.dir.path(), {}, QFont()});
     EXPECT_FALSE(liveWindow.ChartsBox->isEnabled());
     EXPECT_EQ(liveWindow.pageCount(), 1);
 
@@ -166,11 +166,11 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     ReportFixture g;
     ReportSources plain = g.sources(g.dir.file("missing/folder"));
     plain.instrument.clear();  // else it is written beside the set at the first close
-    TForm16 nowhere(plain);
+    TestReportWindow nowhere(plain);
     nowhere.reject();
     EXPECT_TRUE(g.prompts.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(g.dir.file("obora.meas.report")));
-    TForm16 changed(plain);
+    TestReportWindow changed(plain);
     changed.TechnicianEdit->setText("Jan");
     changed.CustomerEdit->setText("Farm");
     changed.reject();
@@ -192,7 +192,7 @@ TEST(ReportWindow, ResultsPanelButtonStandsBesidePrintAndOpensTheReport) {
     EXPECT_LT(w.form->Button4->geometry().right(), w.form->ReportButton->x());
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TForm16*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<TestReportWindow*>(QApplication::activeModalWidget());
         ASSERT_TRUE(window);
         seen = true;
         EXPECT_EQ(window->pageCount(), 1);

@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include "app/results_grid.h"
-#include "measure/ui/tform14.h"
-#include "measure/ui/tform7.h"
-#include "measure/ui/tform9.h"
+#include "measure/ui/save_as_dialog.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "measure/ui/criteria_dialog.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -21,7 +21,7 @@ namespace {
 
 // Local work: the start-up delay over, no known VQ, the supervisor's message answered.
 void ReachLocalWork(StartedWindow& w) {
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     RunFirstSupervisorTick(f);
     ASSERT_TRUE(f.PC->menuAction()->isEnabled());
     w.prompts.shown.clear();
@@ -33,7 +33,7 @@ TEST(Shortcuts, CtrlOOpensASetOnlyWhereTheMenuCould) {
     StartedWindow w;
     w.start();
     WriteSetFile(w.dir.file("two.meas"), GoodRecords(2));
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
 
     // While starting the PC menu is closed: the key does nothing.
     f.activateWindow();
@@ -58,7 +58,7 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
     ReachLocalWork(w);
     w.open("three.meas");
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     ASSERT_TRUE(f.StringGrid1->hasFocus());
 
     // Space flips the selected row's mark, as a click on its box does.
@@ -96,7 +96,7 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     closeWhatOpens();
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("vq::TForm6")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("vq::PrintOptionsDialog")});
     f.Button5->setEnabled(false);
     closeWhatOpens();
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
@@ -123,7 +123,7 @@ TEST(Shortcuts, CtrlAAndCtrlPWaitForTheResultsPanel) {
     StartedWindow w;
     w.start();
     ReachLocalWork(w);
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     QSignalSpy printed(f.Button5, &QPushButton::clicked);
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_A, Qt::ControlModifier);
@@ -142,9 +142,9 @@ TEST(Shortcuts, EscapeClosesTheDialogsWithACancelButton) {
     LoadCriteria(wv);
     const WorkingValues before = wv;
 
-    TForm7 export7(set, false, wv, captions, prompts);
-    TForm9 criteria9(wv, set, captions, prompts, {});
-    TForm14 saveAs14(set, captions, prompts);
+    CsvExportDialog export7(set, false, wv, captions, prompts);
+    CriteriaDialog criteria9(wv, set, captions, prompts, {});
+    SaveAsDialog saveAs14(set, captions, prompts);
     QDialog* dialogs[] = {&export7, &criteria9, &saveAs14};
     for (QDialog* dialog : dialogs) {
         QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });

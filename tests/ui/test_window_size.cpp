@@ -63,7 +63,7 @@ TEST(FittedRows, TheTableKeepsItsBottomWhenExpandedAndIsTheOldOneWithoutAChange)
 // Scrolled rows the table shows: its viewport holds the fixed rows and whole pitches below.
 int ShownRows(const ResultsGrid* grid) { return (grid->viewport()->height() - 2 * kPitch) / kPitch; }
 
-bool InView(const TForm1& f, const QWidget* control) {
+bool InView(const MainWindow& f, const QWidget* control) {
     const QRect at(control->mapTo(f.ClientScroll->viewport(), QPoint(0, 0)), control->size());
     return f.ClientScroll->viewport()->rect().contains(at);
 }
@@ -89,7 +89,7 @@ TEST(WindowSize, TheTableAndStripFollowTheWindow) {
                                         << " results");
         StartedWindow w;
         w.start();
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         f.setVisibleRowLimit(9);
         f.resize(c.window);
         QCoreApplication::processEvents();
@@ -119,7 +119,7 @@ TEST(WindowSize, TheTableAndStripFollowTheWindow) {
 TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setVisibleRowLimit(9);
     f.resize(1120, 760);
     QCoreApplication::processEvents();
@@ -160,7 +160,7 @@ TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
 TEST(WindowSize, ResizableAndMaximisable) {
     StartedWindow w;
     w.start();
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_LT(f.minimumWidth(), f.defaultSize().width());
     EXPECT_LT(f.minimumHeight(), f.defaultSize().height());
@@ -173,7 +173,7 @@ TEST(WindowSize, SizeAndPlaceComeBackAtTheNextStart) {
     ProgramDir dir;
     ScriptedPrompts prompts;
     {
-        TForm1 first(prompts);
+        MainWindow first(prompts);
         first.openDeviceSettings = nullptr;
         first.show();
         first.setGeometry(QRect(QPoint(40, 30), QSize(1300, 840)));
@@ -182,13 +182,13 @@ TEST(WindowSize, SizeAndPlaceComeBackAtTheNextStart) {
     }
     ASSERT_TRUE(std::filesystem::is_regular_file(dir.file("window_place")));
     {
-        TForm1 second(prompts);
+        MainWindow second(prompts);
         EXPECT_EQ(second.size(), QSize(1300, 840));
         EXPECT_EQ(second.geometry().topLeft(), QPoint(40, 30));
     }
     // A damaged file is ignored: the default size.
     dir.write("window_place", "not a geometry\n");
-    TForm1 third(prompts);
+    MainWindow third(prompts);
     EXPECT_EQ(third.size(), third.defaultSize());
 }
 

@@ -1,0 +1,138 @@
+// The download window: the download runs off the window thread, the progress bar follows it,
+// and the timer reports the outcome.
+#include "admin/ui/download_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "admin/download.h"
+#include "ui_common/link_sequence.h"
+#include "ui_common/modal_window.h"
+
+namespace vq {
+
+DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget* parent) : QDialog(parent), context_(context), link_(link) {
+    setObjectName(QStringLiteral("DownloadWindow"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(249, 88);
+    setWindowTitle(QStringLiteral("wysyłanie do PC"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(8, 24, 233, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Button1 = new QPushButton(QStringLiteral("Anuluj"), this);
+    Button1->setGeometry(87, 52, 75, 25);
+    Button1->setAutoDefault(false);
+    // Its one button: Enter and Escape both stop the download.
+    MakeModalWindow(*this, Button1);
+    MarkAsSequenceCancel(Button1);
+    MarkAsSequenceCancel(this);
+    connect(Button1, &QPushButton::clicked, this, &DownloadWindow::Button1Click);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &DownloadWindow::Timer1Timer);
+    Timer1->start();
+}
+
+void DownloadWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
+}
+
+void DownloadWindow::FormActivate() {
+    setWindowTitle(ToQString(LookupCaption(context_.captions, "Form5_Send_To_Pc_Caption")));
+    Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
+    Tag = 0;
+    errorCode = DownloadError::None;
+    Timer1->start();
+
+    QProgressBar* bar = ProgressBar1;
+    const auto progress = [bar](int done, int total) {
+        QMetaObject::invokeMethod(bar, [bar, done, total] {
+            bar->setMaximum(total);
+            bar->setValue(done);
+        }, Qt::QueuedConnection);
+    };
+    const std::string device = context_.link.deviceName();
+    DownloadOutcome out;
+    int storedCount = context_.device.storedCount;
+    {
+        FlagScope busy(busy_);
+        // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
+        RunLinkSequence(context_.gate, [&](std::stop_token ending) {
+            std::stop_source stop;
+            std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
+            std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
+            out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
+        });
+    }
+    Button1->setEnabled(false);
+    context_.device.storedCount = storedCount;
+    fileName = out.fileName;
+    if (out.count > 0) {
+        ProgressBar1->setMaximum(out.count);
+        ProgressBar1->setValue(out.blocksWritten);
+    }
+    // An error, the set file's own included, is reported by the timer as a communication error.
+    if (out.errorCode != DownloadError::None) {
+        errorCode = out.errorCode;
+        return;
+    }
+    ShowDownloadResult(out, context_.prompts, context_.captions);
+    Tag = 1;
+    if (closeAsked_) close();
+}
+
+void DownloadWindow::Timer1Timer() {
+    if (busy_) return;
+    if (errorCode != DownloadError::None) {
+        Timer1->stop();
+        context_.link.log("!ERROR! | download: %s (communication error %d)\n", DownloadErrorText(errorCode),
+                          CodeNumber(errorCode));
+        context_.prompts.show(CommErrorText(context_.captions, errorCode),
+                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        close();
+        return;
+    }
+    if (Tag != 0) close();
+}
+
+void DownloadWindow::Button1Click() {
+    // The download ends at its next exchange; the window then reports what was kept and closes
+    // (after the VQ has sent the rest of its dump, which nothing can stop).
+    if (!busy_) return;
+    cancel_.request_stop();
+    Button1->setEnabled(false);
+}
+
+void DownloadWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape is the Cancel button; the window closes by itself when the download has ended.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Button1Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DownloadWindow::closeEvent(QCloseEvent* event) {
+    // The title bar's close during the download cancels it; the window closes after it.
+    if (busy_) {
+        closeAsked_ = true;
+        Button1Click();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void DownloadWindow::done(int result) {
+    Timer1->stop();
+    QDialog::done(result);
+}
+
+}  // namespace vq

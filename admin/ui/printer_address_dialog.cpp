@@ -1,0 +1,158 @@
+// The printer address window.
+#include "admin/ui/printer_address_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+#include "admin/device_settings.h"
+#include "admin/ui/settings_dialog.h"
+#include "ui_common/link_sequence.h"
+
+#include "ui_common/plain_label.h"
+#include "ui_common/ui_wait.h"
+#include "ui_common/modal_window.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kAddressFormLength = 17;  // "00:1A:7D:DA:71:13"
+
+QFont Tahoma(int points) { return QFont(QStringLiteral("Tahoma"), points); }
+
+}  // namespace
+
+PrinterAddressDialog::PrinterAddressDialog(SettingsDialog& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+    setObjectName(QStringLiteral("PrinterAddressDialog"));
+    setFont(Tahoma(8));
+    setFixedSize(537, 147);
+    setWindowTitle(QStringLiteral("Ustawienia drukarki"));
+
+    auto rightLabel = [this](int y, const char* text) {
+        auto* l = PlainLabel(this, QString::fromUtf8(text));
+        l->setGeometry(41, y, 177, l->sizeHint().height());
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    Label1 = rightLabel(31, "Obecny adres MAC drukarki:");
+    Label2 = PlainLabel(this);
+    Label2->setFont(Tahoma(10));
+    Label2->move(224, 29);
+    Label3 = rightLabel(74, "Nowy  adres MAC drukarki:");
+    MaskEdit1 = new QLineEdit(this);
+    MaskEdit1->setFont(Tahoma(10));
+    // Hexadecimal digits, with the colons of the usual form if the technician writes them;
+    // letters turned to upper case. Wide enough for the longer form in any font.
+    MaskEdit1->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f:]{0,%1}").arg(kAddressFormLength)), MaskEdit1));
+    MaskEdit1->setMaxLength(kAddressFormLength);
+    const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
+    MaskEdit1->setGeometry(224, 69, std::max(97, wide), 24);
+    Label3->setBuddy(MaskEdit1);  // its name for a screen reader
+    MaskEdit1->setText(QStringLiteral("000000000000"));
+    connect(MaskEdit1, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        const QString upper = typed.toUpper();
+        if (upper == typed) return;
+        const int cursor = MaskEdit1->cursorPosition();
+        MaskEdit1->setText(upper);
+        MaskEdit1->setCursorPosition(cursor);
+    });
+    auto button = [this](int x, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setGeometry(x, 114, 75, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    Button1 = button(224, "Ustaw");
+    Button2 = button(384, "Anuluj");
+    connect(Button1, &QPushButton::clicked, this, &PrinterAddressDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &PrinterAddressDialog::Button2Click);
+    MakeModalWindow(*this, Button1);  // "Set"
+    FormCreate();
+}
+
+void PrinterAddressDialog::FormCreate() {
+    Label2->setText(QString::fromStdString(settings_.context().device.printerAddress));
+    Label2->adjustSize();
+}
+
+void PrinterAddressDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    firstShow_.run([this] { FormActivate(); });
+}
+
+void PrinterAddressDialog::FormActivate() {
+    const CaptionTable& captions = settings_.context().captions;
+    auto caption = [&](const char* key) { return ToQString(LookupCaption(captions, key)); };
+    setWindowTitle(caption("Form12_Printer_Settings_Caption"));
+    Label1->setText(caption("Form12_Current_Mac_Info_Caption"));
+    Label3->setText(caption("Form12_New_Mac_Address_Caption"));
+    Button1->setText(caption("Form12_Set_Caption"));
+    Button2->setText(caption("Form8_Cancel_Caption"));
+}
+
+void PrinterAddressDialog::Button2Click() { close(); }
+
+void PrinterAddressDialog::Button1Click() {
+    const AdminContext& context = settings_.context();
+    const std::u16string title = LookupCaption(context.captions, "Form1_Attention_Caption");
+    // Anything but a whole address (12 hexadecimal digits, or the form with colons): nothing happens.
+    const std::string address = PrinterAddressFromText(MaskEdit1->text().toStdString());
+    if (address.empty()) return;
+    if (!context.prompts.askYesNo(LookupCaption(context.captions, "Form12_Set_New_Address_Qu_Caption"), title,
+                                  MessageIcon::Question))
+        return;
+
+    int result = 0;
+    busy_ = true;
+    RunLinkSequence(context.gate, [&] { result = WritePrinterAddress(settings_.link(), address); });
+    busy_ = false;
+    if (result < 0) {
+        context.prompts.show(LookupCaption(context.captions, "Form12_Address_Not_Sent_Caption"), title, MessageIcon::Error);
+        return;
+    }
+
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    Button1->repaint();
+    Button2->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    const SettingsError errorBefore = settings_.ErrorCode;
+    settings_.ReadPrinterAddress();
+    const bool readBack = settings_.ErrorCode == errorBefore;
+    busy_ = false;
+    Label2->setText(QString::fromStdString(context.device.printerAddress));
+    Label2->adjustSize();
+    Label2->repaint();
+    if (readBack && context.device.printerAddress != address) {
+        // The VQ holds another address than the one sent: said, and the window stays for another try.
+        QApplication::restoreOverrideCursor();
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+        context.prompts.show(WithArguments(LookupCaption(context.captions, "Form12_Address_Not_Taken_Caption"),
+                                           {context.device.printerAddress}),
+                             title, MessageIcon::Error);
+        return;
+    }
+    busy_ = true;
+    WaitLettingTimersTick(showDelayMs_);
+    busy_ = false;
+    close();
+}
+
+void PrinterAddressDialog::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace vq

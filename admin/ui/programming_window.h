@@ -1,0 +1,54 @@
+// ProgrammingWindow, the programming window: one tick after it opens it programs the VQ with the firmware
+// file the update dialog downloaded, shows a failure and closes itself.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <stop_token>
+
+#include "admin/firmware_programming.h"
+#include "admin/ui/admin_context.h"
+#include "ui_common/first_show.h"
+
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace vq {
+
+class ProgrammingWindow : public QDialog {
+    Q_OBJECT
+public:
+    ProgrammingWindow(const AdminContext& context, bool bootLoaderActive, QWidget* parent = nullptr);
+
+    ProgramResult errorCode() const { return errorCode_; }
+
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr;  // Cancel
+    QTimer* Timer1 = nullptr;
+
+public slots:
+    void FormActivate();
+    void Timer1Timer();
+
+    // Escape (and the title bar's close) stop a programming only until the VQ is handed to its
+    // boot loader; the window closes itself when the programming has ended.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AdminContext context_;
+    bool bootLoaderActive_;
+    ProgramResult errorCode_ = ProgramResult::Ok;
+    vq::FirstShow firstShow_;
+    bool ticked_ = false;
+    bool busy_ = false;
+    std::atomic<bool> handedOver_{false};
+    std::stop_source cancel_;
+};
+
+}  // namespace vq

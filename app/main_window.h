@@ -1,0 +1,294 @@
+// MainWindow, the main window: menus, the results panel with its grid and chart strip, the link log,
+// the start-up and the connection supervisor's timers. Every other window hangs off it and
+// reads the state it owns.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "admin/reconnect.h"
+#include "admin/ui/admin_context.h"
+#include "app/bitmaps.h"
+#include "admin/device_values.h"
+#include "app/grid_rules.h"
+#include "ui_common/prompts.h"
+#include "app/supervisor.h"
+#include "container/container.h"
+#include "lang/caption_table.h"
+#include "lang/ui/help.h"
+#include "lang/ui/language_chooser.h"
+#include "link/device_link.h"
+#include "measure/record.h"
+#include "measure/result_rows.h"
+#include "measure/set_file.h"
+#include "print/ui/print_state.h"
+#include "ui_common/first_show.h"
+
+namespace vq {
+class LivePreview;
+}
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class ChartImage;
+class LiveCanvas;
+class LivePreviewSide;
+class ResultsGrid;
+
+// How the first activation ended.
+enum class StartupResult { Pending, Ready, MissingContainer, MissingLanguageFile };
+
+class MainWindow : public QMainWindow, private vq::SupervisorHost, private vq::LanguageHost {
+    Q_OBJECT
+public:
+    explicit MainWindow(vq::Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The state the window owns for the whole run; the other windows use it directly.
+    vq::DeviceLink link;
+    vq::DeviceValues device;
+    vq::MeasurementSet set;
+    vq::WorkingValues wv;
+    vq::CaptionTable captions;
+    // The update server's settings, decrypted once the window is on the screen, or at the first
+    // ask before that; a setting given with setServerSettings stays.
+    const vq::ServerSettings& updateServerSettings();
+    void setServerSettings(const vq::ServerSettings& settings);
+    QImage chartImage;  // Image1's picture, 2000 x 260 logical pixels at the screen's pixel ratio
+    int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
+    vq::PrintState print;         // print switches, printer, preview wheel flags
+
+    vq::Prompts& prompts() { return prompts_; }
+    StartupResult startupResult() const { return startupResult_; }
+    vq::ConnectionSupervisor& supervisor() { return supervisor_; }
+    // What the administration windows use of this window (main_window_context.cpp).
+    vq::AdminContext adminContext();
+
+    // The help viewer (the desktop's unless a test puts its own) and the installed data folder,
+    // where the help is looked for after the working folder.
+    vq::HelpViewer* helpViewer = &desktopHelpViewer_;
+    std::string installedDataFolder;
+
+    // Filled by the device settings window; empty: the supervisor goes straight on.
+    std::function<void()> openDeviceSettings;
+    // How long the VQ may take to come back after a programming.
+    int restartWaitMs = vq::kRestartWaitMs;
+
+    void ApplyMainCaptions();
+    void DrawRecordChart(int index);
+    void UpdateMarkCounter();
+    void OpenSetFile();
+    // The delete of the VQ's memory with its question and messages, run off the window thread;
+    // 0 when it ran to the end or was declined, -1 after a communication error.
+    // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
+    int DeleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
+    bool ratingSwitch() const;
+
+    // Lays the window's controls out for the size of its client area (main_window_fit.cpp).
+    void fitToWindow();
+    // The window's default size: 1120 wide (at most the screen's width), the screen's height
+    // less 100.
+    QSize defaultSize() const { return defaultSize_; }
+
+    // Results-table state.
+    int visibleRowLimit() const { return visibleRowLimit_; }
+    // The limit as the window's height changes it: more rows in a taller window, fewer in a
+    // shorter one.
+    int fittedRowLimit() const { return visibleRowLimit_ + rowChange_; }
+    void setVisibleRowLimit(int limit) { visibleRowLimit_ = limit; }
+    vq::ExpandState expandState() const { return expandState_; }
+    int selectedRow() const { return selectedRow_; }
+    // The items the grid paints for a result row (row >= 2).
+    std::vector<vq::RowItem> rowItems(int row) const;
+    void redrawGrid();
+    // The live preview, once "podgląd pulsometru" has been chosen.
+    vq::LivePreview* livePreview();
+    // The preview's canvas on the chart strip, with it.
+    LiveCanvas* liveCanvas();
+    bool livePreviewOnScreen() const;
+    // Label4, the chart strip's title: the preview's caption while the preview is on, else the
+    // open set's "Opened - [name]"; in the loaded language.
+    void captionChartTitle();
+
+    // Controls, named as the window's designer named them.
+    QMenu* VQ = nullptr;
+    QMenu* Stateout1 = nullptr;
+    QAction* pobierz1 = nullptr;
+    QAction* skasuj1 = nullptr;
+    QAction* ustawienia2 = nullptr;
+    QAction* wyczPT1 = nullptr;
+    QAction* Monitor1 = nullptr;
+    QAction* Devices1 = nullptr;  // the devices window, also in local work
+    QAction* Connect1 = nullptr;  // the connection step again, in local work
+    QMenu* PC = nullptr;
+    QMenu* wyniki1 = nullptr;
+    QAction* wczytaj1 = nullptr;
+    QAction* kryteria1 = nullptr;
+    QAction* s1 = nullptr;
+    QAction* s2 = nullptr;
+    QAction* s3 = nullptr;
+    QAction* Jzyk2 = nullptr;
+    QMenu* Pomoc1 = nullptr;
+    QAction* Indeks1 = nullptr;
+    QAction* Ovqservice1 = nullptr;
+
+    // The client area inside ClientScroll, the window's central widget: it scrolls when the
+    // window is smaller than what it holds.
+    QWidget* clientArea() const;
+    QScrollArea* ClientScroll = nullptr;
+
+    QWidget* Panel1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    ChartImage* Image1 = nullptr;
+    ResultsGrid* StringGrid1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* ReportButton = nullptr;  // "Test Report...", beside print
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+
+signals:
+    // The first activation has ended, well or not.
+    void startupFinished(StartupResult result);
+    // The window asks to end the program with `exitCode` (a language that cannot be loaded);
+    // main decides.
+    void programEndRequested(int exitCode);
+
+public slots:
+    void FormActivate();
+    void Timer3Timer();
+    void Timer1Timer();
+    void wczytaj1Click();
+    void wyczPT1Click();
+    void skasuj1Click();
+    void pobierz1Click();
+    void ustawienia2Click();
+    void kryteria1Click();
+    void Monitor1Click();
+    void Devices1Click();
+    void Connect1Click();
+    void Timer2Timer();
+    void Timer4Timer();
+    void Jzyk2Click();
+    void Indeks1Click();
+    void Ovqservice1Click();
+    void Button1Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void ReportButtonClick();
+    void StringGrid1SelectCell(int col, int row);
+    void StringGrid1FixedCellClick(int col, int row);
+    void StringGrid1MouseUp(int top, int bottom);
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    vq::ServerSettings serverSettings_;
+    bool serverSettingsLoaded_ = false;
+    void FormCreate();
+    QWidget* createClientArea(int fullWidth);
+    void createMenus();
+    void createShortcuts();
+    void createPanel();
+    void createAdministration();
+    void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    void layoutPanelForSet();
+    // main_window_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
+    // below it, the client area's watch, the size and place kept between runs.
+    void placePanelButtons();
+    void placePanelRows();
+    void watchClientSize();
+    int defaultClientHeight() const;
+    void restoreWindowPlace();
+    void saveWindowPlace();
+    void collapseGrid();
+    void showModalAtOffset(QDialog& window);
+    // A close that came while a sequence ran, once the sequence has ended.
+    void closeIfAsked();
+    void endPreview();
+    // Escape and the close while the preview reads: its stop, taken at the reader's next tick.
+    void cancelPreview();
+    std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
+
+    // SupervisorHost
+    vq::OpenResult connectKnownDevice() override;
+    std::string deviceName() override { return link.deviceName(); }
+    vq::Link& linkToCheck() override { return link; }
+    bool linkReadByPreview() const override;
+    void runDeviceSettings() override;
+    void clearConnectionLabel() override;
+    void setTitle(const std::u16string& title) override;
+    void enableMenus(bool withVq) override;
+    void enableStoredCountItems(bool enabled) override;
+    void stopSupervisor() override;
+    void startSupervisor() override;
+    void hidePreviewHint() override;
+    bool reconnectAfterRestart(std::string& version) override;
+
+    // The devices window and Connect (main_window_devices.cpp).
+    void createDeviceItems();
+    void captionDeviceItems();
+    // After a first connection step that found the list empty: offer the devices window.
+    void offerDevicesWindow();
+    bool knownListEmpty_ = false;
+
+    // LanguageHost
+    void languageApplied() override;
+    void restartSupervisor() override;
+    void languageMissing() override;
+    // Modal, 200 pixels below the window's top and centred on it.
+    void showModalBelowTop(QDialog& window);
+
+    vq::Prompts& prompts_;
+    vq::DesktopHelpViewer desktopHelpViewer_;
+    vq::ConnectionSupervisor supervisor_;
+    vq::GridBitmaps bitmaps_;
+    StartupResult startupResult_ = StartupResult::Pending;
+    vq::FirstShow firstShow_;
+    int timer3Ticks_ = 0;
+    int visibleRowLimit_ = 9;
+    int rowChange_ = 0;
+    int extraWidth_ = 0;
+    QSize defaultSize_;
+    vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
+    int selectedRow_ = -1;
+    std::unique_ptr<LivePreviewSide> preview_;
+    // Requested by a close while a sequence of this window runs: the sequence stops, then the
+    // window closes.
+    std::stop_source stopOnClose_;
+    bool closeAsked_ = false;
+};

@@ -1,0 +1,171 @@
+// MainWindow's results table and chart strip: cell drawing, selection, marks, the check boxes,
+// expanding the table and the panel's buttons.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+
+#include "app/grid_text.h"
+#include "ui_common/record_chart.h"
+#include "app/results_grid.h"
+#include "app/main_window.h"
+#include "measure/ui/save_as_dialog.h"
+#include "measure/ui/csv_export_dialog.h"
+#include "measure/ui/criteria_dialog.h"
+
+using vq::ToQString;
+
+bool MainWindow::ratingSwitch() const { return CheckBox4->isChecked(); }
+
+std::vector<vq::RowItem> MainWindow::rowItems(int row) const {
+    const int i = row - vq::kGridFixedRows;
+    if (i < 0 || i >= set.count || i >= static_cast<int>(set.records.size())) return {};
+    return vq::ResultRowItems(set.records[static_cast<std::size_t>(i)], wv, ratingSwitch(),
+                              text("Form1_Good_Caption"), text("Form1_Wrong_Caption"));
+}
+
+void MainWindow::redrawGrid() {
+    StringGrid1->viewport()->update();
+    // A screen reader hears the selected row as the table shows it, with its mark.
+    QString spoken;
+    if (selectedRow_ >= vq::kGridFixedRows && selectedRow_ - vq::kGridFixedRows < set.count) {
+        const std::size_t i = static_cast<std::size_t>(selectedRow_ - vq::kGridFixedRows);
+        spoken = ToQString(vq::SpokenRowText(rowItems(selectedRow_)));
+        if (i < set.marked.size() && set.marked[i]) spoken += QStringLiteral(" [x]");
+    }
+    if (spoken != StringGrid1->accessibleDescription()) {
+        StringGrid1->setAccessibleDescription(spoken);
+        QAccessibleEvent changed(StringGrid1, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void MainWindow::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+    const int L = rect.left();
+    const int T = rect.top();
+    if (row == 0 && col == 1) {
+        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")), Qt::black);
+    } else if (row == 1 && col == 1) {
+        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv),
+                         QColor(128, 0, 128));
+    } else if (row == 0 && col == 0) {
+        const int icon = expandState_ == vq::ExpandState::Collapsed  ? vq::kBitmapCollapsed
+                         : expandState_ == vq::ExpandState::Expanded ? vq::kBitmapExpanded
+                                                                     : vq::kBitmapNotExpandable;
+        if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[icon]);
+    } else if (row >= vq::kGridFixedRows) {
+        const std::size_t i = static_cast<std::size_t>(row - vq::kGridFixedRows);
+        if (col == 0) {
+            const bool marked = i < set.marked.size() && set.marked[i];
+            if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[marked ? vq::kBitmapTicked : vq::kBitmapEmpty]);
+        } else {
+            if (row == selectedRow_) painter.fillRect(rect, QColor(255, 255, 0));
+            vq::DrawRowItems(painter, L, T, rowItems(row));
+        }
+    }
+}
+
+void MainWindow::DrawRecordChart(int index) {
+    vq::DrawRecordChart(chartImage, set, index, text("Form1_No_Caption"), font());
+    Image1->update();
+}
+
+void MainWindow::UpdateMarkCounter() { Label6->setText(QString::fromStdString(vq::MarkCounterText(set))); }
+
+void MainWindow::StringGrid1SelectCell(int /*col*/, int row) {
+    if (row < vq::kGridFixedRows || row - vq::kGridFixedRows >= set.count) return;
+    selectedRow_ = row;
+    if (!(lastLiveSampleFlags & 0x80)) DrawRecordChart(row - vq::kGridFixedRows);
+    redrawGrid();
+}
+
+void MainWindow::StringGrid1FixedCellClick(int col, int row) {
+    if (col == 0 && row == 0) {
+        if (set.count <= fittedRowLimit()) return;
+        const bool expand = expandState_ == vq::ExpandState::Collapsed;
+        const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                          rowChange_, expand, ScrollBox1->y(), ScrollBox1->height());
+        expandState_ = expand ? vq::ExpandState::Expanded : vq::ExpandState::Collapsed;
+        StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
+        StringGrid1->raise();
+        redrawGrid();
+        return;
+    }
+    if (col == 0 && row >= vq::kGridFixedRows) {
+        vq::FlipMarks(set, row - vq::kGridFixedRows, row - vq::kGridFixedRows);
+        redrawGrid();
+    }
+    UpdateMarkCounter();
+}
+
+void MainWindow::collapseGrid() {
+    if (expandState_ != vq::ExpandState::Expanded) return;
+    const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
+                                                      rowChange_, false, ScrollBox1->y(), ScrollBox1->height());
+    StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
+    expandState_ = vq::ExpandState::Collapsed;
+    redrawGrid();
+}
+
+void MainWindow::StringGrid1MouseUp(int top, int bottom) {
+    if (top >= vq::kGridFixedRows && bottom > top) {
+        vq::FlipMarks(set, top - vq::kGridFixedRows, bottom - vq::kGridFixedRows);
+        UpdateMarkCounter();
+        redrawGrid();
+    }
+}
+
+void MainWindow::CheckBox3Click() {
+    vq::SetAllMarks(set, CheckBox3->isChecked());
+    {
+        const QSignalBlocker good(CheckBox1);
+        const QSignalBlocker wrong(CheckBox2);
+        CheckBox1->setChecked(false);
+        CheckBox2->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void MainWindow::CheckBox1Click() {
+    vq::SetMarksOfRating(set, true, CheckBox1->isChecked());
+    {
+        const QSignalBlocker all(CheckBox3);
+        CheckBox3->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void MainWindow::CheckBox2Click() {
+    vq::SetMarksOfRating(set, false, CheckBox2->isChecked());
+    {
+        const QSignalBlocker all(CheckBox3);
+        CheckBox3->setChecked(false);
+    }
+    UpdateMarkCounter();
+    redrawGrid();
+}
+
+void MainWindow::CheckBox4Click() {
+    CheckBox1->setEnabled(CheckBox4->isChecked());
+    CheckBox2->setEnabled(CheckBox4->isChecked());
+    redrawGrid();
+}
+
+void MainWindow::Button3Click() {
+    vq::SaveAsDialog window(set, captions, prompts_, this);
+    showModalAtOffset(window);
+}
+
+void MainWindow::Button4Click() {
+    vq::CsvExportDialog window(set, ratingSwitch(), wv, captions, prompts_, this);
+    showModalAtOffset(window);
+}
+
+void MainWindow::kryteria1Click() {
+    vq::CriteriaDialog window(wv, set, captions, prompts_, [this] { redrawGrid(); }, this);
+    showModalAtOffset(window);
+}

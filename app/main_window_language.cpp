@@ -1,0 +1,52 @@
+// MainWindow's language, help and about commands: the language chooser, the help file of the current
+// language, the about box, and re-captioning after a change of language.
+#include <QFileInfo>
+#include <QIcon>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "lang/ui/about_box.h"
+
+using vq::ToQString;
+
+void MainWindow::showModalBelowTop(QDialog& window) {
+    window.move(x() + (width() - window.width()) / 2, y() + 200);
+    window.exec();
+}
+
+void MainWindow::Jzyk2Click() {
+    vq::LanguageChooser window(captions, prompts_, *this, this);
+    showModalBelowTop(window);
+}
+
+void MainWindow::Indeks1Click() {
+    std::error_code ec;
+    vq::OpenHelp(captions, {std::filesystem::current_path(ec).string(), installedDataFolder}, *helpViewer, prompts_);
+}
+
+void MainWindow::Ovqservice1Click() {
+    std::error_code ec;
+    vq::AboutBox window(captions, std::filesystem::current_path(ec).string(), this);
+    showModalBelowTop(window);
+}
+
+void MainWindow::languageApplied() {
+    Jzyk2->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
+    ApplyMainCaptions();
+    // The title rule: the device while a VQ is connected, local work otherwise.
+    if (device.connected == 1) {
+        setTitle(vq::kProgramTitle + text("Form1_Comited_to_Caption") + vq::ToU16(link.deviceName()));
+    } else {
+        setTitle(vq::kProgramTitle + text("Form1_Not_commited_local_work"));
+    }
+}
+
+void MainWindow::restartSupervisor() { Timer1->start(); }
+
+void MainWindow::languageMissing() {
+    // As at start-up: a language that cannot be loaded ends the program with exit code 1.
+    Timer1->stop();
+    emit programEndRequested(1);
+}

@@ -1,0 +1,287 @@
+// The test report window.
+#include "print/ui/test_report_window.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "lang/about.h"
+#include "print/qt/print_document.h"
+#include "print/qt/report_document.h"
+#include "ui_common/modal_window.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kPreviewHeight = 800;  // screen pixels of the previewed sheet, at most
+
+std::u16string FromQ(const QString& s) { return s.toStdU16String(); }
+
+ReportDate Today() {
+    const QDate d = QDate::currentDate();
+    return {d.year(), d.month(), d.day()};
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::u16string InstrumentText(const CaptionTable& captions, const std::string& deviceName, const std::string& version) {
+    if (deviceName.empty()) return {};
+    std::u16string text = ToU16(deviceName);
+    if (!version.empty()) text += u", " + ReportCaption(captions, "Report_Firmware") + u" " + ToU16(version);
+    return text;
+}
+
+TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDialog(parent), sources_(std::move(sources)) {
+    setWindowTitle(ToQString(text("Report_Dialog_Caption")));
+    auto* fields = new QFormLayout;
+    auto line = [&](QLineEdit*& edit, const char* key, const char* name) {
+        edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMinimumWidth(340);
+        fields->addRow(ToQString(text(key)), edit);
+    };
+    auto lines = [&](QPlainTextEdit*& edit, const char* key, const char* name, int rows) {
+        edit = new QPlainTextEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setTabChangesFocus(true);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * rows + 12);
+        fields->addRow(ToQString(text(key)), edit);
+    };
+    line(CustomerEdit, "Report_Customer", "CustomerEdit");
+    lines(AddressEdit, "Report_Address", "AddressEdit", 3);
+    line(InstallationEdit, "Report_Installation", "InstallationEdit");
+    line(TechnicianEdit, "Report_Technician", "TechnicianEdit");
+    line(CompanyEdit, "Report_Company", "CompanyEdit");
+    line(PlaceEdit, "Report_Place", "PlaceEdit");
+    line(InstrumentEdit, "Report_Instrument", "InstrumentEdit");
+    lines(RemarksEdit, "Report_Remarks_Label", "RemarksEdit", 6);
+
+    ChartsBox = new QCheckBox(ToQString(text("Report_Charts")), this);
+    // A live result has no stored curves to draw.
+    ChartsBox->setEnabled(sources_.set.sourceFile.isOpen());
+    OnlyMarkedBox = new QCheckBox(ToQString(text("Form6_Check_Only_Caption")), this);
+    OnlyMarkedBox->setChecked(sources_.set.markedCount() > 0);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(ChartsBox);
+    boxes->addWidget(OnlyMarkedBox);
+    boxes->addStretch();
+
+    auto button = [this](QPushButton*& b, const QString& caption, void (TestReportWindow::*handler)()) {
+        b = new QPushButton(caption, this);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+    };
+    button(PreviewButton, ToQString(text("Form6_Preview_Caption")), &TestReportWindow::PreviewClick);
+    button(PrintButton, ToQString(text("Form1_Print_Caption")), &TestReportWindow::PrintClick);
+    button(PdfButton, ToQString(text("Report_Pdf")), &TestReportWindow::PdfClick);
+    CloseButton = new QPushButton(ToQString(text("Form1_Finish_Caption")), this);
+    CloseButton->setAutoDefault(false);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto* commands = new QHBoxLayout;
+    for (QPushButton* b : {PreviewButton, PrintButton, PdfButton}) commands->addWidget(b);
+    commands->addStretch();
+    commands->addWidget(CloseButton);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(fields);
+    left->addLayout(boxes);
+    left->addStretch();
+    left->addLayout(commands);
+
+    // The sheet as tall as the screen leaves room for.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 160 : kPreviewHeight;
+    const int height = std::clamp(room, 420, kPreviewHeight);
+    PageImage = new QLabel(this);
+    PageImage->setFixedSize(height * 4958 / 7017, height);
+    PageImage->setFrameShape(QFrame::Box);
+    button(PreviousButton, QStringLiteral("<"), &TestReportWindow::PreviousClick);
+    button(NextButton, QStringLiteral(">"), &TestReportWindow::NextClick);
+    for (auto [b, key] : {std::pair{PreviousButton, "Report_Previous_Page"}, {NextButton, "Report_Next_Page"}}) {
+        b->setAccessibleName(ToQString(text(key)));
+        b->setToolTip(ToQString(text(key)));
+    }
+    PageLabel = new QLabel(this);
+    PageLabel->setAlignment(Qt::AlignCenter);
+    auto* paging = new QHBoxLayout;
+    paging->addWidget(PreviousButton);
+    paging->addWidget(PageLabel, 1);
+    paging->addWidget(NextButton);
+    auto* right = new QVBoxLayout;
+    right->addWidget(PageImage);
+    right->addLayout(paging);
+
+    // Enter shows the fields as typed on the page; printing and the PDF take a click.
+    MakeModalWindow(*this, PreviewButton);
+
+    auto* whole = new QHBoxLayout(this);
+    whole->addLayout(left, 1);
+    whole->addLayout(right);
+
+    // The fields: the technician's from the working folder, the customer's from beside the set;
+    // a file that cannot be used is said so, and its fields stay blank.
+    ReportInfo info;
+    auto read = [&](const std::string& path, ReportFields which) {
+        const ReportInfoRead result = ReadReportInfo(path, info, which);
+        if (const char* key = ReportInfoMessageKey(result); *key)
+            sources_.prompts.show(text(key) + u"\r\n" + ToU16(path), text("Form1_Attention_Caption"), MessageIcon::Warning);
+    };
+    read(Joined(sources_.workFolder, kTechnicianFile), ReportFields::Technician);
+    if (!sources_.set.sourcePath.empty()) read(ReportInfoPath(sources_.set.sourcePath), ReportFields::Customer);
+    kept_ = info;
+    // This run's VQ is written beside the set at the first save, so it stays when the VQ is gone.
+    if (info.instrument.empty()) info.instrument = sources_.instrument;
+    CustomerEdit->setText(ToQString(info.customer));
+    AddressEdit->setPlainText(ToQString(info.address));
+    InstallationEdit->setText(ToQString(info.installation));
+    TechnicianEdit->setText(ToQString(info.technician));
+    CompanyEdit->setText(ToQString(info.company));
+    PlaceEdit->setText(ToQString(info.place));
+    InstrumentEdit->setText(ToQString(info.instrument));
+    RemarksEdit->setPlainText(ToQString(info.remarks));
+
+    connect(ChartsBox, &QCheckBox::toggled, this, &TestReportWindow::PreviewClick);
+    connect(OnlyMarkedBox, &QCheckBox::toggled, this, &TestReportWindow::PreviewClick);
+    composePreview();
+}
+
+ReportInfo TestReportWindow::info() const {
+    ReportInfo i;
+    i.customer = FromQ(CustomerEdit->text());
+    i.address = FromQ(AddressEdit->toPlainText());
+    i.installation = FromQ(InstallationEdit->text());
+    i.technician = FromQ(TechnicianEdit->text());
+    i.company = FromQ(CompanyEdit->text());
+    i.place = FromQ(PlaceEdit->text());
+    i.instrument = FromQ(InstrumentEdit->text());
+    i.remarks = FromQ(RemarksEdit->toPlainText());
+    return i;
+}
+
+ReportContent TestReportWindow::content() const {
+    return ReportContent{sources_.set, OnlyMarkedBox->isChecked(), ChartsBox->isChecked(), sources_.wv,
+                         sources_.captions, info(), Today()};
+}
+
+void TestReportWindow::composePreview() {
+    // The PDF's sheet: A4 at 600 dpi, the whole sheet as the page.
+    metrics_ = ReportPageMetrics(4958, 7017);
+    pages_ = ComposeReport(content(), metrics_);
+    page_ = std::min(page_, pageCount() - 1);
+    drawPreviewPage();
+}
+
+void TestReportWindow::drawPreviewPage() {
+    // A screen image that reports 600 dots an inch, painted through a scale: fonts are sized for
+    // the sheet, as on paper.
+    const QSize size = PageImage->size() * devicePixelRatioF();
+    preview_ = QImage(size, QImage::Format_RGB32);
+    preview_.fill(Qt::white);
+    preview_.setDotsPerMeterX(qRound(kPrintDpi / 0.0254));
+    preview_.setDotsPerMeterY(qRound(kPrintDpi / 0.0254));
+    {
+        QPainter painter(&preview_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(static_cast<double>(size.width()) / metrics_.P, static_cast<double>(size.height()) / metrics_.H);
+        const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
+        PaintReportPage(painter, pages_, page_, metrics_, content(), style);
+    }
+    QImage shown = preview_;
+    shown.setDevicePixelRatio(devicePixelRatioF());
+    PageImage->setPixmap(QPixmap::fromImage(shown));
+    PageLabel->setText(ToQString(Substitute(text("Report_Page_Of"), {ToU16(std::to_string(page_ + 1)),
+                                                                      ToU16(std::to_string(pageCount()))})));
+    PreviousButton->setEnabled(page_ > 0);
+    NextButton->setEnabled(page_ + 1 < pageCount());
+}
+
+void TestReportWindow::PreviewClick() { composePreview(); }
+
+void TestReportWindow::PreviousClick() {
+    if (page_ > 0) --page_;
+    drawPreviewPage();
+}
+
+void TestReportWindow::NextClick() {
+    if (page_ + 1 < pageCount()) ++page_;
+    drawPreviewPage();
+}
+
+void TestReportWindow::PrintClick() {
+    saveFields();
+    QPrinter& printer = PrintPrinter(sources_.state);
+    // Without an installed printer the report goes to a PDF file, written as the PDF button does.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        PdfClick();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
+    if (!sources_.prompts.execPrintDialog(dialog)) return;
+    PrintPrinter(sources_.state);  // the dialog may have changed the sheet
+    const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
+    if (PrintReport(printer, content(), style) < 0)
+        sources_.prompts.show(text("Form7_File_Not_Be_Created_Caption"), text("Form1_Attention_Caption"), MessageIcon::Error);
+}
+
+void TestReportWindow::PdfClick() {
+    saveFields();
+    const QString folder = sources_.set.sourcePath.empty()
+                               ? QString::fromStdString(sources_.workFolder)
+                               : QFileInfo(QString::fromStdString(sources_.set.sourcePath)).absolutePath();
+    QString file = sources_.prompts.saveFileName(this, QStringLiteral("PDF (*.pdf)"), folder);
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
+    const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
+    const PdfAResult result =
+        WriteReportPdf(file.toStdString(), content(), style, u"VQ-SERVICE " + ToU16(kProgramVersion));
+    const std::u16string name = FromQ(QFileInfo(file).fileName());
+    if (result == PdfAResult::Written)
+        sources_.prompts.show(text("Report_Pdf_Written") + u"\r\n" + name, text("Form15_OK_Caption"), MessageIcon::Information);
+    else
+        sources_.prompts.show(text("Report_Pdf_Not_Written") + u"\r\n" + name, text("Form14_Error_Caption"), MessageIcon::Error);
+}
+
+void TestReportWindow::saveFields() {
+    const ReportInfo i = info();
+    std::vector<std::string> failed;
+    // A file is written only when its fields changed.
+    auto keep = [&](const std::string& path, ReportFields which) {
+        if (ReportInfoText(i, which) == ReportInfoText(kept_, which)) return;
+        if (WriteReportInfo(path, i, which)) ReadReportInfo(path, kept_, which);
+        else failed.push_back(path);
+    };
+    keep(Joined(sources_.workFolder, kTechnicianFile), ReportFields::Technician);
+    if (!sources_.set.sourcePath.empty()) keep(ReportInfoPath(sources_.set.sourcePath), ReportFields::Customer);
+    for (const std::string& path : failed)
+        sources_.prompts.show(text("Report_Info_Not_Saved") + u"\r\n" + ToU16(path), text("Form14_Error_Caption"),
+                              MessageIcon::Error);
+}
+
+void TestReportWindow::done(int result) {
+    saveFields();
+    QDialog::done(result);
+}
+
+}  // namespace vq

@@ -1,0 +1,96 @@
+// The test report window: the header fields and remarks, charts and only-marked switches, the
+// pages previewed as the printout draws them, print and PDF. It takes what it needs as values
+// and references, not the main window.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "print/report_composition.h"
+#include "print/report_info.h"
+#include "print/report_texts.h"
+#include "print/ui/print_state.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vq {
+
+struct ReportSources {
+    const MeasurementSet& set;
+    const WorkingValues& wv;
+    const CaptionTable& captions;
+    Prompts& prompts;
+    PrintState& state;           // the printer that printing uses
+    std::string workFolder;      // where technician.report is kept
+    std::u16string instrument;   // the VQ of this run when the set came from it, else empty
+    QFont chartFont;             // the chart strip's label font
+    QSize chartSize{2000, 260};
+};
+
+class TestReportWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TestReportWindow(ReportSources sources, QWidget* parent = nullptr);
+
+    QLineEdit* CustomerEdit = nullptr;
+    QPlainTextEdit* AddressEdit = nullptr;
+    QLineEdit* InstallationEdit = nullptr;
+    QLineEdit* TechnicianEdit = nullptr;
+    QLineEdit* CompanyEdit = nullptr;
+    QLineEdit* PlaceEdit = nullptr;
+    QLineEdit* InstrumentEdit = nullptr;
+    QPlainTextEdit* RemarksEdit = nullptr;
+    QCheckBox* ChartsBox = nullptr;
+    QCheckBox* OnlyMarkedBox = nullptr;
+    QPushButton* PreviewButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QPushButton* PdfButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QPushButton* PreviousButton = nullptr;
+    QPushButton* NextButton = nullptr;
+    QLabel* PageLabel = nullptr;
+    QLabel* PageImage = nullptr;
+
+    // The fields as the window holds them.
+    ReportInfo info() const;
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    int currentPage() const { return page_; }
+    const QImage& previewImage() const { return preview_; }
+
+public slots:
+    void PreviewClick();
+    void PrintClick();
+    void PdfClick();
+    void PreviousClick();
+    void NextClick();
+
+protected:
+    void done(int result) override;
+
+private:
+    ReportContent content() const;
+    void composePreview();
+    void drawPreviewPage();
+    // Keeps the fields: the customer's beside the set, the technician's in the working folder.
+    void saveFields();
+    std::u16string text(const char* key) const { return ReportCaption(sources_.captions, key); }
+
+    ReportSources sources_;
+    ReportInfo kept_;  // the fields as the files hold them
+    std::vector<ReportPage> pages_;
+    ReportMetrics metrics_;
+    QImage preview_;
+    int page_ = 0;
+};
+
+// The instrument line: "NAME, firmware VERSION" (empty without a name).
+std::u16string InstrumentText(const CaptionTable& captions, const std::string& deviceName, const std::string& version);
+
+}  // namespace vq

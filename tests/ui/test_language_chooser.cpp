@@ -1,0 +1,280 @@
+// The language chooser opened from the main window: its items and layout, picking, "Anuluj",
+// and a choice file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "lang/ui/language_chooser.h"
+#include "tests/ui/test_main_window_fixture.h"
+
+namespace vq::test::mw {
+namespace {
+
+namespace fs = std::filesystem;
+
+CaptionTable ShippedLanguage(const char* name) {
+    CaptionTable t;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + name + ".lang", t);
+    return t;
+}
+
+QString Caption(const char* language, std::string_view key) {
+    return ToQString(LookupCaption(ShippedLanguage(language), key));
+}
+
+// A started window in local work, with the chooser's language files.
+class ChooserTest : public ::testing::Test {
+protected:
+    void start(const char* language = "english", std::initializer_list<const char*> extraFiles = {}) {
+        for (const char* name : extraFiles)
+            fs::copy_file(w.dir.file("languages/english.lang"), w.dir.file(std::string("languages/") + name));
+        w.dir.write("lang_choosed", std::string(language) + "\r\n");
+        w.start();
+        ASSERT_EQ(w.form->startupResult(), StartupResult::Ready);
+        RunFirstSupervisorTick(*w.form);  // no vq_devices: local work
+        ASSERT_FALSE(w.form->device.connected);
+        w.prompts.shown.clear();
+    }
+
+    // Opens the chooser from its menu item and runs `steps` while it is shown.
+    void withChooser(const std::function<void(LanguageChooser&)>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<LanguageChooser*>(QApplication::activeModalWidget());
+            if (chooser) {
+                ran = true;
+                steps(*chooser);
+                if (chooser->isVisible()) chooser->reject();
+            }
+        });
+        w.form->Jzyk2->trigger();
+        ASSERT_TRUE(ran);
+    }
+
+    StartedWindow w;
+};
+
+QPoint ItemPos(LanguageChooser& c, int i) { return c.RadioItems->button(i)->pos(); }
+
+TEST_F(ChooserTest, ThreeFilesOneColumnCurrentSelected) {
+    start("english", {"deutsch.lang"});
+    withChooser([&](LanguageChooser& c) {
+        ASSERT_EQ(c.RadioItems->buttons().size(), 3);
+        EXPECT_EQ(c.columns(), 1);
+        EXPECT_EQ(c.RadioGroup1->geometry(), QRect(160, 64, 202, 25 + 3 * 30));
+        EXPECT_EQ(c.ScrollBox1, nullptr) << "a few files need no scrolling";
+        ASSERT_GE(c.itemIndex(), 0);
+        EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
+        QStringList captions;
+        for (int i = 0; i < 3; ++i) captions << c.itemCaption(i);
+        captions.sort();
+        EXPECT_EQ(captions, QStringList({"deutsch.lang", "english.lang", "polski.lang"}));
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(ItemPos(c, i).x(), ItemPos(c, 0).x());
+            EXPECT_GT(ItemPos(c, i).y(), ItemPos(c, i - 1).y());
+        }
+        // The buttons 20 pixels below the group; "Zastosuj" hidden; nothing to undo yet.
+        for (QPushButton* b : {c.Button1, c.Button2, c.Button3}) EXPECT_EQ(b->y(), 64 + 115 + 20);
+        EXPECT_FALSE(c.Button3->isVisible());
+        EXPECT_FALSE(c.Button2->isEnabled());
+        EXPECT_TRUE(c.Button1->isEnabled());
+        EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
+        EXPECT_EQ(c.Button2->text(), Caption("english", "Form15_Cancel_Caption"));
+        // Opened 200 pixels below the main window's top, centred on it.
+        EXPECT_EQ(c.pos(), QPoint(w.form->x() + (w.form->width() - c.width()) / 2, w.form->y() + 200));
+    });
+}
+
+TEST_F(ChooserTest, FiveFilesTwoColumns) {
+    start("english", {"deutsch.lang", "francais.lang", "italiano.lang"});
+    withChooser([&](LanguageChooser& c) {
+        ASSERT_EQ(c.RadioItems->buttons().size(), 5);
+        EXPECT_EQ(c.columns(), 2);
+        EXPECT_EQ(c.RadioGroup1->height(), 25 + 5 * 30);
+        // Three items in the first column, two in the second, side by side from the top.
+        EXPECT_EQ(ItemPos(c, 1).x(), ItemPos(c, 0).x());
+        EXPECT_EQ(ItemPos(c, 2).x(), ItemPos(c, 0).x());
+        EXPECT_GT(ItemPos(c, 3).x(), ItemPos(c, 0).x() + 90);
+        EXPECT_EQ(ItemPos(c, 3).y(), ItemPos(c, 0).y());
+        EXPECT_EQ(ItemPos(c, 4).x(), ItemPos(c, 3).x());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(c.RadioItems->button(i)->isVisible()) << i;
+            EXPECT_TRUE(c.RadioGroup1->rect().contains(c.RadioItems->button(i)->geometry())) << i;
+        }
+        EXPECT_EQ(c.Button1->y(), 64 + 175 + 20);
+    });
+}
+
+TEST_F(ChooserTest, ManyFilesScrollAndTheButtonsStayOnTheScreen) {
+    for (int i = 1; i <= 308; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "languages/lang%03d.lang", i);
+        fs::copy_file(w.dir.file("languages/english.lang"), w.dir.file(name));
+    }
+    start("english");
+    withChooser([&](LanguageChooser& c) {
+        ASSERT_EQ(c.RadioItems->buttons().size(), 310);
+        const QRect screen = c.screen()->availableGeometry();
+        EXPECT_LE(c.height(), screen.height());
+        ASSERT_NE(c.ScrollBox1, nullptr);
+        EXPECT_GT(c.ScrollBox1->verticalScrollBar()->maximum(), 0);
+        for (QPushButton* b : {c.Button1, c.Button2}) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_TRUE(c.rect().contains(b->geometry())) << b->objectName().toStdString();
+        }
+        // The language in force is scrolled into sight.
+        QAbstractButton* chosen = c.RadioItems->checkedButton();
+        ASSERT_NE(chosen, nullptr);
+        const QRect shown(chosen->mapTo(c.ScrollBox1->viewport(), QPoint(0, 0)), chosen->size());
+        EXPECT_TRUE(c.ScrollBox1->viewport()->rect().contains(shown));
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) c.grab().save(QString(grabs) + "/language_chooser_many.png");
+    });
+}
+
+TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
+    start("polski");
+    MainWindow& f = *w.form;
+    ASSERT_EQ(f.wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
+    withChooser([&](LanguageChooser& c) {
+        QAbstractButton* english = nullptr;
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("english.lang")) english = item;
+        ASSERT_TRUE(english);
+        english->click();
+        EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
+        EXPECT_EQ(f.captions.languageName, "english");
+        EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+        EXPECT_EQ(f.Pomoc1->title(), Caption("english", "Form1_Help_Caption"));
+        // The language item grows with its longer caption instead of being cut short.
+        EXPECT_GE(f.menuBar()->actionGeometry(f.Jzyk2).width(),
+                  16 + f.menuBar()->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
+        EXPECT_EQ(f.windowTitle(), kTitle + Caption("english", "Form1_Not_commited_local_work"));
+        EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
+        EXPECT_EQ(c.Button2->text(), Caption("english", "Form15_Cancel_Caption"));
+        EXPECT_TRUE(c.Button2->isEnabled());
+        EXPECT_FALSE(f.Timer1->isActive());
+
+        c.Button2->click();
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
+    EXPECT_EQ(f.captions.languageName, "polski");
+    EXPECT_EQ(f.wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
+    EXPECT_EQ(f.Jzyk2->text(), Caption("polski", "Form1_Language_Caption"));
+    EXPECT_EQ(f.windowTitle(), kTitle + Caption("polski", "Form1_Not_commited_local_work"));
+    EXPECT_TRUE(f.Timer1->isActive());  // the supervision timer restarted
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+TEST_F(ChooserTest, OkKeepsThePickedLanguage) {
+    start("english");
+    withChooser([&](LanguageChooser& c) {
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        c.Button1->click();
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
+    EXPECT_EQ(w.form->wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
+}
+
+TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
+    start("english");
+    MainWindow& f = *w.form;
+    fs::remove(w.dir.file("lang_choosed"));
+    fs::create_directory(w.dir.file("lang_choosed"));  // in the way of the file
+    withChooser([&](LanguageChooser& c) {
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, u"Błąd zapisu pliku języka");
+        EXPECT_EQ(w.prompts.shown[0].title, u"UWAGA!");
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+        // Nothing else changes: the language in force stays, and its item stays selected.
+        EXPECT_EQ(f.captions.languageName, "english");
+        EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+        EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
+
+        // "Anuluj" says so again and keeps the language of the opening.
+        c.Button2->click();
+        EXPECT_FALSE(c.isVisible());
+    });
+    ASSERT_EQ(w.prompts.shown.size(), 2u);
+    EXPECT_EQ(w.prompts.shown[1].text, u"Błąd zapisu pliku języka");
+    EXPECT_EQ(f.captions.languageName, "english");
+    EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+}
+
+TEST_F(ChooserTest, NameWithABlankIsWrittenWholeAndUsedInThisRun) {
+    start("english", {"my lang.lang"});
+    withChooser([&](LanguageChooser& c) {
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("my lang.lang")) item->click();
+        c.Button1->click();
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "my lang\r\n");
+    EXPECT_EQ(w.form->captions.languageName, "my lang");
+    EXPECT_EQ(w.form->wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+    // Its flag file is missing: the usual message, and no flag on the menu item.
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_NoFile_Caption") + u"languages/my lang.bmp");
+    EXPECT_TRUE(w.form->Jzyk2->icon().isNull());
+}
+
+}  // namespace
+}  // namespace vq::test::mw
+
+namespace vq::test::mw {
+namespace {
+
+TEST_F(ChooserTest, EscapeUndoesAPickAndOtherwiseJustCloses) {
+    start("english");
+    withChooser([&](LanguageChooser& c) {
+        QTest::keyClick(&c, Qt::Key_Escape);
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
+    withChooser([&](LanguageChooser& c) {
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        EXPECT_EQ(w.form->captions.languageName, "polski");
+        QTest::keyClick(&c, Qt::Key_Escape);
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
+    EXPECT_EQ(w.form->wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+}
+
+TEST_F(ChooserTest, LanguageFileGoneMeanwhileEndsTheProgram) {
+    start("english");
+    withChooser([&](LanguageChooser& c) {
+        fs::remove(w.dir.file("languages/polski.lang"));
+        for (QAbstractButton* item : c.RadioItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) item->click();
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");
+        EXPECT_FALSE(fs::exists(w.dir.file("lang_choosed")));  // the next start falls back to english
+        EXPECT_FALSE(w.form->Timer1->isActive());
+    });
+}
+
+}  // namespace
+}  // namespace vq::test::mw
