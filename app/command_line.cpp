@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 
 namespace vq {
 

@@ -15,7 +15,7 @@
 #include "app/session_bus.h"
 #include "ui_common/prompts.h"
 #include "app/main_window.h"
-#include "lang/work_folder.h"
+#include "app_env/work_folder.h"
 
 namespace {
 

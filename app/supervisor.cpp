@@ -1,5 +1,6 @@
 // The supervisor tick: the first connection, the link check and the two steady states.
 #include "app/supervisor.h"
+#include "base/flag_scope.h"
 
 namespace vq {
 

@@ -12,7 +12,7 @@
 #include "lang/messages.h"
 #include "link/device_link.h"
 #include "link/protocol.h"
-#include "link/sequence_gate.h"
+#include "ui_common/sequence_gate.h"
 
 namespace vq {
 

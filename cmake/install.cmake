@@ -5,8 +5,8 @@ include(GNUInstallDirs)
 set(VQ_APP_ID org.example.VQService)
 set(VQ_DATA_DIR ${CMAKE_INSTALL_DATADIR}/vq-service)
 
-# The version is the one the programs report (lang/about.h).
-file(STRINGS ${PROJECT_SOURCE_DIR}/lang/about.h VQ_VERSION_LINE REGEX "kProgramVersion = \"[0-9.]+\"")
+# The version is the one the programs report (app_env/about.h).
+file(STRINGS ${PROJECT_SOURCE_DIR}/app_env/about.h VQ_VERSION_LINE REGEX "kProgramVersion = \"[0-9.]+\"")
 string(REGEX REPLACE ".*\"([0-9.]+)\".*" "\\1" VQ_VERSION "${VQ_VERSION_LINE}")
 
 foreach(program vq-service vqtool vq-sim)

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "sim/simulator.h"
 
 namespace {

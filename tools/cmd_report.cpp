@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "lang/caption_table.h"
 #include "measure/set_file.h"
 #include "print/qt/report_document.h"

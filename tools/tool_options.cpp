@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container/container.h"
-#include "lang/work_folder.h"
+#include "app_env/work_folder.h"
 #include "tools/exit_codes.h"
 
 namespace vq::tool {

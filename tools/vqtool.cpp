@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/tool_options.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "lang/messages.h"
-#include "link/sequence_gate.h"
+#include "ui_common/sequence_gate.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 #include "lang/caption_table.h"
 #include "link/device_link.h"
 #include "link/protocol.h"
-#include "link/sequence_gate.h"
+#include "ui_common/sequence_gate.h"
 #include "ui_common/prompts.h"
 
 class QWidget;

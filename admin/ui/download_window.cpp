@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "admin/download.h"
+#include "base/flag_scope.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/modal_window.h"
 

@@ -17,6 +17,7 @@
 #include "admin/ui/printer_address_dialog.h"
 #include "admin/ui/download_window.h"
 #include "admin/ui/open_update_dialog.h"
+#include "base/flag_scope.h"
 #include "ui_common/link_sequence.h"
 
 #include "ui_common/modal_window.h"

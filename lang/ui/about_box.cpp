@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "ui_common/modal_window.h"
 
 namespace vq {

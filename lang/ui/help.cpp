@@ -3,7 +3,7 @@
 
 #include <QDesktopServices>
 
-#include "lang/help_file.h"
+#include "app_env/help_file.h"
 
 namespace vq {
 

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "print/qt/print_document.h"
 #include "print/qt/report_document.h"
 #include "ui_common/modal_window.h"

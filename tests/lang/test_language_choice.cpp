@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "lang/caption_table.h"
-#include "lang/help_file.h"
+#include "app_env/help_file.h"
 #include "lang/language_choice.h"
 #include "tests/lang/lang_test_support.h"
 #include "tests/support/test_support.h"

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "lang/about.h"
+#include "app_env/about.h"
 #include "lang/ui/help.h"
 #include "lang/ui/about_box.h"
 #include "tests/ui/test_main_window_fixture.h"

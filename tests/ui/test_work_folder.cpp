@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "lang/work_folder.h"
+#include "app_env/work_folder.h"
 #include "tests/support/test_support.h"
 
 namespace vq {

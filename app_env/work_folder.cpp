@@ -1,5 +1,5 @@
 // Choosing, making and filling the working folder.
-#include "lang/work_folder.h"
+#include "app_env/work_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

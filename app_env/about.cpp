@@ -1,5 +1,5 @@
 // The about box's texts.
-#include "lang/about.h"
+#include "app_env/about.h"
 
 namespace vq {
 

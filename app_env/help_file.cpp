@@ -1,5 +1,5 @@
 // Choosing and finding the help file.
-#include "lang/help_file.h"
+#include "app_env/help_file.h"
 
 #include <filesystem>
 #include <system_error>
