@@ -56,6 +56,17 @@ int MakeFirmwareFile(const std::string& key, const std::string& options, const s
     return std::system(command.c_str());
 }
 
+bool WriteUpdateServerSettings(const std::string& folder, const std::string& key, const std::string& user,
+                               const std::string& password, const std::string& server, const std::string& directory) {
+    std::filesystem::create_directories(folder + "/resources");
+    std::filesystem::copy_file(key, folder + "/resources/container.key", std::filesystem::copy_options::overwrite_existing);
+    const std::string lines = user + "\\r\\n" + password + "\\r\\n" + server + "\\r\\n" + directory + "\\r\\n";
+    const std::string command = "printf '" + lines + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
+                                "/container/make_container.py' --key '" + key + "' --out '" + folder +
+                                "/resources/settings.container'";
+    return std::system(command.c_str()) == 0;
+}
+
 CommandRun RunCommand(const std::string& command) {
     CommandRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");

@@ -57,6 +57,11 @@ inline CommandRun Shell(const std::string& command) { return RunCommand(command 
 // Writes a firmware container to `path` with tools/make_firmware.py, the key file `key` and the
 // tool's `options` (such as "--random-bytes 300 --version 4.80"); the tool's exit status.
 int MakeFirmwareFile(const std::string& key, const std::string& options, const std::string& path);
+// Makes `folder` a working folder that names an update server: resources/container.key (a copy
+// of `key`) and resources/settings.container holding the user, password, server and directory,
+// written with container/make_container.py. False when the tool failed.
+bool WriteUpdateServerSettings(const std::string& folder, const std::string& key, const std::string& user,
+                               const std::string& password, const std::string& server, const std::string& directory);
 // While it lives, this process's writes past `bytes` in a file fail as on a full disk (EFBIG;
 // the signal that would end the process is ignored).
 class FullDiskAfter {
