@@ -20,38 +20,38 @@ DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget*
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(249, 88);
     setWindowTitle(QStringLiteral("wysyłanie do PC"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(8, 24, 233, 17);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    Button1 = new QPushButton(QStringLiteral("Anuluj"), this);
-    Button1->setGeometry(87, 52, 75, 25);
-    Button1->setAutoDefault(false);
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(8, 24, 233, 17);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    cancelButton = new QPushButton(QStringLiteral("Anuluj"), this);
+    cancelButton->setGeometry(87, 52, 75, 25);
+    cancelButton->setAutoDefault(false);
     // Its one button: Enter and Escape both stop the download.
-    MakeModalWindow(*this, Button1);
-    MarkAsSequenceCancel(Button1);
+    MakeModalWindow(*this, cancelButton);
+    MarkAsSequenceCancel(cancelButton);
     MarkAsSequenceCancel(this);
-    connect(Button1, &QPushButton::clicked, this, &DownloadWindow::Button1Click);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &DownloadWindow::Timer1Timer);
-    Timer1->start();
+    connect(cancelButton, &QPushButton::clicked, this, &DownloadWindow::onCancel);
+    reportTimer = new QTimer(this);
+    reportTimer->setInterval(1000);
+    connect(reportTimer, &QTimer::timeout, this, &DownloadWindow::onReportTick);
+    reportTimer->start();
 }
 
 void DownloadWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
+    firstShow_.runAfterShown(*this, [this] { onActivate(); });
 }
 
-void DownloadWindow::FormActivate() {
+void DownloadWindow::onActivate() {
     setWindowTitle(ToQString(LookupCaption(context_.captions, "Form5_Send_To_Pc_Caption")));
-    Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
-    Tag = 0;
+    cancelButton->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
+    downloadFinished = false;
     errorCode = DownloadError::None;
-    Timer1->start();
+    reportTimer->start();
 
-    QProgressBar* bar = ProgressBar1;
+    QProgressBar* bar = progressBar;
     const auto progress = [bar](int done, int total) {
         QMetaObject::invokeMethod(bar, [bar, done, total] {
             bar->setMaximum(total);
@@ -71,12 +71,12 @@ void DownloadWindow::FormActivate() {
             out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
         });
     }
-    Button1->setEnabled(false);
+    cancelButton->setEnabled(false);
     context_.device.storedCount = storedCount;
     fileName = out.fileName;
     if (out.count > 0) {
-        ProgressBar1->setMaximum(out.count);
-        ProgressBar1->setValue(out.blocksWritten);
+        progressBar->setMaximum(out.count);
+        progressBar->setValue(out.blocksWritten);
     }
     // An error, the set file's own included, is reported by the timer as a communication error.
     if (out.errorCode != DownloadError::None) {
@@ -84,14 +84,14 @@ void DownloadWindow::FormActivate() {
         return;
     }
     ShowDownloadResult(out, context_.prompts, context_.captions);
-    Tag = 1;
+    downloadFinished = true;
     if (closeAsked_) close();
 }
 
-void DownloadWindow::Timer1Timer() {
+void DownloadWindow::onReportTick() {
     if (busy_) return;
     if (errorCode != DownloadError::None) {
-        Timer1->stop();
+        reportTimer->stop();
         context_.link.log("!ERROR! | download: %s (communication error %d)\n", DownloadErrorText(errorCode),
                           CodeNumber(errorCode));
         context_.prompts.show(CommErrorText(context_.captions, errorCode),
@@ -99,22 +99,22 @@ void DownloadWindow::Timer1Timer() {
         close();
         return;
     }
-    if (Tag != 0) close();
+    if (downloadFinished) close();
 }
 
-void DownloadWindow::Button1Click() {
+void DownloadWindow::onCancel() {
     // The download ends at its next exchange; the window then reports what was kept and closes
     // (after the VQ has sent the rest of its dump, which nothing can stop).
     if (!busy_) return;
     cancel_.request_stop();
-    Button1->setEnabled(false);
+    cancelButton->setEnabled(false);
 }
 
 void DownloadWindow::keyPressEvent(QKeyEvent* event) {
     // Escape is the Cancel button; the window closes by itself when the download has ended.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        Button1Click();
+        onCancel();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -124,7 +124,7 @@ void DownloadWindow::closeEvent(QCloseEvent* event) {
     // The title bar's close during the download cancels it; the window closes after it.
     if (busy_) {
         closeAsked_ = true;
-        Button1Click();
+        onCancel();
         event->ignore();
         return;
     }
@@ -132,7 +132,7 @@ void DownloadWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DownloadWindow::done(int result) {
-    Timer1->stop();
+    reportTimer->stop();
     QDialog::done(result);
 }
 

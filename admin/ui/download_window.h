@@ -25,17 +25,17 @@ public:
     DownloadWindow(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
     DownloadError errorCode = DownloadError::None;
-    int Tag = 0;           // done: the download has finished
+    bool downloadFinished = false;  // the download has ended and its result was shown
     std::string fileName;  // the set file written, empty when none
 
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* Button1 = nullptr;  // Cancel: stops the download, keeping the results received whole
-    QTimer* Timer1 = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;  // stops the download, keeping the results received whole
+    QTimer* reportTimer = nullptr;
 
 public slots:
-    void FormActivate();
-    void Timer1Timer();
-    void Button1Click();
+    void onActivate();
+    void onReportTick();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -40,28 +40,28 @@ PrinterAddressDialog::PrinterAddressDialog(SettingsDialog& settings, QWidget* pa
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    Label1 = rightLabel(31, "Obecny adres MAC drukarki:");
-    Label2 = PlainLabel(this);
-    Label2->setFont(Tahoma(10));
-    Label2->move(224, 29);
-    Label3 = rightLabel(74, "Nowy  adres MAC drukarki:");
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setFont(Tahoma(10));
+    currentAddressCaption = rightLabel(31, "Obecny adres MAC drukarki:");
+    currentAddressLabel = PlainLabel(this);
+    currentAddressLabel->setFont(Tahoma(10));
+    currentAddressLabel->move(224, 29);
+    newAddressCaption = rightLabel(74, "Nowy  adres MAC drukarki:");
+    newAddressEdit = new QLineEdit(this);
+    newAddressEdit->setFont(Tahoma(10));
     // Hexadecimal digits, with the colons of the usual form if the technician writes them;
     // letters turned to upper case. Wide enough for the longer form in any font.
-    MaskEdit1->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9A-Fa-f:]{0,%1}").arg(kAddressFormLength)), MaskEdit1));
-    MaskEdit1->setMaxLength(kAddressFormLength);
-    const int wide = QFontMetrics(MaskEdit1->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
-    MaskEdit1->setGeometry(224, 69, std::max(97, wide), 24);
-    Label3->setBuddy(MaskEdit1);  // its name for a screen reader
-    MaskEdit1->setText(QStringLiteral("000000000000"));
-    connect(MaskEdit1, &QLineEdit::textChanged, this, [this](const QString& typed) {
+    newAddressEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f:]{0,%1}").arg(kAddressFormLength)), newAddressEdit));
+    newAddressEdit->setMaxLength(kAddressFormLength);
+    const int wide = QFontMetrics(newAddressEdit->font()).horizontalAdvance(QStringLiteral("00:00:00:00:00:00")) + 20;
+    newAddressEdit->setGeometry(224, 69, std::max(97, wide), 24);
+    newAddressCaption->setBuddy(newAddressEdit);  // its name for a screen reader
+    newAddressEdit->setText(QStringLiteral("000000000000"));
+    connect(newAddressEdit, &QLineEdit::textChanged, this, [this](const QString& typed) {
         const QString upper = typed.toUpper();
         if (upper == typed) return;
-        const int cursor = MaskEdit1->cursorPosition();
-        MaskEdit1->setText(upper);
-        MaskEdit1->setCursorPosition(cursor);
+        const int cursor = newAddressEdit->cursorPosition();
+        newAddressEdit->setText(upper);
+        newAddressEdit->setCursorPosition(cursor);
     });
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -69,41 +69,41 @@ PrinterAddressDialog::PrinterAddressDialog(SettingsDialog& settings, QWidget* pa
         b->setAutoDefault(false);
         return b;
     };
-    Button1 = button(224, "Ustaw");
-    Button2 = button(384, "Anuluj");
-    connect(Button1, &QPushButton::clicked, this, &PrinterAddressDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &PrinterAddressDialog::Button2Click);
-    MakeModalWindow(*this, Button1);  // "Set"
-    FormCreate();
+    setButton = button(224, "Ustaw");
+    cancelButton = button(384, "Anuluj");
+    connect(setButton, &QPushButton::clicked, this, &PrinterAddressDialog::onSet);
+    connect(cancelButton, &QPushButton::clicked, this, &PrinterAddressDialog::onCancel);
+    MakeModalWindow(*this, setButton);  // "Set"
+    showCurrentAddress();
 }
 
-void PrinterAddressDialog::FormCreate() {
-    Label2->setText(QString::fromStdString(settings_.context().device.printerAddress));
-    Label2->adjustSize();
+void PrinterAddressDialog::showCurrentAddress() {
+    currentAddressLabel->setText(QString::fromStdString(settings_.context().device.printerAddress));
+    currentAddressLabel->adjustSize();
 }
 
 void PrinterAddressDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void PrinterAddressDialog::FormActivate() {
+void PrinterAddressDialog::onActivate() {
     const CaptionTable& captions = settings_.context().captions;
     auto caption = [&](const char* key) { return ToQString(LookupCaption(captions, key)); };
     setWindowTitle(caption("Form12_Printer_Settings_Caption"));
-    Label1->setText(caption("Form12_Current_Mac_Info_Caption"));
-    Label3->setText(caption("Form12_New_Mac_Address_Caption"));
-    Button1->setText(caption("Form12_Set_Caption"));
-    Button2->setText(caption("Form8_Cancel_Caption"));
+    currentAddressCaption->setText(caption("Form12_Current_Mac_Info_Caption"));
+    newAddressCaption->setText(caption("Form12_New_Mac_Address_Caption"));
+    setButton->setText(caption("Form12_Set_Caption"));
+    cancelButton->setText(caption("Form8_Cancel_Caption"));
 }
 
-void PrinterAddressDialog::Button2Click() { close(); }
+void PrinterAddressDialog::onCancel() { close(); }
 
-void PrinterAddressDialog::Button1Click() {
+void PrinterAddressDialog::onSet() {
     const AdminContext& context = settings_.context();
     const std::u16string title = LookupCaption(context.captions, "Form1_Attention_Caption");
     // Anything but a whole address (12 hexadecimal digits, or the form with colons): nothing happens.
-    const std::string address = PrinterAddressFromText(MaskEdit1->text().toStdString());
+    const std::string address = PrinterAddressFromText(newAddressEdit->text().toStdString());
     if (address.empty()) return;
     if (!context.prompts.askYesNo(LookupCaption(context.captions, "Form12_Set_New_Address_Qu_Caption"), title,
                                   MessageIcon::Question))
@@ -118,24 +118,24 @@ void PrinterAddressDialog::Button1Click() {
         return;
     }
 
-    Button1->setEnabled(false);
-    Button2->setEnabled(false);
-    Button1->repaint();
-    Button2->repaint();
+    setButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    setButton->repaint();
+    cancelButton->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
     const SettingsError errorBefore = settings_.ErrorCode;
     settings_.ReadPrinterAddress();
     const bool readBack = settings_.ErrorCode == errorBefore;
     busy_ = false;
-    Label2->setText(QString::fromStdString(context.device.printerAddress));
-    Label2->adjustSize();
-    Label2->repaint();
+    currentAddressLabel->setText(QString::fromStdString(context.device.printerAddress));
+    currentAddressLabel->adjustSize();
+    currentAddressLabel->repaint();
     if (readBack && context.device.printerAddress != address) {
         // The VQ holds another address than the one sent: said, and the window stays for another try.
         QApplication::restoreOverrideCursor();
-        Button1->setEnabled(true);
-        Button2->setEnabled(true);
+        setButton->setEnabled(true);
+        cancelButton->setEnabled(true);
         context.prompts.show(WithArguments(LookupCaption(context.captions, "Form12_Address_Not_Taken_Caption"),
                                            {context.device.printerAddress}),
                              title, MessageIcon::Error);

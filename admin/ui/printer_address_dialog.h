@@ -23,24 +23,25 @@ public:
     // How long the new address stays on the screen before the window closes (3 s).
     void setShowDelay(int milliseconds) { showDelayMs_ = milliseconds; }
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;     // the current address
-    QLabel* Label3 = nullptr;
-    QLineEdit* MaskEdit1 = nullptr;  // the new address, 12 letters or digits, upper case
-    QPushButton* Button1 = nullptr;  // set
-    QPushButton* Button2 = nullptr;  // cancel
+    QLabel* currentAddressCaption = nullptr;
+    QLabel* currentAddressLabel = nullptr;  // the address the VQ holds
+    QLabel* newAddressCaption = nullptr;
+    QLineEdit* newAddressEdit = nullptr;  // the new address, 12 letters or digits, upper case
+    QPushButton* setButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
+    void onActivate();
+    void onSet();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
+    // The address read by the settings dialog, shown once the window is built.
+    void showCurrentAddress();
 
     SettingsDialog& settings_;
     int showDelayMs_ = 3000;

@@ -20,66 +20,67 @@ ProgrammingWindow::ProgrammingWindow(const AdminContext& context, bool bootLoade
     setFont(QFont("Tahoma", 8));
     setFixedSize(336, 100);
     setWindowTitle(QString::fromUtf8("Programowanie VQ"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(40, 24, 256, 17);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(40, 24, 256, 17);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
     // The programming was asked for in the update dialog and starts by itself: the one button is
     // Cancel, which Enter presses too, and which can stop it only until the VQ is handed to its
     // boot loader (then it is disabled).
-    Button1 = new QPushButton(QString::fromUtf8("Anuluj"), this);
-    Button1->setGeometry(130, 62, 75, 25);
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &ProgrammingWindow::reject);
-    MakeModalWindow(*this, Button1);
+    cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
+    cancelButton->setGeometry(130, 62, 75, 25);
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &ProgrammingWindow::reject);
+    MakeModalWindow(*this, cancelButton);
     MarkAsSequenceCancel(this);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &ProgrammingWindow::Timer1Timer);
+    programmingTimer = new QTimer(this);
+    programmingTimer->setInterval(1000);
+    connect(programmingTimer, &QTimer::timeout, this, &ProgrammingWindow::onProgrammingTick);
 }
 
 void ProgrammingWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void ProgrammingWindow::FormActivate() {
+void ProgrammingWindow::onActivate() {
     setWindowTitle(ToQString(LookupCaption(context_.captions, "Form13_VQ_Programming_Caption")));
-    Button1->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
+    cancelButton->setText(ToQString(LookupCaption(context_.captions, "Form8_Cancel_Caption")));
     errorCode_ = ProgramResult::Ok;
-    Timer1->start();
+    programmingTimer->start();
 }
 
-void ProgrammingWindow::Timer1Timer() {
+void ProgrammingWindow::onProgrammingTick() {
     // The programming runs once; its boxes may let further ticks come.
     if (ticked_) return;
     ticked_ = true;
-    Timer1->stop();
+    programmingTimer->stop();
 
     const std::optional<ContainerKey> key = ReadContainerKey(kContainerKeyFile);
     ProgrammingHooks hooks;
     hooks.stopTimers = [this] {
         OnUiThread([this] {
             context_.pauseSupervisor();
-            Timer1->stop();
+            programmingTimer->stop();
         });
     };
     hooks.progressMaximum = [this](int maximum, long) {
-        QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1, maximum] {
+        QMetaObject::invokeMethod(progressBar, [bar = progressBar, maximum] {
             bar->setRange(0, maximum);
             bar->setValue(0);
         }, Qt::QueuedConnection);
     };
     hooks.progressStep = [this] {
-        QMetaObject::invokeMethod(ProgressBar1, [bar = ProgressBar1] {
+        QMetaObject::invokeMethod(progressBar, [bar = progressBar] {
             // A step past the maximum (the last, partial block) leaves the bar full.
             bar->setValue(std::min(bar->value() + 1, bar->maximum()));
         }, Qt::QueuedConnection);
     };
     hooks.handedOver = [this] {
         handedOver_ = true;
-        QMetaObject::invokeMethod(Button1, [button = Button1] { button->setEnabled(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(cancelButton, [button = cancelButton] { button->setEnabled(false); },
+                                  Qt::QueuedConnection);
     };
     const std::string fileName = context_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
@@ -112,7 +113,7 @@ void ProgrammingWindow::reject() {
     // Before its tick nothing is programmed: the window simply goes.
     if (!ticked_) {
         ticked_ = true;
-        Timer1->stop();
+        programmingTimer->stop();
         QDialog::reject();
         return;
     }

@@ -24,13 +24,14 @@ public:
 
     ProgramResult errorCode() const { return errorCode_; }
 
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* Button1 = nullptr;  // Cancel
-    QTimer* Timer1 = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
+    // Its one tick, after the window is shown, runs the programming.
+    QTimer* programmingTimer = nullptr;
 
 public slots:
-    void FormActivate();
-    void Timer1Timer();
+    void onActivate();
+    void onProgrammingTick();
 
     // Escape (and the title bar's close) stop a programming only until the VQ is handed to its
     // boot loader; the window closes itself when the programming has ended.

@@ -34,12 +34,12 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     MarkAsSequenceCancel(this);
     setWindowTitle(QStringLiteral("Ustawienia"));
 
-    Panel1 = new QWidget(this);
-    Panel1->setGeometry(48, 16, 601, 146);
-    Panel1->hide();
+    devicePanel = new QWidget(this);
+    devicePanel->setGeometry(48, 16, 601, 146);
+    devicePanel->hide();
 
     auto label = [this](int x, int y, const char* text) {
-        auto* l = PlainLabel(Panel1, QString::fromUtf8(text));
+        auto* l = PlainLabel(devicePanel, QString::fromUtf8(text));
         l->move(x, y);
         l->adjustSize();
         return l;
@@ -50,49 +50,49 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
         b->setAutoDefault(false);
         return b;
     };
-    Label6 = label(20, 6, "Wersja VQ:");
-    Label7 = label(210, 6, "");
-    Button8 = button(Panel1, 335, 8, 136, 20, "Sprawdź uaktualnienie");
-    Label8 = label(20, 36, "Drukarka:");
-    Button9 = button(Panel1, 335, 34, 136, 20, "Ustawienia");
-    Button9->hide();
-    Label1 = label(20, 66, "Czas w VQ:");
-    Label2 = label(210, 66, "");
-    Button1 = button(Panel1, 335, 64, 136, 20, "Ustaw wg PC");
-    Label3 = label(20, 96, "Ilość pomiarów w pamięci:");
-    Label4 = label(225, 96, "");
-    Label22 = label(245, 96, "");
-    Button2 = button(Panel1, 335, 90, 136, 20, "Wyślij do PC");
-    Button3 = button(Panel1, 494, 90, 90, 20, "Skasuj ...");
-    Label5 = label(20, 126, "Automatyczne wyłączenie po:");
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->move(220, 117);
-    for (int minutes = 1; minutes <= 9; ++minutes) ComboBox1->addItem(QString::number(minutes));
-    ComboBox1->setCurrentIndex(-1);
-    Label5->setBuddy(ComboBox1);  // its name for a screen reader
+    versionCaption = label(20, 6, "Wersja VQ:");
+    versionLabel = label(210, 6, "");
+    checkForUpdateButton = button(devicePanel, 335, 8, 136, 20, "Sprawdź uaktualnienie");
+    printerCaption = label(20, 36, "Drukarka:");
+    printerSettingsButton = button(devicePanel, 335, 34, 136, 20, "Ustawienia");
+    printerSettingsButton->hide();
+    clockCaption = label(20, 66, "Czas w VQ:");
+    clockLabel = label(210, 66, "");
+    setClockButton = button(devicePanel, 335, 64, 136, 20, "Ustaw wg PC");
+    storedCountCaption = label(20, 96, "Ilość pomiarów w pamięci:");
+    storedCountLabel = label(225, 96, "");
+    maxCountLabel = label(245, 96, "");
+    sendToPcButton = button(devicePanel, 335, 90, 136, 20, "Wyślij do PC");
+    deleteButton = button(devicePanel, 494, 90, 90, 20, "Skasuj ...");
+    autoOffCaption = label(20, 126, "Automatyczne wyłączenie po:");
+    autoOffCombo = new QComboBox(devicePanel);
+    autoOffCombo->move(220, 117);
+    for (int minutes = 1; minutes <= 9; ++minutes) autoOffCombo->addItem(QString::number(minutes));
+    autoOffCombo->setCurrentIndex(-1);
+    autoOffCaption->setBuddy(autoOffCombo);  // its name for a screen reader
     // 34 pixels wide, or as wide as the style needs to show a digit beside its arrow; "[min]"
     // follows it.
-    ComboBox1->resize(std::max(34, ComboBox1->minimumSizeHint().width()), ComboBox1->sizeHint().height());
-    Label21 = label(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), 126, "[min]");
-    Button6 = button(this, 304, 168, 90, 25, "OK");
-    Button5 = button(this, 422, 168, 90, 25, "Anuluj");
-    Button4 = button(this, 542, 168, 90, 25, "Zastosuj");
-    for (QPushButton* b : {Button6, Button5, Button4}) b->setEnabled(false);
+    autoOffCombo->resize(std::max(34, autoOffCombo->minimumSizeHint().width()), autoOffCombo->sizeHint().height());
+    minutesCaption = label(std::max(256, autoOffCombo->x() + autoOffCombo->width() + 2), 126, "[min]");
+    okButton = button(this, 304, 168, 90, 25, "OK");
+    cancelButton = button(this, 422, 168, 90, 25, "Anuluj");
+    applyButton = button(this, 542, 168, 90, 25, "Zastosuj");
+    for (QPushButton* b : {okButton, cancelButton, applyButton}) b->setEnabled(false);
     followDefault();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
+    linkCheckTimer = new QTimer(this);
+    linkCheckTimer->setInterval(1000);
 
-    connect(Timer1, &QTimer::timeout, this, &SettingsDialog::Timer1Timer);
-    connect(ComboBox1, &QComboBox::activated, this, &SettingsDialog::ComboBox1Change);
-    connect(Button1, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &SettingsDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &SettingsDialog::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &SettingsDialog::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &SettingsDialog::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &SettingsDialog::Button6Click);
-    connect(Button8, &QPushButton::clicked, this, &SettingsDialog::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &SettingsDialog::Button9Click);
+    connect(linkCheckTimer, &QTimer::timeout, this, &SettingsDialog::onLinkCheckTick);
+    connect(autoOffCombo, &QComboBox::activated, this, &SettingsDialog::onAutoOffChanged);
+    connect(setClockButton, &QPushButton::clicked, this, &SettingsDialog::onSetClock);
+    connect(sendToPcButton, &QPushButton::clicked, this, &SettingsDialog::onSendToPc);
+    connect(deleteButton, &QPushButton::clicked, this, &SettingsDialog::onDelete);
+    connect(applyButton, &QPushButton::clicked, this, &SettingsDialog::onApply);
+    connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::onCancel);
+    connect(okButton, &QPushButton::clicked, this, &SettingsDialog::onOk);
+    connect(checkForUpdateButton, &QPushButton::clicked, this, &SettingsDialog::onCheckForUpdate);
+    connect(printerSettingsButton, &QPushButton::clicked, this, &SettingsDialog::onPrinterSettings);
 
     openUpdateDialog = [this](bool bootLoaderActive) { OpenUpdateDialog(context_, bootLoaderActive); };
     openDownloadWindow = [this] {
@@ -107,19 +107,19 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     };
 }
 
-QString SettingsDialog::versionText() const { return Label7->text(); }
+QString SettingsDialog::versionText() const { return versionLabel->text(); }
 
 // Enter presses OK; while a changed switch-off time waits for Apply (OK is then disabled), it
 // presses Apply.
 void SettingsDialog::followDefault() {
-    QPushButton* target = Button4->isEnabled() ? Button4 : Button6;
+    QPushButton* target = applyButton->isEnabled() ? applyButton : okButton;
     target->setDefault(true);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Activation runs once the dialog is on the screen, so it is seen while the VQ is read.
-    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
+    firstShow_.runAfterShown(*this, [this] { onActivate(); });
 }
 
 bool SettingsDialog::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {
@@ -147,37 +147,38 @@ void SettingsDialog::runChildWindow(const std::function<void()>& open) {
     --childWindows_;
 }
 
-void SettingsDialog::FormActivate() {
+void SettingsDialog::onActivate() {
     ErrorCode = SettingsError::None;
     Ready = 0;
     // A result left from an earlier programming belongs to that one, not to this dialog.
     context_.device.ProgrammingResult = 0;
     auto caption = [this](const char* key) { return ToQString(LookupCaption(context_.captions, key)); };
     setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
-    Label6->setText(caption("Form3_VQ_Version_Caption"));
-    Button8->setText(caption("Form3_Check_Update_Caption"));
+    versionCaption->setText(caption("Form3_VQ_Version_Caption"));
+    checkForUpdateButton->setText(caption("Form3_Check_Update_Caption"));
     // The field's label, with its colon; a language file without it names the printer as the
     // print window does.
     const QString printer = caption("Form3_Printer_Caption");
-    Label8->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
-    Button9->setText(caption("Form1_Setup_Caption"));
-    Label1->setText(caption("Form3_Time_IN_VQ_Caption"));
-    Button1->setText(caption("Form3_Set_By_PC_Caption"));
-    Label3->setText(caption("Form3_Number_Of_Meas_Caption"));
-    Label22->setText(caption("Form3_Max_Caption"));
-    Button2->setText(caption("Form3_Send_To_PC_Caption"));
-    Button3->setText(caption("Form1_Delete_Caption"));
-    Label5->setText(caption("Form3_Auto_Shutdown_Caption"));
-    Button6->setText(caption("Form15_OK_Caption"));
-    Button5->setText(caption("Form15_Cancel_Caption"));
-    Button4->setText(caption("Form15_Apply_Caption"));
-    for (QLabel* l : {Label6, Label8, Label1, Label3, Label22, Label5}) l->adjustSize();
+    printerCaption->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
+    printerSettingsButton->setText(caption("Form1_Setup_Caption"));
+    clockCaption->setText(caption("Form3_Time_IN_VQ_Caption"));
+    setClockButton->setText(caption("Form3_Set_By_PC_Caption"));
+    storedCountCaption->setText(caption("Form3_Number_Of_Meas_Caption"));
+    maxCountLabel->setText(caption("Form3_Max_Caption"));
+    sendToPcButton->setText(caption("Form3_Send_To_PC_Caption"));
+    deleteButton->setText(caption("Form1_Delete_Caption"));
+    autoOffCaption->setText(caption("Form3_Auto_Shutdown_Caption"));
+    okButton->setText(caption("Form15_OK_Caption"));
+    cancelButton->setText(caption("Form15_Cancel_Caption"));
+    applyButton->setText(caption("Form15_Apply_Caption"));
+    for (QLabel* l : {versionCaption, printerCaption, clockCaption, storedCountCaption, maxCountLabel, autoOffCaption})
+        l->adjustSize();
 
     move(context_.mainWindow->x() + 100, y());
-    Panel1->hide();
-    Button4->setEnabled(false);
-    Button5->setEnabled(false);
-    Timer1->start(1000);
+    devicePanel->hide();
+    applyButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    linkCheckTimer->start(1000);
     BootLoaderActive = 0;
 
     ReadDeviceSettings();
@@ -188,16 +189,17 @@ void SettingsDialog::FormActivate() {
     SavedAutoOff = static_cast<uint32_t>(context_.device.autoOffMinutes);
     // OK as well, so that Enter closes the dialog from the start (it stays disabled while a changed
     // switch-off time waits for Apply).
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button6, Button8, Button9, ComboBox1})
+    for (QWidget* w : std::initializer_list<QWidget*>{setClockButton, sendToPcButton, deleteButton, okButton,
+                                                      checkForUpdateButton, printerSettingsButton, autoOffCombo})
         w->setEnabled(true);
     followDefault();
-    Button9->show();
+    printerSettingsButton->show();
 }
 
 void SettingsDialog::ReadDeviceSettings() {
     Ready = 0;
     context_.pauseSupervisor();
-    ComboBox1->setCurrentIndex(-1);
+    autoOffCombo->setCurrentIndex(-1);
     SettingsRead read;
     UiThreadMessages boxes(context_.prompts);
     runSequence([&](SettingsValues& values, std::stop_token stop) {
@@ -212,8 +214,8 @@ void SettingsDialog::ReadDeviceSettings() {
     if (read.bootLoader) {
         BootLoaderActive = 1;
         if (read.answerSent) {
-            Timer1->stop();
-            Button8Click();
+            linkCheckTimer->stop();
+            onCheckForUpdate();
         }
         close();
         Ready = 1;
@@ -230,44 +232,44 @@ void SettingsDialog::ReadDeviceSettings() {
 
 void SettingsDialog::showReadValues(const SettingsRead& read) {
     const DeviceValues& device = context_.device;
-    if (read.versionRead) Label7->setText(QString::fromLatin1(device.version.data(), 4));
+    if (read.versionRead) versionLabel->setText(QString::fromLatin1(device.version.data(), 4));
     if (read.countRead) {
-        Label4->setText(QString::fromStdString(CountText(device.storedCount)));
-        Label22->setText(QString::fromStdString(MaxCountText()));
-        Button2->setEnabled(device.storedCount != 0);
-        Button3->setEnabled(device.storedCount != 0);
+        storedCountLabel->setText(QString::fromStdString(CountText(device.storedCount)));
+        maxCountLabel->setText(QString::fromStdString(MaxCountText()));
+        sendToPcButton->setEnabled(device.storedCount != 0);
+        deleteButton->setEnabled(device.storedCount != 0);
     }
     if (read.autoOffRead) selectAutoOff();
-    if (read.clockRead) Label2->setText(QString::fromStdString(ClockText(device.clock)));
-    for (QLabel* l : {Label7, Label4, Label22, Label2}) l->adjustSize();
+    if (read.clockRead) clockLabel->setText(QString::fromStdString(ClockText(device.clock)));
+    for (QLabel* l : {versionLabel, storedCountLabel, maxCountLabel, clockLabel}) l->adjustSize();
 }
 
 // The list item whose text is the switch-off minutes in decimal. A time outside 1 to 9 gets an
 // item of its own after them, so the box never stands empty and Apply keeps that time unless
 // another is picked.
 void SettingsDialog::selectAutoOff() {
-    while (ComboBox1->count() > 9) ComboBox1->removeItem(9);
+    while (autoOffCombo->count() > 9) autoOffCombo->removeItem(9);
     const QString minutes = QString::number(context_.device.autoOffMinutes);
-    int index = ComboBox1->findText(minutes, Qt::MatchExactly);
+    int index = autoOffCombo->findText(minutes, Qt::MatchExactly);
     if (index < 0) {
-        ComboBox1->addItem(minutes);
-        index = ComboBox1->count() - 1;
+        autoOffCombo->addItem(minutes);
+        index = autoOffCombo->count() - 1;
     }
-    ComboBox1->setCurrentIndex(index);
+    autoOffCombo->setCurrentIndex(index);
     // Wide enough for the longest item, an extra one included.
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ComboBox1->resize(std::max(34, ComboBox1->sizeHint().width()), ComboBox1->height());
-    Label21->move(std::max(256, ComboBox1->x() + ComboBox1->width() + 2), Label21->y());
+    autoOffCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    autoOffCombo->resize(std::max(34, autoOffCombo->sizeHint().width()), autoOffCombo->height());
+    minutesCaption->move(std::max(256, autoOffCombo->x() + autoOffCombo->width() + 2), minutesCaption->y());
 }
 
-void SettingsDialog::Timer1Timer() {
+void SettingsDialog::onLinkCheckTick() {
     if (BootLoaderActive == 1) return;
     // A tick inside a running sequence of this dialog waits for the next one.
     if (busy_) return;
     if (ErrorCode != SettingsError::None) {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
-        Timer1->stop();
+        linkCheckTimer->stop();
         context_.link.log("!ERROR! | settings: %s (communication error %d)\n", SettingsErrorText(ErrorCode),
                           CodeNumber(ErrorCode));
         context_.prompts.show(CommErrorText(context_.captions, ErrorCode),
@@ -275,7 +277,7 @@ void SettingsDialog::Timer1Timer() {
         close();
         return;
     }
-    Panel1->show();
+    devicePanel->show();
     // No check while a sequence of this dialog or of a window opened from it uses the link.
     if (Ready == 1 && !context_.gate.sequenceRunning()) {
         bool alive = true;
@@ -288,17 +290,17 @@ void SettingsDialog::Timer1Timer() {
     }
 }
 
-void SettingsDialog::ComboBox1Change() {
-    Button6->setEnabled(false);
-    Button5->setEnabled(true);
-    Button4->setEnabled(true);
+void SettingsDialog::onAutoOffChanged() {
+    okButton->setEnabled(false);
+    cancelButton->setEnabled(true);
+    applyButton->setEnabled(true);
     followDefault();
 }
 
-void SettingsDialog::Button1Click() {
+void SettingsDialog::onSetClock() {
     Ready = 0;
-    Label2->clear();
-    Label2->repaint();
+    clockLabel->clear();
+    clockLabel->repaint();
     SettingsError result = SettingsError::None;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = SetClockFromPc(link_, values); })) {
         Ready = 1;
@@ -308,23 +310,23 @@ void SettingsDialog::Button1Click() {
     // dialog stays, with the clock the VQ shows.
     if (result != SettingsError::None && result != SettingsError::ClockNotTaken) ErrorCode = result;
     if (result == SettingsError::ClockReadBackFailed) return;
-    Label2->setText(QString::fromStdString(ClockText(context_.device.clock)));
-    Label2->adjustSize();
+    clockLabel->setText(QString::fromStdString(ClockText(context_.device.clock)));
+    clockLabel->adjustSize();
     if (result == SettingsError::ClockNotTaken)
         context_.prompts.show(LookupCaption(context_.captions, "Form3_Clock_Not_Taken_Caption"),
                               LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
     Ready = 1;
 }
 
-void SettingsDialog::Button4Click() {
+void SettingsDialog::onApply() {
     const uint8_t wasReady = Ready;
     Ready = 0;
     // Apply is enabled only after an item was chosen; without one there is nothing to write.
-    if (ComboBox1->currentIndex() < 0) {
+    if (autoOffCombo->currentIndex() < 0) {
         Ready = wasReady;
         return;
     }
-    context_.device.autoOffMinutes = ComboBox1->currentText().toInt();
+    context_.device.autoOffMinutes = autoOffCombo->currentText().toInt();
     SettingsError result = SettingsError::None;
     if (!runSequence([&](SettingsValues& values, std::stop_token) { result = WriteAutoOff(link_, values); })) {
         Ready = wasReady;
@@ -334,8 +336,8 @@ void SettingsDialog::Button4Click() {
         ErrorCode = result;
         return;
     }
-    Button4->setEnabled(false);
-    Button6->setEnabled(true);
+    applyButton->setEnabled(false);
+    okButton->setEnabled(true);
     followDefault();
     selectAutoOff();
     const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
@@ -355,7 +357,7 @@ void SettingsDialog::Button4Click() {
     Ready = wasReady;
 }
 
-void SettingsDialog::Button5Click() {
+void SettingsDialog::onCancel() {
     Ready = 0;
     SettingsError result = SettingsError::None;
     const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
@@ -370,18 +372,18 @@ void SettingsDialog::Button5Click() {
         return;
     }
     ReadDeviceSettings();
-    Button6->setEnabled(true);
-    Button5->setEnabled(false);
-    Button4->setEnabled(false);
+    okButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+    applyButton->setEnabled(false);
     followDefault();
     Ready = 1;
 }
 
-void SettingsDialog::Button6Click() { close(); }
+void SettingsDialog::onOk() { close(); }
 
-void SettingsDialog::Button2Click() { runChildWindow(openDownloadWindow); }
+void SettingsDialog::onSendToPc() { runChildWindow(openDownloadWindow); }
 
-void SettingsDialog::Button3Click() {
+void SettingsDialog::onDelete() {
     cancel_ = std::stop_source();
     {
         FlagScope busy(busy_);
@@ -391,21 +393,21 @@ void SettingsDialog::Button3Click() {
         closeAsked_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
-    Label4->setText(QString::fromStdString(CountText(context_.device.storedCount)));
-    Label4->adjustSize();
+    storedCountLabel->setText(QString::fromStdString(CountText(context_.device.storedCount)));
+    storedCountLabel->adjustSize();
     if (context_.device.storedCount == 0) {
-        Button2->setEnabled(false);
-        Button3->setEnabled(false);
-        Button5->setEnabled(true);
+        sendToPcButton->setEnabled(false);
+        deleteButton->setEnabled(false);
+        cancelButton->setEnabled(true);
     }
 }
 
-void SettingsDialog::Button8Click() {
+void SettingsDialog::onCheckForUpdate() {
     runChildWindow([this] { openUpdateDialog(BootLoaderActive == 1); });
     if (context_.device.ProgrammingResult != 0) close();
 }
 
-void SettingsDialog::Button9Click() {
+void SettingsDialog::onPrinterSettings() {
     QCursor* before = QApplication::overrideCursor();
     ReadPrinterAddress();
     // The window would only show an address that was not read; the timer reports error 15.
@@ -436,7 +438,7 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         if (busy_) cancel_.request_stop();
-        else Button5Click();
+        else onCancel();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -456,13 +458,13 @@ void SettingsDialog::closeEvent(QCloseEvent* event) {
 void SettingsDialog::done(int result) {
     if (!closed_) {
         closed_ = true;
-        FormClose();
+        onClosed();
     }
     QDialog::done(result);
 }
 
-void SettingsDialog::FormClose() {
-    Timer1->stop();
+void SettingsDialog::onClosed() {
+    linkCheckTimer->stop();
     context_.device.pollingState = kPollingIdle;
     context_.resumeSupervisor();
 }

@@ -45,43 +45,45 @@ public:
     std::function<void()> openDownloadWindow;
     std::function<void()> openPrinterWindow;
 
-    QWidget* Panel1 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;   // firmware version
-    QPushButton* Button8 = nullptr;  // check for update
-    QLabel* Label8 = nullptr;
-    QPushButton* Button9 = nullptr;  // printer settings
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;   // device clock
-    QPushButton* Button1 = nullptr;  // set from PC
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;   // stored count
-    QLabel* Label22 = nullptr;  // "(%3d max.)"
-    QPushButton* Button2 = nullptr;  // send to PC
-    QPushButton* Button3 = nullptr;  // delete
-    QLabel* Label5 = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // switch-off minutes 1..9
-    QLabel* Label21 = nullptr;
-    QPushButton* Button6 = nullptr;  // OK
-    QPushButton* Button5 = nullptr;  // Cancel
-    QPushButton* Button4 = nullptr;  // Apply
-    QTimer* Timer1 = nullptr;
+    // The VQ's values, shown from the first tick of the link check on.
+    QWidget* devicePanel = nullptr;
+    QLabel* versionCaption = nullptr;
+    QLabel* versionLabel = nullptr;  // the firmware version
+    QPushButton* checkForUpdateButton = nullptr;
+    QLabel* printerCaption = nullptr;
+    QPushButton* printerSettingsButton = nullptr;  // opens the printer address window
+    QLabel* clockCaption = nullptr;
+    QLabel* clockLabel = nullptr;  // the VQ's clock
+    QPushButton* setClockButton = nullptr;  // the clock from the PC
+    QLabel* storedCountCaption = nullptr;
+    QLabel* storedCountLabel = nullptr;
+    QLabel* maxCountLabel = nullptr;  // "(%3d max.)"
+    QPushButton* sendToPcButton = nullptr;  // opens the download window
+    QPushButton* deleteButton = nullptr;
+    QLabel* autoOffCaption = nullptr;
+    QComboBox* autoOffCombo = nullptr;  // switch-off minutes 1..9
+    QLabel* minutesCaption = nullptr;  // "[min]"
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* applyButton = nullptr;
+    // Checks the link once a second and reports an error that a step left.
+    QTimer* linkCheckTimer = nullptr;
 
     void ReadDeviceSettings();
     void ReadPrinterAddress();
 
 public slots:
-    void FormActivate();
-    void Timer1Timer();
-    void ComboBox1Change();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button8Click();
-    void Button9Click();
+    void onActivate();
+    void onLinkCheckTick();
+    void onAutoOffChanged();
+    void onSetClock();
+    void onSendToPc();
+    void onDelete();
+    void onApply();
+    void onCancel();
+    void onOk();
+    void onCheckForUpdate();
+    void onPrinterSettings();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -99,7 +101,7 @@ private:
     void showReadValues(const SettingsRead& read);
     void selectAutoOff();
     void followDefault();
-    void FormClose();
+    void onClosed();
 
     AdminContext context_;
     Link& link_;

@@ -52,55 +52,55 @@ UpdateDialog::UpdateDialog(const AdminContext& context, bool bootLoaderActive, Q
     setFixedSize(469, 135);
     setWindowTitle(QString::fromUtf8("Sprawdź uaktualnienie"));
 
-    Label1 = PlainLabel(this, QString::fromUtf8("Obecna wersja:"));
-    Label1->move(82, 16);
-    Label3 = PlainLabel(this);
-    Label3->move(176, 16);
-    Panel1 = new QWidget(this);
-    Panel1->setGeometry(56, 35, 345, 38);
-    Label2 = PlainLabel(Panel1, QString::fromUtf8("Dostępna wersja:"));
-    Label2->move(17, 12);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setGeometry(108, 8, 54, 21);
-    Label2->setBuddy(ComboBox1);  // its name for a screen reader
-    Button1 = new QPushButton(QString::fromUtf8("Pobierz i zainstaluj"), Panel1);
-    Button1->setGeometry(168, 7, 169, 25);
-    Button2 = new QPushButton(QString::fromUtf8("Anuluj"), this);
-    Button2->setGeometry(288, 94, 105, 25);
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    currentVersionCaption = PlainLabel(this, QString::fromUtf8("Obecna wersja:"));
+    currentVersionCaption->move(82, 16);
+    currentVersionLabel = PlainLabel(this);
+    currentVersionLabel->move(176, 16);
+    availableVersionPanel = new QWidget(this);
+    availableVersionPanel->setGeometry(56, 35, 345, 38);
+    availableVersionCaption = PlainLabel(availableVersionPanel, QString::fromUtf8("Dostępna wersja:"));
+    availableVersionCaption->move(17, 12);
+    versionCombo = new QComboBox(availableVersionPanel);
+    versionCombo->setEditable(true);
+    versionCombo->setInsertPolicy(QComboBox::NoInsert);
+    versionCombo->setGeometry(108, 8, 54, 21);
+    availableVersionCaption->setBuddy(versionCombo);  // its name for a screen reader
+    downloadInstallButton = new QPushButton(QString::fromUtf8("Pobierz i zainstaluj"), availableVersionPanel);
+    downloadInstallButton->setGeometry(168, 7, 169, 25);
+    cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
+    cancelButton->setGeometry(288, 94, 105, 25);
+    downloadInstallButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
     // Enter downloads (its questions, No by default, still come before any programming); Escape
     // is Cancel.
-    MakeModalWindow(*this, Button1);
-    Label4 = new QLabel(this);
-    Label4->move(64, 80);
-    Label4->hide();
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(64, 98, 208, 17);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
+    MakeModalWindow(*this, downloadInstallButton);
+    receivedLabel = new QLabel(this);
+    receivedLabel->move(64, 80);
+    receivedLabel->hide();
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(64, 98, 208, 17);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
 
-    connect(Button1, &QPushButton::clicked, this, &UpdateDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &UpdateDialog::Button2Click);
+    connect(downloadInstallButton, &QPushButton::clicked, this, &UpdateDialog::onDownloadInstall);
+    connect(cancelButton, &QPushButton::clicked, this, &UpdateDialog::onCancel);
     // Typing over the selected entry makes the text the version asked for: the selection goes,
     // the text stays.
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
-        const int index = ComboBox1->currentIndex();
-        if (index < 0 || ComboBox1->itemText(index) == typed) return;
-        const int cursor = ComboBox1->lineEdit()->cursorPosition();
-        const QSignalBlocker block(ComboBox1);
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setEditText(typed);
-        ComboBox1->lineEdit()->setCursorPosition(cursor);
+    connect(versionCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const int index = versionCombo->currentIndex();
+        if (index < 0 || versionCombo->itemText(index) == typed) return;
+        const int cursor = versionCombo->lineEdit()->cursorPosition();
+        const QSignalBlocker block(versionCombo);
+        versionCombo->setCurrentIndex(-1);
+        versionCombo->setEditText(typed);
+        versionCombo->lineEdit()->setCursorPosition(cursor);
     });
 }
 
 void UpdateDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Once the dialog is on screen: the listing may take a while and the dialog repaints meanwhile.
-    firstShow_.runAfterShown(*this, [this] { FormActivate(); });
+    firstShow_.runAfterShown(*this, [this] { onActivate(); });
 }
 
 std::u16string UpdateDialog::text(const char* key) const { return LookupCaption(context_.captions, std::string_view(key)); }
@@ -109,44 +109,45 @@ void UpdateDialog::message(const std::u16string& shown) {
     context_.prompts.show(shown, text("Form1_Attention_Caption"), MessageIcon::None);
 }
 
-std::string UpdateDialog::shownVersion() const { return ComboBox1->currentText().trimmed().toStdString(); }
+std::string UpdateDialog::shownVersion() const { return versionCombo->currentText().trimmed().toStdString(); }
 
 void UpdateDialog::runTransfer(const std::function<void(std::stop_token)>& transfer) {
     stop_ = std::stop_source();
     busy_ = true;
     transferring_ = true;
-    ComboBox1->setEnabled(false);
+    versionCombo->setEnabled(false);
     RunCancellableSequence(context_.gate, stop_, transfer);
     transferring_ = false;
     busy_ = false;
-    ComboBox1->setEnabled(true);
+    versionCombo->setEnabled(true);
 }
 
 void UpdateDialog::showProgress(long received, long total) {
-    Label4->setText(ToQString(WithArguments(text("Form4_Received_Caption"),
+    receivedLabel->setText(ToQString(WithArguments(text("Form4_Received_Caption"),
                                             {std::to_string(received), total >= 0 ? std::to_string(total) : "?"})));
-    Label4->adjustSize();
-    ProgressBar1->setRange(0, total > 0 ? static_cast<int>(total) : 0);
-    if (total > 0) ProgressBar1->setValue(static_cast<int>(std::min(received, total)));
+    receivedLabel->adjustSize();
+    progressBar->setRange(0, total > 0 ? static_cast<int>(total) : 0);
+    if (total > 0) progressBar->setValue(static_cast<int>(std::min(received, total)));
 }
 
-void UpdateDialog::FormActivate() {
+void UpdateDialog::onActivate() {
     setWindowTitle(ToQString(text("Form3_Check_Update_Caption")));
-    Label1->setText(ToQString(text("Form4_Current_Version_Caption")));
-    Label2->setText(ToQString(text("Form4_Available_Version_Caption")));
-    Button1->setText(ToQString(text("Form4_Download_Install_Caption")));
-    Button2->setText(ToQString(text("Form8_Cancel_Caption")));
+    currentVersionCaption->setText(ToQString(text("Form4_Current_Version_Caption")));
+    availableVersionCaption->setText(ToQString(text("Form4_Available_Version_Caption")));
+    downloadInstallButton->setText(ToQString(text("Form4_Download_Install_Caption")));
+    cancelButton->setText(ToQString(text("Form8_Cancel_Caption")));
     // The list's field is named by the list's label, as the list is.
-    ComboBox1->lineEdit()->setAccessibleName(Label2->text());
+    versionCombo->lineEdit()->setAccessibleName(availableVersionCaption->text());
     // A substitute for Tahoma may be wider: let the captions show whole.
-    for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
-    Label3->move(std::max(176, Label1->x() + Label1->width() + 6), 16);
+    for (QLabel* label : {currentVersionCaption, availableVersionCaption, currentVersionLabel}) label->adjustSize();
+    currentVersionLabel->move(std::max(176, currentVersionCaption->x() + currentVersionCaption->width() + 6), 16);
     // "Dostępna wersja:" ends before the list, growing to the left.
-    Label2->move(std::max(0, std::min(17, ComboBox1->x() - 5 - Label2->width())), 12);
-    Button1->setEnabled(false);
-    Label3->setText(QString::fromStdString(context_.device.version));
-    Label3->adjustSize();
-    if (ListUpdates()) Button1->setEnabled(true);
+    availableVersionCaption->move(
+        std::max(0, std::min(17, versionCombo->x() - 5 - availableVersionCaption->width())), 12);
+    downloadInstallButton->setEnabled(false);
+    currentVersionLabel->setText(QString::fromStdString(context_.device.version));
+    currentVersionLabel->adjustSize();
+    if (ListUpdates()) downloadInstallButton->setEnabled(true);
 }
 
 bool UpdateDialog::ListUpdates() {
@@ -174,25 +175,25 @@ bool UpdateDialog::ListUpdates() {
         message(UpdateMessage(context_.captions, result));
     } else {
         // Newest first; the VQ's own version marked.
-        ComboBox1->clear();
+        versionCombo->clear();
         for (const std::string& version : versions) {
-            ComboBox1->addItem(QString::fromStdString(version));
+            versionCombo->addItem(QString::fromStdString(version));
             if (version == context_.device.version) {
-                const int index = ComboBox1->count() - 1;
-                ComboBox1->setItemData(index, true, kOwnVersionRole);
-                ComboBox1->setItemData(index, ToQString(text("Form4_Own_Version_Caption")), Qt::ToolTipRole);
+                const int index = versionCombo->count() - 1;
+                versionCombo->setItemData(index, true, kOwnVersionRole);
+                versionCombo->setItemData(index, ToQString(text("Form4_Own_Version_Caption")), Qt::ToolTipRole);
             }
         }
-        ComboBox1->setItemDelegate(new VersionDelegate(ToQString(text("Form4_Own_Version_Caption")), ComboBox1));
-        ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) +
-                                           ComboBox1->fontMetrics().horizontalAdvance(
-                                               ToQString(text("Form4_Own_Version_Caption"))) + 40);
-        ComboBox1->setCurrentIndex(0);
+        versionCombo->setItemDelegate(new VersionDelegate(ToQString(text("Form4_Own_Version_Caption")), versionCombo));
+        versionCombo->view()->setMinimumWidth(versionCombo->view()->sizeHintForColumn(0) +
+                                              versionCombo->fontMetrics().horizontalAdvance(
+                                                  ToQString(text("Form4_Own_Version_Caption"))) + 40);
+        versionCombo->setCurrentIndex(0);
     }
 
     if (supervisorRan) context_.resumeSupervisor();
     selectedFileName_ = shownVersion() + kFirmwareExtension;
-    return ComboBox1->currentIndex() >= 0;
+    return versionCombo->currentIndex() >= 0;
 }
 
 bool UpdateDialog::confirmProgramming(const std::string& version) {
@@ -209,10 +210,10 @@ bool UpdateDialog::confirmProgramming(const std::string& version) {
     return true;
 }
 
-void UpdateDialog::Button1Click() {
+void UpdateDialog::onDownloadInstall() {
     if (busy_) return;
     busy_ = true;
-    Button1->setEnabled(false);
+    downloadInstallButton->setEnabled(false);
     context_.device.ProgrammingResult = 0;
     bool install = false;
     selectedFileName_.clear();
@@ -227,8 +228,8 @@ void UpdateDialog::Button1Click() {
     UpdateResult result;
     std::string localName;
     showProgress(0, -1);
-    Label4->show();
-    ProgressBar1->show();
+    receivedLabel->show();
+    progressBar->show();
     runTransfer([&](std::stop_token stop) {
         if (!key) {
             result.status = UpdateStatus::Damaged;
@@ -264,7 +265,7 @@ void UpdateDialog::Button1Click() {
     if (supervisorRan) context_.resumeSupervisor();
 }
 
-void UpdateDialog::Button2Click() { reject(); }
+void UpdateDialog::onCancel() { reject(); }
 
 void UpdateDialog::reject() {
     if (transferring_) {

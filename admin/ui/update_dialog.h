@@ -31,25 +31,25 @@ public:
     void setProgrammingAnchor(QPoint anchor) { programmingAnchor_ = anchor; }
     const std::string& selectedFileName() const { return selectedFileName_; }
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QLabel* currentVersionCaption = nullptr;
+    QLabel* availableVersionCaption = nullptr;
+    QLabel* currentVersionLabel = nullptr;
+    QWidget* availableVersionPanel = nullptr;
+    QComboBox* versionCombo = nullptr;  // the server's versions; one may be typed in as well
+    QPushButton* downloadInstallButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     // The download's bytes received out of the size the server announced; hidden until it runs.
-    QLabel* Label4 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* receivedLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
 
     // The item data role that marks the VQ's own version in the list.
     static constexpr int kOwnVersionRole = Qt::UserRole + 1;
 
 public slots:
-    void FormActivate();
+    void onActivate();
     bool ListUpdates();
-    void Button1Click();
-    void Button2Click();
+    void onDownloadInstall();
+    void onCancel();
 
     // Escape and the title bar close the dialog; while a listing or download runs they stop it
     // first (the dialog closes once it has ended); not while the programming runs.

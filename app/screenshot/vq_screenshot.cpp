@@ -63,13 +63,13 @@ int DialogPicture(MainWindow& form, const QString& output, const std::string& wh
             std::_Exit(SavePicture(widget, output) ? 0 : 1);
         };
         if (auto* settings = qobject_cast<vq::SettingsDialog*>(modal)) {
-            if (settings->Ready != 1 || !settings->Panel1->isVisible() || clicked) return;
+            if (settings->Ready != 1 || !settings->devicePanel->isVisible() || clicked) return;
             if (which == "settings") finish(*settings);
             clicked = true;
-            if (which == "download") QTimer::singleShot(0, settings, &vq::SettingsDialog::Button2Click);
-            if (which == "printer") QTimer::singleShot(0, settings, &vq::SettingsDialog::Button9Click);
+            if (which == "download") QTimer::singleShot(0, settings, &vq::SettingsDialog::onSendToPc);
+            if (which == "printer") QTimer::singleShot(0, settings, &vq::SettingsDialog::onPrinterSettings);
         } else if (auto* download = qobject_cast<vq::DownloadWindow*>(modal)) {
-            if (download->ProgressBar1->value() >= 10) finish(*download);
+            if (download->progressBar->value() >= 10) finish(*download);
         } else if (auto* printer = qobject_cast<vq::PrinterAddressDialog*>(modal)) {
             finish(*printer);
         }

@@ -79,8 +79,8 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* update = qobject_cast<vq::UpdateDialog*>(modal)) {
             // Listed when the list is filled or its message was shown.
-            if (update->ComboBox1->count() > 0 || prompts_.messages > messagesAtUpdate_) {
-                if (update->ComboBox1->count() > 0) ++listings;
+            if (update->versionCombo->count() > 0 || prompts_.messages > messagesAtUpdate_) {
+                if (update->versionCombo->count() > 0) ++listings;
                 else ++failures;
                 update->reject();
             }
@@ -94,13 +94,14 @@ private:
                 step_ = 1;
                 // "Ustaw wg PC", the clock read back.
                 QTimer::singleShot(0, settings, [this, settings] {
-                    settings->Button1Click();
+                    settings->onSetClock();
                     if (settings->ErrorCode == vq::SettingsError::None) ++clockSet;
                 });
             } else if (fullSettings && step_ == 1) {
                 step_ = 2;
                 messagesAtUpdate_ = prompts_.messages;
-                QTimer::singleShot(0, settings, &vq::SettingsDialog::Button8Click);  // the update dialog, answered above
+                // The update dialog, answered above.
+                QTimer::singleShot(0, settings, &vq::SettingsDialog::onCheckForUpdate);
             } else {
                 step_ = 0;
                 ++settingsClosed;

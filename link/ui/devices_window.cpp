@@ -207,15 +207,15 @@ DevicesWindow::DevicesWindow(const std::string& devicesFile, const CaptionTable&
     searchTimer_ = new QTimer(this);
     searchTimer_->setInterval(200);
     connect(searchTimer_, &QTimer::timeout, this, &DevicesWindow::searchTick);
-    connect(searchButton, &QPushButton::clicked, this, &DevicesWindow::searchClick);
-    connect(stopButton, &QPushButton::clicked, this, &DevicesWindow::stopClick);
-    connect(pairButton, &QPushButton::clicked, this, &DevicesWindow::pairClick);
-    connect(addButton, &QPushButton::clicked, this, &DevicesWindow::addClick);
-    connect(addAddressButton, &QPushButton::clicked, this, &DevicesWindow::addAddressClick);
-    connect(removeButton, &QPushButton::clicked, this, &DevicesWindow::removeClick);
-    connect(upButton, &QPushButton::clicked, this, &DevicesWindow::upClick);
-    connect(downButton, &QPushButton::clicked, this, &DevicesWindow::downClick);
-    connect(powerOnButton, &QPushButton::clicked, this, &DevicesWindow::powerOnClick);
+    connect(searchButton, &QPushButton::clicked, this, &DevicesWindow::onSearch);
+    connect(stopButton, &QPushButton::clicked, this, &DevicesWindow::onStop);
+    connect(pairButton, &QPushButton::clicked, this, &DevicesWindow::onPair);
+    connect(addButton, &QPushButton::clicked, this, &DevicesWindow::onAdd);
+    connect(addAddressButton, &QPushButton::clicked, this, &DevicesWindow::onAddAddress);
+    connect(removeButton, &QPushButton::clicked, this, &DevicesWindow::onRemove);
+    connect(upButton, &QPushButton::clicked, this, &DevicesWindow::onMoveUp);
+    connect(downButton, &QPushButton::clicked, this, &DevicesWindow::onMoveDown);
+    connect(powerOnButton, &QPushButton::clicked, this, &DevicesWindow::onPowerOn);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     stopButton->setEnabled(false);
     // Enter searches, where a new VQ is first found; Escape closes, as Close does.
@@ -306,7 +306,7 @@ void DevicesWindow::showFound() {
         foundList->setCurrentItem(foundList->topLevelItem(0));
 }
 
-void DevicesWindow::searchClick() {
+void DevicesWindow::onSearch() {
     if (searching()) return;
     if (!bluez_.startDiscovery()) {
         message(text("Devices_Search_Failed") + "\r\n" + Q(bluez_.lastError()), MessageIcon::Error);
@@ -329,10 +329,10 @@ void DevicesWindow::searchTick() {
         lastListing_ = elapsed;
         showFound();
     }
-    if (elapsed >= total) stopClick();
+    if (elapsed >= total) onStop();
 }
 
-void DevicesWindow::stopClick() {
+void DevicesWindow::onStop() {
     if (!searching()) return;
     searchTimer_->stop();
     bluez_.stopDiscovery();
@@ -343,11 +343,11 @@ void DevicesWindow::stopClick() {
 
 void DevicesWindow::done(int result) {
     // The discovery ends with the window, however it closes.
-    stopClick();
+    onStop();
     QDialog::done(result);
 }
 
-void DevicesWindow::powerOnClick() {
+void DevicesWindow::onPowerOn() {
     if (!prompts_.askYesNo(text("Devices_Power_On_Question").toStdU16String(),
                            text("Devices_Window_Caption").toStdU16String(), MessageIcon::Question))
         return;
@@ -357,7 +357,7 @@ void DevicesWindow::powerOnClick() {
     showFound();
 }
 
-void DevicesWindow::pairClick() {
+void DevicesWindow::onPair() {
     const QTreeWidgetItem* item = foundList->currentItem();
     if (!item) {
         message(text("Devices_Pick_Found"), MessageIcon::Information);
@@ -366,7 +366,7 @@ void DevicesWindow::pairClick() {
     const std::string name = item->text(0).toStdString();
     const std::string address = item->text(1).toStdString();
     // A discovery running beside a pairing slows it down: the search ends first.
-    stopClick();
+    onStop();
     // BlueZ asks while it pairs; the window repaints meanwhile, its buttons wait.
     setBusy(true);
     WindowAgent agent(*this, prompts_);
@@ -402,7 +402,7 @@ void DevicesWindow::pairClick() {
     if (!said.isEmpty()) message(said, icon);
 }
 
-void DevicesWindow::addClick() {
+void DevicesWindow::onAdd() {
     QString name;
     if (const QTreeWidgetItem* item = foundList->currentItem()) {
         name = item->text(0);
@@ -412,7 +412,7 @@ void DevicesWindow::addClick() {
     addEntry({name.trimmed().toStdString(), ""});
 }
 
-void DevicesWindow::addAddressClick() {
+void DevicesWindow::onAddAddress() {
     QString endpoint = QStringLiteral("tcp:");
     if (!prompts_.askText(this, text("Devices_Window_Caption"), text("Devices_Endpoint_Prompt"), false, endpoint)) return;
     endpoint = endpoint.trimmed();
@@ -441,7 +441,7 @@ int DevicesWindow::selectedKnown() const {
     return item ? knownList->indexOfTopLevelItem(item) : -1;
 }
 
-void DevicesWindow::removeClick() {
+void DevicesWindow::onRemove() {
     const int index = selectedKnown();
     if (index < 0) return;
     const DevicesEdit result = file_.remove(static_cast<std::size_t>(index));
@@ -449,8 +449,8 @@ void DevicesWindow::removeClick() {
     showKnown(std::min(index, static_cast<int>(file_.devices().size()) - 1));
 }
 
-void DevicesWindow::upClick() { moveSelected(-1); }
-void DevicesWindow::downClick() { moveSelected(1); }
+void DevicesWindow::onMoveUp() { moveSelected(-1); }
+void DevicesWindow::onMoveDown() { moveSelected(1); }
 
 void DevicesWindow::moveSelected(int step) {
     const int index = selectedKnown();

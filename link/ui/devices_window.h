@@ -52,15 +52,15 @@ public:
     QString text(const char* key) const;
 
 public slots:
-    void searchClick();
-    void stopClick();
-    void pairClick();
-    void addClick();
-    void addAddressClick();
-    void removeClick();
-    void upClick();
-    void downClick();
-    void powerOnClick();
+    void onSearch();
+    void onStop();
+    void onPair();
+    void onAdd();
+    void onAddAddress();
+    void onRemove();
+    void onMoveUp();
+    void onMoveDown();
+    void onPowerOn();
     void done(int result) override;
 
 protected:

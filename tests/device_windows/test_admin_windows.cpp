@@ -91,24 +91,26 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_FALSE(form().Timer1->isActive());  // the supervisor waits while the dialog is open
     EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
     EXPECT_EQ(d->versionText(), "4.73");
-    EXPECT_EQ(d->Label4->text(), " 62");
-    EXPECT_EQ(d->Label22->text(), "( 62 max.)");
-    EXPECT_EQ(d->Label2->text(), " 7-03-2026  9:45");
-    EXPECT_EQ(d->ComboBox1->currentText(), "4");
-    EXPECT_EQ(d->Button8->text(), Q("Form3_Check_Update_Caption"));
-    EXPECT_EQ(d->Label8->text(), "Printer:");  // a field label, with its colon
+    EXPECT_EQ(d->storedCountLabel->text(), " 62");
+    EXPECT_EQ(d->maxCountLabel->text(), "( 62 max.)");
+    EXPECT_EQ(d->clockLabel->text(), " 7-03-2026  9:45");
+    EXPECT_EQ(d->autoOffCombo->currentText(), "4");
+    EXPECT_EQ(d->checkForUpdateButton->text(), Q("Form3_Check_Update_Caption"));
+    EXPECT_EQ(d->printerCaption->text(), "Printer:");  // a field label, with its colon
     EXPECT_EQ(d->SavedCount, 62u);
     EXPECT_EQ(d->SavedAutoOff, 4u);
     EXPECT_EQ(d->BootLoaderActive, 0);
     // OK is open from the start, as the button Enter presses.
-    for (QPushButton* b : {d->Button1, d->Button2, d->Button3, d->Button6, d->Button8, d->Button9}) EXPECT_TRUE(b->isEnabled());
-    for (QPushButton* b : {d->Button4, d->Button5}) EXPECT_FALSE(b->isEnabled());
-    EXPECT_FALSE(d->Panel1->isVisible());
+    for (QPushButton* b : {d->setClockButton, d->sendToPcButton, d->deleteButton, d->okButton, d->checkForUpdateButton,
+                           d->printerSettingsButton})
+        EXPECT_TRUE(b->isEnabled());
+    for (QPushButton* b : {d->applyButton, d->cancelButton}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(d->devicePanel->isVisible());
     EXPECT_NEAR(d->x(), form().x() + 100, 4);  // the platform's frame may shift it a little
     // The first tick shows the panel and checks the link.
     const int checks = sent("?");
     ASSERT_TRUE(WaitUntil([&] { return sent("?") > checks; }, 3000));
-    EXPECT_TRUE(d->Panel1->isVisible());
+    EXPECT_TRUE(d->devicePanel->isVisible());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     d->close();
     EXPECT_TRUE(form().Timer1->isActive());
@@ -149,9 +151,10 @@ TEST_F(AdminFixture, TextFromTheVqIsShownAsTextNeverAsHtml) {
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(d->versionText(), "<hr>");
     // Drawn as its four characters, not as a rule.
-    EXPECT_GE(d->Label7->sizeHint().width(), d->Label7->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
+    EXPECT_GE(d->versionLabel->sizeHint().width(),
+              d->versionLabel->fontMetrics().horizontalAdvance(QStringLiteral("<hr>")));
     if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
-        d->Panel1->show();
+        d->devicePanel->show();
         d->grab().save(QString(grabs) + "/settings_dialog_markup_version.png");
     }
     // Every label of the dialog and of the main window shows plain text, whatever it is given.
@@ -179,51 +182,51 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     // The clock from the PC, read back.
-    d->Button1Click();
+    d->onSetClock();
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char date[40];
     std::snprintf(date, sizeof date, "%2d-%02d-%4d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-    EXPECT_TRUE(d->Label2->text().startsWith(QString::fromLatin1(date))) << d->Label2->text().toStdString();
+    EXPECT_TRUE(d->clockLabel->text().startsWith(QString::fromLatin1(date))) << d->clockLabel->text().toStdString();
     EXPECT_EQ(d->Ready, 1);
 
     // Apply a new switch-off time, then Cancel it.
-    d->ComboBox1->setCurrentIndex(6);
-    emit d->ComboBox1->activated(6);
-    EXPECT_FALSE(d->Button6->isEnabled());
-    EXPECT_TRUE(d->Button4->isEnabled());
+    d->autoOffCombo->setCurrentIndex(6);
+    emit d->autoOffCombo->activated(6);
+    EXPECT_FALSE(d->okButton->isEnabled());
+    EXPECT_TRUE(d->applyButton->isEnabled());
     // While the change waits, Enter presses Apply; then OK again.
-    EXPECT_TRUE(d->Button4->isDefault());
-    QTest::keyClick(d->ComboBox1, Qt::Key_Return);
-    EXPECT_TRUE(d->Button6->isDefault());
+    EXPECT_TRUE(d->applyButton->isDefault());
+    QTest::keyClick(d->autoOffCombo, Qt::Key_Return);
+    EXPECT_TRUE(d->okButton->isDefault());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 7);
     EXPECT_EQ(form().device.autoOffMinutes, 7);
-    EXPECT_TRUE(d->Button6->isEnabled());
-    EXPECT_FALSE(d->Button4->isEnabled());
-    d->Button5Click();
+    EXPECT_TRUE(d->okButton->isEnabled());
+    EXPECT_FALSE(d->applyButton->isEnabled());
+    d->onCancel();
     EXPECT_EQ(device().autoOffMinutes(), 4);
-    EXPECT_EQ(d->ComboBox1->currentText(), "4");
-    EXPECT_TRUE(d->Button6->isEnabled());
-    EXPECT_FALSE(d->Button5->isEnabled());
+    EXPECT_EQ(d->autoOffCombo->currentText(), "4");
+    EXPECT_TRUE(d->okButton->isEnabled());
+    EXPECT_FALSE(d->cancelButton->isEnabled());
 
     // Delete, then Cancel brings the count back; Escape is Cancel and the dialog stays.
     w.prompts.yesNoAnswers = {true};
-    d->Button3Click();
+    d->onDelete();
     EXPECT_EQ(device().storedCount(), 0);
-    EXPECT_EQ(d->Label4->text(), "  0");
-    EXPECT_FALSE(d->Button2->isEnabled());
-    EXPECT_FALSE(d->Button3->isEnabled());
-    EXPECT_TRUE(d->Button5->isEnabled());
+    EXPECT_EQ(d->storedCountLabel->text(), "  0");
+    EXPECT_FALSE(d->sendToPcButton->isEnabled());
+    EXPECT_FALSE(d->deleteButton->isEnabled());
+    EXPECT_TRUE(d->cancelButton->isEnabled());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(d.get(), &escape);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(device().storedCount(), 62);
     EXPECT_EQ(sent("#MW003E"), 1);
-    EXPECT_EQ(d->Label4->text(), " 62");
-    EXPECT_TRUE(d->Button2->isEnabled());
+    EXPECT_EQ(d->storedCountLabel->text(), " 62");
+    EXPECT_TRUE(d->sendToPcButton->isEnabled());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(w.prompts.shown.size(), 1u);  // the delete's question only
 }
@@ -235,9 +238,9 @@ TEST_F(AdminFixture, AClockTheVqDidNotTakeIsReportedNotShownAsSet) {
     sim::Faults ignore;
     ignore.ignoreCommand = "#TW";
     device().setFaults(ignore);
-    d->Button1Click();
+    d->onSetClock();
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
-    EXPECT_EQ(d->Label2->text(), " 7-03-2022  9:45");
+    EXPECT_EQ(d->clockLabel->text(), " 7-03-2022  9:45");
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Clock_Not_Taken_Caption"));
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
@@ -300,16 +303,16 @@ TEST_F(AdminFixture, AClockThatNeverConvertsIsAskedABoundedNumberOfTimes) {
     EXPECT_EQ(sent("#TO"), kSettingsParseTries);
     EXPECT_EQ(w.prompts.count(u"!ERROR in scanf TIME_OUT_CODE_DEF"), kSettingsParseTries);
     EXPECT_EQ(w.prompts.shown.back().text, CommError(SettingsError::ClockFailed));
-    EXPECT_EQ(d.Label7->text(), "4.73");  // what was read before stays on the labels
+    EXPECT_EQ(d.versionLabel->text(), "4.73");  // what was read before stays on the labels
 }
 
 TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
-    d->ComboBox1->setCurrentIndex(8);
-    emit d->ComboBox1->activated(8);
+    d->autoOffCombo->setCurrentIndex(8);
+    emit d->autoOffCombo->activated(8);
     vq.stop();
-    d->Button4Click();
+    d->onApply();
     EXPECT_TRUE(d->ErrorCode == SettingsError::ApplyFailed || d->ErrorCode == SettingsError::AutoOffFailed) << CodeNumber(d->ErrorCode);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
@@ -321,7 +324,7 @@ TEST_F(AdminFixture, AnEarlierProgrammingResultIsClearedWhenTheDialogOpens) {
     form().device.ProgrammingResult = -1;
     auto d = openSettings();
     EXPECT_EQ(form().device.ProgrammingResult, 0);
-    d->Button8->click();
+    d->checkForUpdateButton->click();
     EXPECT_EQ(updateOpened.size(), 1u);
     EXPECT_TRUE(d->isVisible());
 }
@@ -339,26 +342,27 @@ TEST_F(AdminFixture, TheLinkLostWhileIdleIsError10) {
 TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
     device().setAutoOffMinutes(10);
     auto d = openSettings();
-    EXPECT_EQ(d->ComboBox1->currentText(), "10");
-    EXPECT_EQ(d->ComboBox1->count(), 10);
-    EXPECT_GE(d->Label21->x(), d->ComboBox1->geometry().right());
-    EXPECT_GE(d->ComboBox1->width(), d->ComboBox1->fontMetrics().horizontalAdvance("10") + 24) << "room for its text";
-    emit d->ComboBox1->activated(d->ComboBox1->currentIndex());
-    d->Button4Click();
+    EXPECT_EQ(d->autoOffCombo->currentText(), "10");
+    EXPECT_EQ(d->autoOffCombo->count(), 10);
+    EXPECT_GE(d->minutesCaption->x(), d->autoOffCombo->geometry().right());
+    EXPECT_GE(d->autoOffCombo->width(), d->autoOffCombo->fontMetrics().horizontalAdvance("10") + 24)
+        << "room for its text";
+    emit d->autoOffCombo->activated(d->autoOffCombo->currentIndex());
+    d->onApply();
     EXPECT_EQ(sent("#PW000A0000"), 1);
     EXPECT_EQ(device().autoOffMinutes(), 10);
-    d->Button5Click();
+    d->onCancel();
     EXPECT_EQ(sent("#PW000A0000"), 2);
     EXPECT_EQ(device().autoOffMinutes(), 10);
-    EXPECT_EQ(d->ComboBox1->currentText(), "10");
-    EXPECT_EQ(d->ComboBox1->count(), 10) << "one extra item, not one more each read";
+    EXPECT_EQ(d->autoOffCombo->currentText(), "10");
+    EXPECT_EQ(d->autoOffCombo->count(), 10) << "one extra item, not one more each read";
     // Another pick replaces it; the extra item goes once the VQ holds a time of the list.
-    d->ComboBox1->setCurrentIndex(2);
-    emit d->ComboBox1->activated(2);
-    d->Button4Click();
+    d->autoOffCombo->setCurrentIndex(2);
+    emit d->autoOffCombo->activated(2);
+    d->onApply();
     EXPECT_EQ(device().autoOffMinutes(), 3);
-    EXPECT_EQ(d->ComboBox1->currentText(), "3");
-    EXPECT_EQ(d->ComboBox1->count(), 9);
+    EXPECT_EQ(d->autoOffCombo->currentText(), "3");
+    EXPECT_EQ(d->autoOffCombo->count(), 9);
 }
 
 // After Apply the list shows what the VQ reads back, not what was written.
@@ -367,24 +371,24 @@ TEST_F(AdminFixture, ApplyShowsTheSwitchOffTimeTheVqKept) {
     sim::Faults refuse;
     refuse.ignoreCommand = "#PW";
     device().setFaults(refuse);
-    d->ComboBox1->setCurrentIndex(6);
-    emit d->ComboBox1->activated(6);
-    d->Button4Click();
+    d->autoOffCombo->setCurrentIndex(6);
+    emit d->autoOffCombo->activated(6);
+    d->onApply();
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 4);
     EXPECT_EQ(form().device.autoOffMinutes, 4);
-    EXPECT_EQ(d->ComboBox1->currentText(), "4");
+    EXPECT_EQ(d->autoOffCombo->currentText(), "4");
 }
 
 TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCountAgain) {
     device().setStoredCount(0);
     auto d = openSettings();
-    EXPECT_EQ(d->Label4->text(), "  0");
-    EXPECT_TRUE(d->Button2->isEnabled());
-    EXPECT_TRUE(d->Button3->isEnabled());
-    d->Button5Click();
-    EXPECT_FALSE(d->Button2->isEnabled());
-    EXPECT_FALSE(d->Button3->isEnabled());
+    EXPECT_EQ(d->storedCountLabel->text(), "  0");
+    EXPECT_TRUE(d->sendToPcButton->isEnabled());
+    EXPECT_TRUE(d->deleteButton->isEnabled());
+    d->onCancel();
+    EXPECT_FALSE(d->sendToPcButton->isEnabled());
+    EXPECT_FALSE(d->deleteButton->isEnabled());
     EXPECT_EQ(sent("#MW0000"), 0);  // the count did not change: nothing to restore
 }
 
@@ -397,7 +401,7 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
         if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) where = window->pos();
     });
     probe.start(20);
-    d->Button2Click();
+    d->onSendToPc();
     EXPECT_NEAR(where.x(), 755, 4);
     EXPECT_NEAR(where.y(), 330, 4);
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
@@ -584,15 +588,15 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
     DownloadWindow window(w.form->adminContext(), w.form->link);
     PaintCounter painted;
-    window.ProgressBar1->installEventFilter(&painted);
+    window.progressBar->installEventFilter(&painted);
     std::vector<int> values;
-    QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    QObject::connect(window.progressBar, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
     int ticks = 0;
     QTimer other;
     QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
     other.start(20);
     window.show();
-    ASSERT_TRUE(WaitUntil([&] { return window.Tag != 0 || window.errorCode != DownloadError::None; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return window.downloadFinished || window.errorCode != DownloadError::None; }, 20000));
     // While the blocks came in, the progress bar moved through every step and was repainted,
     // and the other timer kept ticking.
     EXPECT_EQ(window.errorCode, DownloadError::None);
@@ -611,7 +615,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
     } cases[] = {
         // As the platform delivers a click: to the window, which hands it to the button.
         {"Cancel", [](DownloadWindow& w) {
-             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.Button1->geometry().center());
+             QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.cancelButton->geometry().center());
          }},
         {"Escape", [](DownloadWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close", [](DownloadWindow& w) { w.close(); }},
@@ -627,7 +631,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         w.form->Timer3->stop();
         w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
         DownloadWindow window(w.form->adminContext(), w.form->link);
-        QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int v) {
+        QObject::connect(window.progressBar, &QProgressBar::valueChanged, &window, [&](int v) {
             if (v == 3) c.cancel(window);
         });
         window.show();
@@ -661,23 +665,23 @@ TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
         shown = &window;
         window.show();
         EXPECT_EQ(window.windowTitle(), Q("Form12_Printer_Settings_Caption"));
-        EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");
+        EXPECT_EQ(window.currentAddressLabel->text(), "00126F4A1B2C");
         // Too short: nothing happens; No: nothing is sent.
-        window.MaskEdit1->setText("12ab");
-        window.Button1Click();
-        window.MaskEdit1->setText("00a0c6112233");
-        EXPECT_EQ(window.MaskEdit1->text(), "00A0C6112233");
+        window.newAddressEdit->setText("12ab");
+        window.onSet();
+        window.newAddressEdit->setText("00a0c6112233");
+        EXPECT_EQ(window.newAddressEdit->text(), "00A0C6112233");
         w.prompts.yesNoAnswers = {false};
-        window.Button1Click();
+        window.onSet();
         EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
         w.prompts.yesNoAnswers = {true};
-        window.Button1Click();
+        window.onSet();
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(window.Label2->text(), "00A0C6112233");
-        EXPECT_FALSE(window.Button1->isEnabled());
+        EXPECT_EQ(window.currentAddressLabel->text(), "00A0C6112233");
+        EXPECT_FALSE(window.setButton->isEnabled());
         shown = nullptr;
     };
-    d->Button9Click();
+    d->onPrinterSettings();
     EXPECT_EQ(sent("#PMW00A0C6112233"), 1);
     EXPECT_EQ(device().printerAddress(), "00A0C6112233");
     EXPECT_EQ(form().device.printerAddress, "00A0C6112233");
@@ -693,17 +697,17 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
         PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(1500);  // longer than a tick of the dialog's timer
         window.show();
-        window.MaskEdit1->setText("00A0C6112233");
+        window.newAddressEdit->setText("00A0C6112233");
         sim::Faults f;
         f.onlyCommand = "#PM";
         f.corruptFirstByte = true;
         device().setFaults(f);
         w.prompts.yesNoAnswers = {true};
-        window.Button1Click();
-        EXPECT_EQ(window.Label2->text(), "00126F4A1B2C");  // the address as it was
+        window.onSet();
+        EXPECT_EQ(window.currentAddressLabel->text(), "00126F4A1B2C");  // the address as it was
         reportedMeanwhile = w.prompts.count(CommError(SettingsError::PrinterFailed)) > 0;
     };
-    d->Button9Click();
+    d->onPrinterSettings();
     EXPECT_EQ(d->ErrorCode, SettingsError::PrinterFailed);
     EXPECT_FALSE(reportedMeanwhile);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
@@ -721,20 +725,20 @@ TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
         PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(10);
         window.show();
-        const QLineEdit& field = *window.MaskEdit1;
+        const QLineEdit& field = *window.newAddressEdit;
         EXPECT_GE(field.width(), field.fontMetrics().horizontalAdvance("00:1A:7D:DA:71:13") + 8);
-        window.MaskEdit1->setText("ghijkl012345");
-        window.Button1Click();  // no address: nothing happens
-        window.MaskEdit1->clear();
-        QTest::keyClicks(window.MaskEdit1, "zq");
-        EXPECT_TRUE(window.MaskEdit1->text().isEmpty()) << "no letter beyond F can be typed";
-        QTest::keyClicks(window.MaskEdit1, "00:1a:7d:da:71:13");
-        EXPECT_EQ(window.MaskEdit1->text(), "00:1A:7D:DA:71:13");
+        window.newAddressEdit->setText("ghijkl012345");
+        window.onSet();  // no address: nothing happens
+        window.newAddressEdit->clear();
+        QTest::keyClicks(window.newAddressEdit, "zq");
+        EXPECT_TRUE(window.newAddressEdit->text().isEmpty()) << "no letter beyond F can be typed";
+        QTest::keyClicks(window.newAddressEdit, "00:1a:7d:da:71:13");
+        EXPECT_EQ(window.newAddressEdit->text(), "00:1A:7D:DA:71:13");
         w.prompts.yesNoAnswers = {true};
-        window.Button1Click();
+        window.onSet();
         closed = !window.isVisible();
     };
-    d->Button9Click();
+    d->onPrinterSettings();
     EXPECT_EQ(sent("#PMWGHIJKL012345"), 0);
     EXPECT_EQ(sent("#PMW001A7DDA7113"), 1);
     EXPECT_EQ(device().printerAddress(), "001A7DDA7113");
@@ -777,14 +781,14 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
             PrinterAddressDialog window(*d, d.get());
             window.setShowDelay(10);
             window.show();
-            window.MaskEdit1->setText("00A0C6112233");
+            window.newAddressEdit->setText("00A0C6112233");
             w.prompts.yesNoAnswers = {true};
-            window.Button1Click();
+            window.onSet();
             visible = window.isVisible();
-            enabled = window.Button1->isEnabled();
-            shownAddress = window.Label2->text();
+            enabled = window.setButton->isEnabled();
+            shownAddress = window.currentAddressLabel->text();
         };
-        d->Button9Click();
+        d->onPrinterSettings();
         EXPECT_TRUE(visible);
         EXPECT_TRUE(enabled);
         EXPECT_EQ(shownAddress, "00126F4A1B2C");
@@ -814,17 +818,17 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         PrinterAddressDialog window(*d, d.get());
         window.setShowDelay(50);
         window.show();
-        EXPECT_TRUE(window.Button1->isDefault());  // "Set"
+        EXPECT_TRUE(window.setButton->isDefault());  // "Set"
         // The address field is named by its label, for a screen reader.
-        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.MaskEdit1);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(window.newAddressEdit);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(field->text(QAccessible::Name), window.Label3->text().remove(u'&'));
+        EXPECT_EQ(field->text(QAccessible::Name), window.newAddressCaption->text().remove(u'&'));
         // Enter presses "Set": its question comes, answered No, so nothing is sent.
-        window.MaskEdit1->setText("00a0c6112233");
-        window.MaskEdit1->setFocus();
+        window.newAddressEdit->setText("00a0c6112233");
+        window.newAddressEdit->setFocus();
         const std::size_t questions = w.prompts.shown.size();
         w.prompts.yesNoAnswers = {false};
-        QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
+        QTest::keyClick(window.newAddressEdit, Qt::Key_Return);
         EXPECT_EQ(w.prompts.shown.size(), questions + 1);
         EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
         // The title bar and the tab order: tests/ui/test_modal_windows.cpp, test_tab_order.cpp.
@@ -832,7 +836,7 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         EXPECT_FALSE(window.isVisible());
         checked = true;
     };
-    d->Button9Click();
+    d->onPrinterSettings();
     EXPECT_TRUE(checked);
 }
 

@@ -100,7 +100,7 @@ TEST_F(DevicesWindowTest, EachStateOfBluetoothIsSaidWithWhatToDo) {
         EXPECT_EQ(w.pairButton->isEnabled(), c.searchable);
         // A VQ on a serial port or TCP bridge can be added whatever Bluetooth does.
         d.prompts.textAnswers = {QStringLiteral("tcp:127.0.0.1:7777"), QStringLiteral("bench")};
-        w.addAddressClick();
+        w.onAddAddress();
         EXPECT_EQ(Text(d.file()), "# mine\nbench = tcp:127.0.0.1:7777\n");
         EXPECT_EQ(Rows(w.knownList), std::vector<std::string>{"bench | tcp:127.0.0.1:7777 | -"});
         EXPECT_TRUE(d.prompts.shown.empty());
@@ -112,10 +112,10 @@ TEST_F(DevicesWindowTest, SwitchingBluetoothOnAsksFirst) {
     Devices d(fake.bus.address);
     DevicesWindow& w = d.open();
     d.prompts.yesNoAnswers = {false};
-    w.powerOnClick();
+    w.onPowerOn();
     EXPECT_FALSE(fake.property(kAdapter, "org.bluez.Adapter1", "Powered").toBool());
     d.prompts.yesNoAnswers = {true};
-    w.powerOnClick();
+    w.onPowerOn();
     EXPECT_TRUE(fake.property(kAdapter, "org.bluez.Adapter1", "Powered").toBool());
     EXPECT_EQ(w.stateLabel->text(), En("Devices_State_Ready"));
     EXPECT_FALSE(w.powerOnButton->isVisible());
@@ -131,7 +131,7 @@ TEST_F(DevicesWindowTest, SearchListsWhatItFindsMeanwhileAndEndsWithTheWindow) {
     Devices d(fake.bus.address);
     DevicesWindow& w = d.open();
     EXPECT_EQ(w.foundList->topLevelItemCount(), 0);
-    w.searchClick();
+    w.onSearch();
     EXPECT_TRUE(w.searching());
     EXPECT_FALSE(w.searchButton->isEnabled());
     EXPECT_TRUE(w.stopButton->isEnabled());
@@ -150,7 +150,7 @@ TEST_F(DevicesWindowTest, SearchListsWhatItFindsMeanwhileAndEndsWithTheWindow) {
     // Left alone, the search ends by itself after its time.
     DevicesWindow& again = d.open();
     again.searchSeconds = 1;
-    again.searchClick();
+    again.onSearch();
     ASSERT_TRUE(WaitUntil([&] { return !again.searching(); }));
     EXPECT_EQ(again.searchProgress->value(), 1000);
     EXPECT_FALSE(fake.property(kAdapter, "org.bluez.Adapter1", "Discovering").toBool());
@@ -180,7 +180,7 @@ TEST_F(DevicesWindowTest, PairingUsesTheTypedPinAndNeverKeepsIt) {
         d.prompts.shown.clear();
         d.prompts.textQuestions.clear();
         d.prompts.textAnswers = {step.typed};
-        w.pairClick();
+        w.onPair();
         ASSERT_EQ(d.prompts.textQuestions.size(), 1u);
         EXPECT_TRUE(d.prompts.textQuestions[0].secret);
         EXPECT_EQ(d.prompts.textQuestions[0].label, En("Devices_Pin_Prompt") + " VQ 0042:");
@@ -197,13 +197,13 @@ TEST_F(DevicesWindowTest, PairingUsesTheTypedPinAndNeverKeepsIt) {
     EXPECT_TRUE(fake.property(device, "org.bluez.Device1", "Trusted").toBool());
     // A VQ that shows a passkey: the window asks whether it is the one shown.
     ASSERT_TRUE(fake.mock("AddPairingDevice", {"hci0", "00:1B:DC:0F:AA:45", "VQ 0045", "confirm:012345"}));
-    w.stopClick();
-    w.searchClick();
+    w.onStop();
+    w.onSearch();
     ASSERT_TRUE(WaitUntil([&] { return w.foundList->topLevelItemCount() == 2; }));
     w.foundList->setCurrentItem(w.foundList->findItems("VQ 0045", Qt::MatchExactly).value(0));
     d.prompts.shown.clear();
     d.prompts.yesNoAnswers = {true};
-    w.pairClick();
+    w.onPair();
     ASSERT_EQ(d.prompts.shown.size(), 2u);
     EXPECT_TRUE(d.prompts.shown[0].question);
     EXPECT_EQ(d.prompts.shown[0].text, English("Devices_Confirm_Prompt") + u"\r\nVQ 0045: 012345");
@@ -229,11 +229,11 @@ TEST_F(DevicesWindowTest, EditsKeepTheUsersLinesAndSayWhatIsWrong) {
     EXPECT_EQ(Rows(w.knownList), (std::vector<std::string>{"VQ A | Bluetooth | ?", "bench | tcp:127.0.0.1:7777 | -"}));
 
     w.knownList->setCurrentItem(w.knownList->topLevelItem(1));
-    w.upClick();
+    w.onMoveUp();
     EXPECT_EQ(Text(d.file()), "# tried first\nbench = tcp:127.0.0.1:7777\n\n# the bench\nVQ A\n");
     EXPECT_EQ(w.knownList->currentItem()->text(0), "bench");
-    w.upClick();  // first already: nothing
-    w.downClick();
+    w.onMoveUp();  // first already: nothing
+    w.onMoveDown();
     EXPECT_EQ(Text(d.file()), initial);
 
     struct Refused {
@@ -247,7 +247,7 @@ TEST_F(DevicesWindowTest, EditsKeepTheUsersLinesAndSayWhatIsWrong) {
     for (const Refused& r : refused) {
         d.prompts.shown.clear();
         d.prompts.textAnswers = r.answers;
-        w.addAddressClick();
+        w.onAddAddress();
         ASSERT_EQ(d.prompts.shown.size(), 1u) << r.message;
         EXPECT_EQ(d.prompts.shown[0].text, English(r.message));
         EXPECT_EQ(d.prompts.shown[0].icon, MessageIcon::Error);
@@ -256,20 +256,20 @@ TEST_F(DevicesWindowTest, EditsKeepTheUsersLinesAndSayWhatIsWrong) {
 
     // Add with nothing found: a Bluetooth name typed in.
     d.prompts.textAnswers = {QStringLiteral(" VQ 0099 ")};
-    w.addClick();
+    w.onAdd();
     EXPECT_EQ(Text(d.file()), initial + "VQ 0099\n");
     w.knownList->setCurrentItem(w.knownList->topLevelItem(2));
-    w.removeClick();
+    w.onRemove();
     EXPECT_EQ(Text(d.file()), initial);
 
     w.knownList->setCurrentItem(w.knownList->topLevelItem(0));
-    w.removeClick();
+    w.onRemove();
     EXPECT_EQ(Text(d.file()), "# tried first\n\n# the bench\nbench = tcp:127.0.0.1:7777\n");
 
     // Read-only: a message, and the file and the list stay as they were.
     ::chmod(d.file().c_str(), 0444);
     d.prompts.shown.clear();
-    w.removeClick();
+    w.onRemove();
     ASSERT_EQ(d.prompts.shown.size(), 1u);
     EXPECT_TRUE(d.prompts.shown[0].text.starts_with(English("Devices_Edit_Cannot_Write")));
     EXPECT_EQ(Text(d.file()), "# tried first\n\n# the bench\nbench = tcp:127.0.0.1:7777\n");
@@ -297,7 +297,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
         if (window == nullptr || drove) return;
         EXPECT_EQ(window->stateLabel->text(), En("Devices_State_No_Bus"));
         w.prompts.textAnswers = {QString::fromStdString(vq.endpoint()), QStringLiteral("VQ-BENCH")};
-        window->addAddressClick();
+        window->onAddAddress();
         drove = true;
         window->closeButton->click();
     });
@@ -316,8 +316,8 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         auto* settings = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-        if (settings && !settings->Label7->text().isEmpty() && settings->Button1->isEnabled()) {
-            versionShown = settings->Label7->text();
+        if (settings && !settings->versionLabel->text().isEmpty() && settings->setClockButton->isEnabled()) {
+            versionShown = settings->versionLabel->text();
             settings->close();
         }
     });

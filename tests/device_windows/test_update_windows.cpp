@@ -97,7 +97,7 @@ QString WithBytes(long received, std::size_t total) {
 
 // The listing has ended once the list holds entries or a message was shown.
 bool Listed(UpdateDialog* dialog, const test::ScriptedPrompts& prompts) {
-    return dialog && (dialog->ComboBox1->count() > 0 || !prompts.shown.empty());
+    return dialog && (dialog->versionCombo->count() > 0 || !prompts.shown.empty());
 }
 
 TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromAnEmptyDirectory) {
@@ -131,22 +131,22 @@ TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromA
         ModalDriver driver([&](QWidget* top) {
             auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || current != -2) return;
-            for (int i = 0; i < dialog->ComboBox1->count(); ++i) {
-                items.push_back(dialog->ComboBox1->itemText(i));
-                if (dialog->ComboBox1->itemData(i, UpdateDialog::kOwnVersionRole).toBool())
-                    marked.push_back(dialog->ComboBox1->itemText(i));
+            for (int i = 0; i < dialog->versionCombo->count(); ++i) {
+                items.push_back(dialog->versionCombo->itemText(i));
+                if (dialog->versionCombo->itemData(i, UpdateDialog::kOwnVersionRole).toBool())
+                    marked.push_back(dialog->versionCombo->itemText(i));
             }
-            current = dialog->ComboBox1->currentIndex();
-            enabled = dialog->Button1->isEnabled();
+            current = dialog->versionCombo->currentIndex();
+            enabled = dialog->downloadInstallButton->isEnabled();
             title = dialog->windowTitle();
-            version = dialog->Label3->text();
-            button = dialog->Button1->text();
+            version = dialog->currentVersionLabel->text();
+            button = dialog->downloadInstallButton->text();
             position = dialog->pos() - f.pos();
-            captionsWhole = dialog->Label2->geometry().right() < dialog->ComboBox1->x() &&
-                            dialog->Label1->geometry().right() < dialog->Label3->x();
+            captionsWhole = dialog->availableVersionCaption->geometry().right() < dialog->versionCombo->x() &&
+                            dialog->currentVersionCaption->geometry().right() < dialog->currentVersionLabel->x();
             if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
                 dialog->grab().save(QString(grabs) + "/update_dialog_" + QString::number(items.size()) + ".png");
-            dialog->Button2->click();
+            dialog->cancelButton->click();
         });
         OpenUpdateDialog(f.adminContext(), false);
         EXPECT_EQ(items, c.items) << c.what;
@@ -194,11 +194,12 @@ TEST(UpdateDialog, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) 
             clicked = true;
             runningAfterListing = f.Timer1->isActive();
             // 4.81 is selected (newest first); the technician types over it.
-            dialog->ComboBox1->lineEdit()->selectAll();
-            QTest::keyClicks(dialog->ComboBox1->lineEdit(), version);
-            selectedAfterTyping = dialog->ComboBox1->currentIndex();
+            dialog->versionCombo->lineEdit()->selectAll();
+            QTest::keyClicks(dialog->versionCombo->lineEdit(), version);
+            selectedAfterTyping = dialog->versionCombo->currentIndex();
             // Enter in the field downloads, as the button does.
-            QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Return); });
+            QTimer::singleShot(0, dialog,
+                               [dialog] { QTest::keyClick(dialog->versionCombo->lineEdit(), Qt::Key_Return); });
         });
         OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(version);
@@ -248,11 +249,11 @@ TEST(UpdateDialog, FailuresAfterTheLoginAndADamagedDownloadAreNoNewVersionNeverA
             auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             if (!w.prompts.shown.empty()) {
-                dialog->Button2->click();  // the listing failed: the dialog stays until closed
+                dialog->cancelButton->click();  // the listing failed: the dialog stays until closed
                 return;
             }
             clicked = true;
-            Later(dialog->Button1);
+            Later(dialog->downloadInstallButton);
         });
         OpenUpdateDialog(f.adminContext(), false);
         SCOPED_TRACE(c.what);
@@ -283,17 +284,17 @@ TEST(UpdateDialog, TheDownloadShowsItsBytesAndCancelEndsIt) {
         if (!Listed(dialog, w.prompts)) return;
         if (!clicked) {
             clicked = true;
-            Later(dialog->Button1);
+            Later(dialog->downloadInstallButton);
             return;
         }
-        if (cancelled || !dialog->ProgressBar1->isVisible() || dialog->ProgressBar1->value() <= 0) return;
-        progress = dialog->Label4->text();
-        barMaximum = dialog->ProgressBar1->maximum();
-        barValue = dialog->ProgressBar1->value();
+        if (cancelled || !dialog->progressBar->isVisible() || dialog->progressBar->value() <= 0) return;
+        progress = dialog->receivedLabel->text();
+        barMaximum = dialog->progressBar->maximum();
+        barValue = dialog->progressBar->value();
         if (const char* grabs = std::getenv("VQ_GRAB_DIR")) dialog->grab().save(QString(grabs) + "/update_dialog_progress.png");
         cancelled = true;
         sinceCancel.start();
-        dialog->Button2->click();
+        dialog->cancelButton->click();
     });
     OpenUpdateDialog(f.adminContext(), false);
     ASSERT_TRUE(cancelled);
@@ -321,7 +322,7 @@ TEST(UpdateDialog, CancelEndsAStalledListing) {
         if (!shown.isValid()) shown.start();
         if (shown.elapsed() < 400) return;
         cancelled = true;
-        dialog->Button2->click();
+        dialog->cancelButton->click();
     });
     QElapsedTimer open;
     open.start();
@@ -346,7 +347,7 @@ TEST(UpdateDialog, TheSameOrAnOlderVersionAsksOnceMore) {
         auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
-        Later(dialog->Button1);
+        Later(dialog->downloadInstallButton);
     });
     OpenUpdateDialog(f.adminContext(), false);
     EXPECT_FALSE(programmingSeen);
@@ -366,7 +367,7 @@ TEST(UpdateDialog, AFailedDownloadShowsItsCodeAndClosesTheDialog) {
         auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
-        Later(dialog->Button1);
+        Later(dialog->downloadInstallButton);
     });
     OpenUpdateDialog(f.adminContext(), false);
     ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -410,8 +411,8 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     QPoint programmingPosition;
     ModalDriver driver([&](QWidget* top) {
         if (auto* programming = qobject_cast<ProgrammingWindow*>(top)) {
-            values.insert(programming->ProgressBar1->value());
-            maximum = programming->ProgressBar1->maximum();
+            values.insert(programming->progressBar->value());
+            maximum = programming->progressBar->maximum();
             programmingTitle = programming->windowTitle();
             programmingPosition = programming->pos() - f.pos();
             return;
@@ -419,7 +420,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
         auto* dialog = qobject_cast<UpdateDialog*>(top);
         if (!Listed(dialog, w.prompts) || clicked) return;
         clicked = true;
-        Later(dialog->Button1);
+        Later(dialog->downloadInstallButton);
     });
     OpenUpdateDialog(f.adminContext(), false);
     EXPECT_EQ(f.device.FirmwareFileName, "4.80.efeed");
@@ -473,7 +474,7 @@ TEST(UpdateDialog, AVqWaitingInItsBootLoaderIsProgrammedWithoutPg) {
             auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             clicked = true;
-            Later(dialog->Button1);
+            Later(dialog->downloadInstallButton);
         });
         OpenUpdateDialog(f.adminContext(), true);
     };
@@ -605,8 +606,8 @@ TEST(ProgrammingWindow, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWa
         // The bar where it always stood, Cancel below it; from the hand-over on (a file that
         // passed its checks) Cancel can stop nothing and is disabled.
         EXPECT_EQ(window.size(), QSize(336, 100));
-        EXPECT_EQ(window.ProgressBar1->geometry(), QRect(40, 24, 256, 17));
-        EXPECT_EQ(window.Button1->isEnabled(), c.error == ProgramResult::BadFile) << c.what;
+        EXPECT_EQ(window.progressBar->geometry(), QRect(40, 24, 256, 17));
+        EXPECT_EQ(window.cancelButton->isEnabled(), c.error == ProgramResult::BadFile) << c.what;
         EXPECT_EQ(f.device.ProgrammingResult, c.programmingResult) << c.what;
         ASSERT_EQ(w.prompts.shown.size(), 1u) << c.what;
         char code[8];

@@ -125,55 +125,55 @@ public:
             // Escape is its Cancel, which writes the values it opened with back and stays.
             {"device settings", [this, &f] { return std::make_unique<SettingsDialog>(f.adminContext(), *fast); },
              [shown](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& s = static_cast<SettingsDialog&>(d);
-                 s.openUpdateDialog = [](bool) {};
+                 auto& settings = static_cast<SettingsDialog&>(d);
+                 settings.openUpdateDialog = [](bool) {};
                  shown(d, [&] {
-                     EXPECT_TRUE(WaitUntil([&] { return s.Ready == 1 || !s.isVisible(); }));
-                     s.Timer1Timer();
+                     EXPECT_TRUE(WaitUntil([&] { return settings.Ready == 1 || !settings.isVisible(); }));
+                     settings.onLinkCheckTick();
                      whileShown();
                  });
              },
-             [](QDialog& d) { return static_cast<SettingsDialog&>(d).Button6; },
+             [](QDialog& d) { return static_cast<SettingsDialog&>(d).okButton; },
              [this](QDialog& d) {
                  const int writes = sentStartingWith("#PW");
                  return std::function<bool()>([this, &d, writes] { return d.isVisible() && sentStartingWith("#PW") == writes + 1; });
              }},
             {"printer address", [this] { return std::make_unique<PrinterAddressDialog>(settingsForPrinter(), nullptr); }, shown,
-             [](QDialog& d) { return static_cast<PrinterAddressDialog&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<PrinterAddressDialog&>(d).setButton; }, {}},
             // The update dialog once it has listed the server's firmware.
             {"update", [&f] { return std::make_unique<UpdateDialog>(f.adminContext(), false, &f); },
              [shown](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& u = static_cast<UpdateDialog&>(d);
+                 auto& update = static_cast<UpdateDialog&>(d);
                  shown(d, [&] {
-                     EXPECT_TRUE(WaitUntil([&] { return u.ComboBox1->count() > 0 || !u.isVisible(); }));
-                     EXPECT_TRUE(u.ComboBox1->isEnabled());
+                     EXPECT_TRUE(WaitUntil([&] { return update.versionCombo->count() > 0 || !update.isVisible(); }));
+                     EXPECT_TRUE(update.versionCombo->isEnabled());
                      whileShown();
                  });
              },
-             [](QDialog& d) { return static_cast<UpdateDialog&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<UpdateDialog&>(d).downloadInstallButton; }, {}},
             // The programming window before its first tick, when nothing has been sent yet.
             {"programming",
              [&f] {
                  f.device.FirmwareFileName = "missing.efeed";
                  return std::make_unique<ProgrammingWindow>(f.adminContext(), false, &f);
              },
-             shown, [](QDialog& d) { return static_cast<ProgrammingWindow&>(d).Button1; }, {}},
+             shown, [](QDialog& d) { return static_cast<ProgrammingWindow&>(d).cancelButton; }, {}},
             // The download window while the results come in: its loop runs until it has closed.
             {"download", [&f] { return std::make_unique<DownloadWindow>(f.adminContext(), f.link); },
              [](QDialog& d, const std::function<void()>& whileShown) {
-                 auto& dl = static_cast<DownloadWindow&>(d);
+                 auto& download = static_cast<DownloadWindow&>(d);
                  bool once = false;
-                 QObject::connect(dl.ProgressBar1, &QProgressBar::valueChanged, &dl, [&](int v) {
+                 QObject::connect(download.progressBar, &QProgressBar::valueChanged, &download, [&](int v) {
                      if (v < 1 || once) return;
                      once = true;
-                     QApplication::setActiveWindow(&dl);
+                     QApplication::setActiveWindow(&download);
                      whileShown();
                  });
-                 dl.show();
-                 EXPECT_TRUE(WaitUntil([&] { return !dl.isVisible(); }, 30000));
+                 download.show();
+                 EXPECT_TRUE(WaitUntil([&] { return !download.isVisible(); }, 30000));
                  EXPECT_TRUE(once);
              },
-             [](QDialog& d) { return static_cast<DownloadWindow&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<DownloadWindow&>(d).cancelButton; }, {}},
         };
         if (bluez.ready())
             all.push_back({"devices",
