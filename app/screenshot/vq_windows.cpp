@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
                            form.get());
         window.show();
         Save(&window, "test_report_window");
-        window.OnlyMarkedBox->setChecked(false);
-        window.ChartsBox->setChecked(true);
-        window.NextClick();
+        window.onlyMarkedBox->setChecked(false);
+        window.chartsBox->setChecked(true);
+        window.onNextPage();
         Save(&window, "test_report_window_page2");
-        while (window.NextButton->isEnabled()) window.NextClick();
+        while (window.nextButton->isEnabled()) window.onNextPage();
         Save(&window, "test_report_window_charts");
         window.reject();
     }

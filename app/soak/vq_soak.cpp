@@ -115,12 +115,12 @@ private:
             if (!previewed_) {
                 // The preview first, closed above; then the print.
                 previewed_ = true;
-                QTimer::singleShot(0, options, &vq::PrintOptionsDialog::Button4Click);
+                QTimer::singleShot(0, options, &vq::PrintOptionsDialog::onPreview);
                 return;
             }
             printing_ = true;
             QTimer::singleShot(0, options, [this, options] {
-                options->Button1Click();  // prints into the PDF and closes
+                options->onPrint();  // prints into the PDF and closes
                 ++prints;
                 printing_ = false;
                 previewed_ = false;

@@ -18,14 +18,14 @@ public:
     // Title and texts in the language of `captions`.
     AboutBox(const CaptionTable& captions, const std::string& workFolder, QWidget* parent = nullptr);
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* aboutText = nullptr;
+    QPushButton* okButton = nullptr;
 
 public slots:
-    void Button1Click();
+    void onOk();
 
 private:
-    void FormCreate(const CaptionTable& captions, const std::string& workFolder);
+    void fillText(const CaptionTable& captions, const std::string& workFolder);
 };
 
 }  // namespace vq

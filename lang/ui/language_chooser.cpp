@@ -38,12 +38,12 @@ LanguageChooser::LanguageChooser(CaptionTable& captions, Prompts& prompts, Langu
     setFixedSize(kClientWidth, kClientHeight);
     setWindowTitle(QStringLiteral("Język"));
 
-    RadioGroup1 = new QGroupBox(this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setGeometry(kGroupLeft, kGroupTop, kGroupWidth, kGroupHeight);
-    RadioItems = new QButtonGroup(this);
-    RadioItems->setExclusive(true);
-    connect(RadioItems, &QButtonGroup::idClicked, this, &LanguageChooser::RadioGroup1Click);
+    languageGroup = new QGroupBox(this);
+    languageGroup->setObjectName(QStringLiteral("languageGroup"));
+    languageGroup->setGeometry(kGroupLeft, kGroupTop, kGroupWidth, kGroupHeight);
+    languageItems = new QButtonGroup(this);
+    languageItems->setExclusive(true);
+    connect(languageItems, &QButtonGroup::idClicked, this, &LanguageChooser::onLanguagePicked);
 
     auto button = [this](const char* name, const char* caption, int x) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -52,26 +52,26 @@ LanguageChooser::LanguageChooser(CaptionTable& captions, Prompts& prompts, Langu
         b->setAutoDefault(false);
         return b;
     };
-    Button1 = button("Button1", "OK", 160);
-    Button2 = button("Button2", "Anuluj", 272);
-    Button3 = button("Button3", "Zastosuj", 392);
-    Button3->hide();
-    connect(Button1, &QPushButton::clicked, this, &LanguageChooser::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &LanguageChooser::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &LanguageChooser::Button3Click);
-    MakeModalWindow(*this, Button1);  // "OK"
+    okButton = button("okButton", "OK", 160);
+    cancelButton = button("cancelButton", "Anuluj", 272);
+    applyButton = button("applyButton", "Zastosuj", 392);
+    applyButton->hide();
+    connect(okButton, &QPushButton::clicked, this, &LanguageChooser::onOk);
+    connect(cancelButton, &QPushButton::clicked, this, &LanguageChooser::onCancel);
+    connect(applyButton, &QPushButton::clicked, this, &LanguageChooser::onApply);
+    MakeModalWindow(*this, okButton);
 }
 
 void LanguageChooser::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
 void LanguageChooser::keyPressEvent(QKeyEvent* event) {
     // Escape does what "Anuluj" does; before anything was picked there is nothing to undo.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (Button2->isEnabled()) {
-            Button2Click();
+        if (cancelButton->isEnabled()) {
+            onCancel();
         } else {
             reject();
         }
@@ -80,26 +80,26 @@ void LanguageChooser::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-int LanguageChooser::itemIndex() const { return RadioItems->checkedId(); }
+int LanguageChooser::itemIndex() const { return languageItems->checkedId(); }
 
 QString LanguageChooser::itemCaption(int index) const {
-    QAbstractButton* item = RadioItems->button(index);
+    QAbstractButton* item = languageItems->button(index);
     return item ? item->text() : QString();
 }
 
-void LanguageChooser::FormActivate() {
+void LanguageChooser::onActivate() {
     atOpening_ = captions_;
     int height = kGroupHeight;
     int id = 0;
     for (const std::string& file : ListLanguageFiles()) {
         height += kHeightPerFile;
-        auto* item = new QRadioButton(QString::fromStdString(file), RadioGroup1);
-        RadioItems->addButton(item, id);
+        auto* item = new QRadioButton(QString::fromStdString(file), languageGroup);
+        languageItems->addButton(item, id);
         item->show();  // the group is on screen already
         if (file == captions_.languageName + ".lang") item->setChecked(true);
         ++id;
     }
-    RadioGroup1->resize(kGroupWidth, height);
+    languageGroup->resize(kGroupWidth, height);
     columns_ = id > 4 ? 2 : 1;
     layoutItems();
 
@@ -108,38 +108,38 @@ void LanguageChooser::FormActivate() {
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
     const int screenHeight = shownOn ? shownOn->availableGeometry().height() - kFrameAllowance : kClientHeight;
     const int room = std::max(kClientHeight, screenHeight) - kGroupTop - 20 - 25 - 20;
-    QWidget* groupBox = RadioGroup1;
+    QWidget* groupBox = languageGroup;
     if (height > room) {
-        ScrollBox1 = new QScrollArea(this);
-        ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-        ScrollBox1->setFrameShape(QFrame::NoFrame);
-        ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        ScrollBox1->setWidget(RadioGroup1);
-        const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
-        ScrollBox1->setGeometry(kGroupLeft, kGroupTop, kGroupWidth + barWidth, room);
-        ScrollBox1->show();
-        if (QAbstractButton* chosen = RadioItems->checkedButton()) ScrollBox1->ensureWidgetVisible(chosen);
-        groupBox = ScrollBox1;
+        languageScrollArea = new QScrollArea(this);
+        languageScrollArea->setObjectName(QStringLiteral("languageScrollArea"));
+        languageScrollArea->setFrameShape(QFrame::NoFrame);
+        languageScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        languageScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        languageScrollArea->setWidget(languageGroup);
+        const int barWidth = languageScrollArea->verticalScrollBar()->sizeHint().width();
+        languageScrollArea->setGeometry(kGroupLeft, kGroupTop, kGroupWidth + barWidth, room);
+        languageScrollArea->show();
+        if (QAbstractButton* chosen = languageItems->checkedButton()) languageScrollArea->ensureWidgetVisible(chosen);
+        groupBox = languageScrollArea;
     }
     const int buttonsTop = groupBox->y() + groupBox->height() + 20;
-    for (QPushButton* b : {Button1, Button2, Button3}) b->move(b->x(), buttonsTop);
+    for (QPushButton* b : {okButton, cancelButton, applyButton}) b->move(b->x(), buttonsTop);
     if (buttonsTop + 25 + 20 > kClientHeight) setFixedSize(kClientWidth, buttonsTop + 25 + 20);
-    Button2->setEnabled(false);
-    Button3->setEnabled(false);
+    cancelButton->setEnabled(false);
+    applyButton->setEnabled(false);
     captionSelf();
 }
 
 // The items fill the first column from the top, then the second, each as high as the group's
 // room allows.
 void LanguageChooser::layoutItems() {
-    const QList<QAbstractButton*> items = RadioItems->buttons();
+    const QList<QAbstractButton*> items = languageItems->buttons();
     if (items.isEmpty()) return;
     const int perColumn = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
-    const int itemWidth = (RadioGroup1->width() - 10) / columns_;
-    const int itemHeight = (RadioGroup1->height() - kItemsTop - 4) / perColumn;
+    const int itemWidth = (languageGroup->width() - 10) / columns_;
+    const int itemHeight = (languageGroup->height() - kItemsTop - 4) / perColumn;
     for (int i = 0; i < items.size(); ++i) {
-        QAbstractButton* item = RadioItems->button(i);
+        QAbstractButton* item = languageItems->button(i);
         item->setGeometry(8 + (i / perColumn) * itemWidth, kItemsTop + (i % perColumn) * itemHeight, itemWidth - 2,
                           itemHeight);
     }
@@ -147,23 +147,23 @@ void LanguageChooser::layoutItems() {
 
 void LanguageChooser::captionSelf() {
     setWindowTitle(ToQString(LookupCaption(captions_, "Form15_Caption")));
-    Button1->setText(ToQString(LookupCaption(captions_, "Form15_OK_Caption")));
-    Button2->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
-    Button3->setText(ToQString(LookupCaption(captions_, "Form15_Apply_Caption")));
+    okButton->setText(ToQString(LookupCaption(captions_, "Form15_OK_Caption")));
+    cancelButton->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
+    applyButton->setText(ToQString(LookupCaption(captions_, "Form15_Apply_Caption")));
 }
 
 void LanguageChooser::selectLanguage(const std::string& name) {
-    for (QAbstractButton* item : RadioItems->buttons())
+    for (QAbstractButton* item : languageItems->buttons())
         if (item->text().toStdString() == name + ".lang") item->setChecked(true);
 }
 
-void LanguageChooser::RadioGroup1Click() {
-    Button3Click();
-    Button2->setEnabled(true);
-    Button3->setEnabled(true);
+void LanguageChooser::onLanguagePicked() {
+    onApply();
+    cancelButton->setEnabled(true);
+    applyButton->setEnabled(true);
 }
 
-void LanguageChooser::Button3Click() {
+void LanguageChooser::onApply() {
     const int index = itemIndex();
     if (index < 0) return;
     const std::string name = LanguageNameOfFile(itemCaption(index).toStdString());
@@ -182,7 +182,7 @@ void LanguageChooser::Button3Click() {
     captionSelf();
 }
 
-void LanguageChooser::Button2Click() {
+void LanguageChooser::onCancel() {
     captions_.languageName = atOpening_.languageName;
     if (WriteLanguageChoice(captions_.languageName)) {
         if (LoadNamedLanguage(captions_, prompts_) == LoadLanguageResult::MissingLanguageFile) {
@@ -200,6 +200,6 @@ void LanguageChooser::Button2Click() {
     accept();
 }
 
-void LanguageChooser::Button1Click() { accept(); }
+void LanguageChooser::onOk() { accept(); }
 
 }  // namespace vq

@@ -33,24 +33,24 @@ class LanguageChooser : public QDialog {
 public:
     LanguageChooser(CaptionTable& captions, Prompts& prompts, LanguageHost& host, QWidget* parent = nullptr);
 
-    QGroupBox* RadioGroup1 = nullptr;
-    // Holds RadioGroup1 when its items would not fit on the screen (made then, else none).
-    QScrollArea* ScrollBox1 = nullptr;
-    QButtonGroup* RadioItems = nullptr;  // RadioGroup1's items, in list order
-    QPushButton* Button1 = nullptr;      // OK
-    QPushButton* Button2 = nullptr;      // Anuluj
-    QPushButton* Button3 = nullptr;      // Zastosuj, hidden: picking is applying
+    QGroupBox* languageGroup = nullptr;
+    // Holds languageGroup when its items would not fit on the screen (made then, else none).
+    QScrollArea* languageScrollArea = nullptr;
+    QButtonGroup* languageItems = nullptr;  // the group's items, in list order
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* applyButton = nullptr;  // hidden: picking is applying
 
     int itemIndex() const;
     QString itemCaption(int index) const;
     int columns() const { return columns_; }
 
 public slots:
-    void FormActivate();
-    void RadioGroup1Click();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void onActivate();
+    void onLanguagePicked();
+    void onOk();
+    void onCancel();
+    void onApply();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -51,13 +51,13 @@ CriteriaDialog::CriteriaDialog(WorkingValues& wv, MeasurementSet& set, const Cap
     setFixedSize(698, 404);
     setWindowTitle(QString::fromUtf8("Kryteria"));
 
-    Panel1 = new QFrame(this);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setGeometry(24, 24, 644, 329);
-    Panel1->hide();
+    criteriaPanel = new QFrame(this);
+    criteriaPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    criteriaPanel->setGeometry(24, 24, 644, 329);
+    criteriaPanel->hide();
 
     auto label = [this](int x, int y, const char* text, const QFont& font) {
-        auto* l = PlainLabel(Panel1, QString::fromUtf8(text));
+        auto* l = PlainLabel(criteriaPanel, QString::fromUtf8(text));
         l->setFont(font);
         l->move(x, y);
         l->adjustSize();
@@ -69,32 +69,32 @@ CriteriaDialog::CriteriaDialog(WorkingValues& wv, MeasurementSet& set, const Cap
     title.setPixelSize(19);
     title.setBold(true);
 
-    Label9 = label(30, 40, "Kryteria oceny pulsatora", title);
-    Label19 = label(446, 91, "Przy założeniach:", font());
-    Label8 = label(30, 110, "Podciśnienie:", left);
-    Label6 = label(303, 110, "V  ±  2 [kPa]", limit);
-    Label20 = label(499, 112, "Podciśnienie robocze", font());
-    Label7 = label(30, 140, "Częstotliwość pulsacji:", left);
-    Label14 = label(303, 140, "R  ±  3 [1/min]", limit);
-    Label10 = label(30, 170, "Współczynnik pulsatora:", left);
-    Label15 = label(294, 170, "A+B ±  5 [%]", limit);
-    Label11 = label(30, 200, "Różnica współczynników pulsatora:", left);
-    Label16 = label(303, 200, "L <=  5 [%]", limit);
-    Label12 = label(30, 230, "Faza podciśnienia maksymalnego:", left);
-    Label17 = label(303, 230, "B >= 30 [%]", limit);
-    Label13 = label(30, 260, "Faza podciśnienia minimalnego:", left);
-    Label18 = label(303, 260, "D >= 15 [%]", limit);
+    titleLabel = label(30, 40, "Kryteria oceny pulsatora", title);
+    assumptionsLabel = label(446, 91, "Przy założeniach:", font());
+    vacuumLabel = label(30, 110, "Podciśnienie:", left);
+    vacuumLimitLabel = label(303, 110, "V  ±  2 [kPa]", limit);
+    workingVacuumLabel = label(499, 112, "Podciśnienie robocze", font());
+    frequencyLabel = label(30, 140, "Częstotliwość pulsacji:", left);
+    frequencyLimitLabel = label(303, 140, "R  ±  3 [1/min]", limit);
+    coefficientLabel = label(30, 170, "Współczynnik pulsatora:", left);
+    coefficientLimitLabel = label(294, 170, "A+B ±  5 [%]", limit);
+    coefficientDifferenceLabel = label(30, 200, "Różnica współczynników pulsatora:", left);
+    coefficientDifferenceLimitLabel = label(303, 200, "L <=  5 [%]", limit);
+    maximumPhaseLabel = label(30, 230, "Faza podciśnienia maksymalnego:", left);
+    maximumPhaseLimitLabel = label(303, 230, "B >= 30 [%]", limit);
+    minimumPhaseLabel = label(30, 260, "Faza podciśnienia minimalnego:", left);
+    minimumPhaseLimitLabel = label(303, 260, "D >= 15 [%]", limit);
 
     auto list = [this](int y) {
-        auto* box = new QComboBox(Panel1);  // not editable: a drop-down list without free text
+        auto* box = new QComboBox(criteriaPanel);  // not editable: a drop-down list without free text
         box->move(446, y);
         box->resize(49, box->sizeHint().height());
         return box;
     };
-    ComboBox2 = list(110);
-    ComboBox2->resize(43, ComboBox2->height());
-    ComboBox3 = list(140);
-    ComboBox4 = list(170);
+    workingVacuumCombo = list(110);
+    workingVacuumCombo->resize(43, workingVacuumCombo->height());
+    workingFrequencyCombo = list(140);
+    workingCoefficientCombo = list(170);
 
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -102,91 +102,93 @@ CriteriaDialog::CriteriaDialog(WorkingValues& wv, MeasurementSet& set, const Cap
         b->setAutoDefault(false);
         return b;
     };
-    Button1 = button(286, "OK");
-    Button2 = button(438, "Anuluj");
-    Button3 = button(583, "Zastosuj");
+    okButton = button(286, "OK");
+    cancelButton = button(438, "Anuluj");
+    applyButton = button(583, "Zastosuj");
 
     // Each list is named, for a screen reader, by the row it stands in.
-    Label8->setBuddy(ComboBox2);
-    Label7->setBuddy(ComboBox3);
-    Label10->setBuddy(ComboBox4);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &CriteriaDialog::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &CriteriaDialog::ComboBox3Change);
-    connect(ComboBox4, &QComboBox::currentIndexChanged, this, &CriteriaDialog::ComboBox4Change);
-    connect(Button1, &QPushButton::clicked, this, &CriteriaDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &CriteriaDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &CriteriaDialog::Button3Click);
-    MakeModalWindow(*this, Button1);  // "OK"
+    vacuumLabel->setBuddy(workingVacuumCombo);
+    frequencyLabel->setBuddy(workingFrequencyCombo);
+    coefficientLabel->setBuddy(workingCoefficientCombo);
+    connect(workingVacuumCombo, &QComboBox::currentIndexChanged, this, &CriteriaDialog::onWorkingVacuumChanged);
+    connect(workingFrequencyCombo, &QComboBox::currentIndexChanged, this, &CriteriaDialog::onWorkingFrequencyChanged);
+    connect(workingCoefficientCombo, &QComboBox::currentIndexChanged, this,
+            &CriteriaDialog::onWorkingCoefficientChanged);
+    connect(okButton, &QPushButton::clicked, this, &CriteriaDialog::onOk);
+    connect(cancelButton, &QPushButton::clicked, this, &CriteriaDialog::onCancel);
+    connect(applyButton, &QPushButton::clicked, this, &CriteriaDialog::onApply);
+    MakeModalWindow(*this, okButton);
 }
 
 void CriteriaDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void CriteriaDialog::FormActivate() {
+void CriteriaDialog::onActivate() {
     auto caption = [this](const char* key) { return ToQString(LookupCaption(captions_, key)); };
     setWindowTitle(caption("Form1_Criteria_Caption"));
-    Label9->setText(caption("Form9_Pulsator_Rating_Criteria_Caption"));
-    Label19->setText(caption("Form9_Assumptions_Caption"));
-    Label8->setText(caption("Form9_Vacuum_Caption"));
-    Label20->setText(caption("Form9_Working_Vacuum_Caption"));
-    Label7->setText(caption("Form9_Pulse_Frequency_Caption"));
-    Label10->setText(caption("Form9_Pulsator_Coefficient_Caption"));
-    Label11->setText(caption("Form9_Difference_Of_Pulsator_Coefficients_Caption"));
-    Label12->setText(caption("Form9_Maximum_Vacuum_Phase_Caption"));
-    Label13->setText(caption("Form9_Minimum_Vacuum_Pphase_Caption"));
-    for (QLabel* l : {Label9, Label19, Label8, Label20, Label7, Label10, Label11, Label12, Label13})
+    titleLabel->setText(caption("Form9_Pulsator_Rating_Criteria_Caption"));
+    assumptionsLabel->setText(caption("Form9_Assumptions_Caption"));
+    vacuumLabel->setText(caption("Form9_Vacuum_Caption"));
+    workingVacuumLabel->setText(caption("Form9_Working_Vacuum_Caption"));
+    frequencyLabel->setText(caption("Form9_Pulse_Frequency_Caption"));
+    coefficientLabel->setText(caption("Form9_Pulsator_Coefficient_Caption"));
+    coefficientDifferenceLabel->setText(caption("Form9_Difference_Of_Pulsator_Coefficients_Caption"));
+    maximumPhaseLabel->setText(caption("Form9_Maximum_Vacuum_Phase_Caption"));
+    minimumPhaseLabel->setText(caption("Form9_Minimum_Vacuum_Pphase_Caption"));
+    for (QLabel* l : {titleLabel, assumptionsLabel, vacuumLabel, workingVacuumLabel, frequencyLabel, coefficientLabel,
+                      coefficientDifferenceLabel, maximumPhaseLabel, minimumPhaseLabel})
         l->adjustSize();
-    Button1->setText(caption("Form15_OK_Caption"));
-    Button2->setText(caption("Form15_Cancel_Caption"));
-    Button3->setText(caption("Form15_Apply_Caption"));
+    okButton->setText(caption("Form15_OK_Caption"));
+    cancelButton->setText(caption("Form15_Cancel_Caption"));
+    applyButton->setText(caption("Form15_Apply_Caption"));
 
     selecting_ = true;
-    ComboBox2->clear();
-    for (int v = 35; v <= 55; ++v) ComboBox2->addItem(QString::number(v));
-    ComboBox3->clear();
-    ComboBox3->addItems({"50", "55", "60", "90", "120"});
-    ComboBox4->clear();
-    ComboBox4->addItems({"50", "55", "60", "65", "70"});
+    workingVacuumCombo->clear();
+    for (int v = 35; v <= 55; ++v) workingVacuumCombo->addItem(QString::number(v));
+    workingFrequencyCombo->clear();
+    workingFrequencyCombo->addItems({"50", "55", "60", "90", "120"});
+    workingCoefficientCombo->clear();
+    workingCoefficientCombo->addItems({"50", "55", "60", "65", "70"});
     selecting_ = false;
 
     LoadCriteria(wv_);
     atOpening_ = wv_;
     selectValues(wv_);
-    Panel1->show();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(false);
+    criteriaPanel->show();
+    okButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+    applyButton->setEnabled(false);
 }
 
 void CriteriaDialog::selectValues(const WorkingValues& values) {
     selecting_ = true;
-    ComboBox2->setCurrentIndex(itemFor(ComboBox2, values.V_work));
-    ComboBox3->setCurrentIndex(itemFor(ComboBox3, values.R_work));
-    ComboBox4->setCurrentIndex(itemFor(ComboBox4, values.AB_work));
+    workingVacuumCombo->setCurrentIndex(itemFor(workingVacuumCombo, values.V_work));
+    workingFrequencyCombo->setCurrentIndex(itemFor(workingFrequencyCombo, values.R_work));
+    workingCoefficientCombo->setCurrentIndex(itemFor(workingCoefficientCombo, values.AB_work));
     selecting_ = false;
 }
 
 void CriteriaDialog::listChanged() {
     if (selecting_) return;
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
-    Button3->setEnabled(true);
+    okButton->setEnabled(false);
+    cancelButton->setEnabled(true);
+    applyButton->setEnabled(true);
 }
 
-void CriteriaDialog::ComboBox2Change() { listChanged(); }
-void CriteriaDialog::ComboBox3Change() { listChanged(); }
-void CriteriaDialog::ComboBox4Change() { listChanged(); }
+void CriteriaDialog::onWorkingVacuumChanged() { listChanged(); }
+void CriteriaDialog::onWorkingFrequencyChanged() { listChanged(); }
+void CriteriaDialog::onWorkingCoefficientChanged() { listChanged(); }
 
-void CriteriaDialog::Button3Click() {
-    wv_.V_work = valueOf(ComboBox2, wv_.V_work);
-    wv_.R_work = valueOf(ComboBox3, wv_.R_work);
-    wv_.AB_work = valueOf(ComboBox4, wv_.AB_work);
+void CriteriaDialog::onApply() {
+    wv_.V_work = valueOf(workingVacuumCombo, wv_.V_work);
+    wv_.R_work = valueOf(workingFrequencyCombo, wv_.R_work);
+    wv_.AB_work = valueOf(workingCoefficientCombo, wv_.AB_work);
     const bool saved = SaveCriteria(wv_);
-    Button1->setEnabled(true);
-    Button2->setEnabled(true);
-    Button3->setEnabled(false);
+    okButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    applyButton->setEnabled(false);
     selectValues(WorkingValues{-1, -1, -1});
 
     WaitLettingTimersTick(readBackDelayMs_);
@@ -197,17 +199,17 @@ void CriteriaDialog::Button3Click() {
     if (redrawGrid_) redrawGrid_();
 }
 
-void CriteriaDialog::Button2Click() {
+void CriteriaDialog::onCancel() {
     wv_ = atOpening_;
     SaveCriteria(wv_);
     selectValues(wv_);
     RateSet(set_, wv_);
     if (redrawGrid_) redrawGrid_();
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Button3->setEnabled(false);
+    okButton->setEnabled(true);
+    cancelButton->setEnabled(false);
+    applyButton->setEnabled(false);
 }
 
-void CriteriaDialog::Button1Click() { accept(); }
+void CriteriaDialog::onOk() { accept(); }
 
 }  // namespace vq

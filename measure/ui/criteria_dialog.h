@@ -28,37 +28,37 @@ public:
     void setReadBackDelay(int milliseconds) { readBackDelayMs_ = milliseconds; }
     const WorkingValues& valuesAtOpening() const { return atOpening_; }
 
-    QFrame* Panel1 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label19 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label20 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label15 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Label16 = nullptr;
-    QLabel* Label12 = nullptr;
-    QLabel* Label17 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label18 = nullptr;
-    QComboBox* ComboBox2 = nullptr;  // V_work
-    QComboBox* ComboBox3 = nullptr;  // R_work
-    QComboBox* ComboBox4 = nullptr;  // AB_work
-    QPushButton* Button1 = nullptr;  // OK
-    QPushButton* Button2 = nullptr;  // Cancel
-    QPushButton* Button3 = nullptr;  // Apply
+    QFrame* criteriaPanel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* assumptionsLabel = nullptr;
+    QLabel* vacuumLabel = nullptr;
+    QLabel* vacuumLimitLabel = nullptr;
+    QLabel* workingVacuumLabel = nullptr;
+    QLabel* frequencyLabel = nullptr;
+    QLabel* frequencyLimitLabel = nullptr;
+    QLabel* coefficientLabel = nullptr;
+    QLabel* coefficientLimitLabel = nullptr;
+    QLabel* coefficientDifferenceLabel = nullptr;
+    QLabel* coefficientDifferenceLimitLabel = nullptr;
+    QLabel* maximumPhaseLabel = nullptr;
+    QLabel* maximumPhaseLimitLabel = nullptr;
+    QLabel* minimumPhaseLabel = nullptr;
+    QLabel* minimumPhaseLimitLabel = nullptr;
+    QComboBox* workingVacuumCombo = nullptr;  // V_work
+    QComboBox* workingFrequencyCombo = nullptr;  // R_work
+    QComboBox* workingCoefficientCombo = nullptr;  // AB_work
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* applyButton = nullptr;
 
 public slots:
-    void FormActivate();
-    void ComboBox2Change();
-    void ComboBox3Change();
-    void ComboBox4Change();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void onActivate();
+    void onWorkingVacuumChanged();
+    void onWorkingFrequencyChanged();
+    void onWorkingCoefficientChanged();
+    void onOk();
+    void onCancel();
+    void onApply();
 
 protected:
     void showEvent(QShowEvent* event) override;

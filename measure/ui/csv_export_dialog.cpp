@@ -33,56 +33,56 @@ CsvExportDialog::CsvExportDialog(const MeasurementSet& set, bool ratingSwitch, c
     setFixedSize(537, 252);
     setWindowTitle(QString::fromUtf8("Eksportuj do csv"));
 
-    CheckBox1 = new QCheckBox(QString::fromUtf8("Tylko zaznaczone"), this);
-    CheckBox1->setGeometry(184, 56, 105, 17);
+    onlyMarkedBox = new QCheckBox(QString::fromUtf8("Tylko zaznaczone"), this);
+    onlyMarkedBox->setGeometry(184, 56, 105, 17);
 
-    RadioGroup1 = new QGroupBox(QString::fromUtf8("Separator dziesiętny"), this);
-    RadioGroup1->setGeometry(175, 88, 185, 81);
-    auto* items = new QVBoxLayout(RadioGroup1);
-    RadioComma = new QRadioButton(RadioGroup1);
-    RadioDot = new QRadioButton(RadioGroup1);
-    items->addWidget(RadioComma);
-    items->addWidget(RadioDot);
-    RadioComma->hide();
-    RadioDot->hide();
+    separatorGroup = new QGroupBox(QString::fromUtf8("Separator dziesiętny"), this);
+    separatorGroup->setGeometry(175, 88, 185, 81);
+    auto* items = new QVBoxLayout(separatorGroup);
+    commaRadio = new QRadioButton(separatorGroup);
+    dotRadio = new QRadioButton(separatorGroup);
+    items->addWidget(commaRadio);
+    items->addWidget(dotRadio);
+    commaRadio->hide();
+    dotRadio->hide();
 
-    Button1 = new QPushButton(QString::fromUtf8("Eksportuj do csv ..."), this);
-    Button1->setGeometry(175, 219, 138, 25);
-    Button2 = new QPushButton(QString::fromUtf8("Anuluj"), this);
-    Button2->setGeometry(360, 219, 75, 25);
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    exportButton = new QPushButton(QString::fromUtf8("Eksportuj do csv ..."), this);
+    exportButton->setGeometry(175, 219, 138, 25);
+    cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
+    cancelButton->setGeometry(360, 219, 75, 25);
+    exportButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
 
-    connect(Button1, &QPushButton::clicked, this, &CsvExportDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &CsvExportDialog::Button2Click);
-    MakeModalWindow(*this, Button1);  // "Export"
+    connect(exportButton, &QPushButton::clicked, this, &CsvExportDialog::onExport);
+    connect(cancelButton, &QPushButton::clicked, this, &CsvExportDialog::onCancel);
+    MakeModalWindow(*this, exportButton);
 }
 
 void CsvExportDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void CsvExportDialog::FormActivate() {
+void CsvExportDialog::onActivate() {
     setWindowTitle(WindowTitle(ToQString(LookupCaption(captions_, "Form1_Export_Caption"))));
-    CheckBox1->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
-    CheckBox1->setChecked(false);
+    onlyMarkedBox->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
+    onlyMarkedBox->setChecked(false);
     // A substitute for Tahoma may be wider: let the caption show whole.
-    CheckBox1->resize(std::max(105, CheckBox1->sizeHint().width()), 17);
-    RadioGroup1->setTitle(ToQString(LookupCaption(captions_, "Form7_Decimal_Separator_Caption")));
-    RadioComma->setText(ToQString(LookupCaption(captions_, "Form7_Comma_Caption")));
-    RadioDot->setText(ToQString(LookupCaption(captions_, "Form7_Dot_Caption")));
-    RadioComma->show();
-    RadioDot->show();
-    RadioComma->setChecked(true);
-    Button1->setText(ToQString(LookupCaption(captions_, "Form1_Export_Caption")));
-    Button2->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
+    onlyMarkedBox->resize(std::max(105, onlyMarkedBox->sizeHint().width()), 17);
+    separatorGroup->setTitle(ToQString(LookupCaption(captions_, "Form7_Decimal_Separator_Caption")));
+    commaRadio->setText(ToQString(LookupCaption(captions_, "Form7_Comma_Caption")));
+    dotRadio->setText(ToQString(LookupCaption(captions_, "Form7_Dot_Caption")));
+    commaRadio->show();
+    dotRadio->show();
+    commaRadio->setChecked(true);
+    exportButton->setText(ToQString(LookupCaption(captions_, "Form1_Export_Caption")));
+    cancelButton->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
 }
 
-void CsvExportDialog::Button1Click() {
+void CsvExportDialog::onExport() {
     const CsvExportResult result =
-        ExportCsv(set_, CheckBox1->isChecked(), ratingSwitch_, captions_.languageName, wv_,
-                  !RadioDot->isChecked(), [this] { WaitLettingTimersTick(reopenDelayMs_); });
+        ExportCsv(set_, onlyMarkedBox->isChecked(), ratingSwitch_, captions_.languageName, wv_,
+                  !dotRadio->isChecked(), [this] { WaitLettingTimersTick(reopenDelayMs_); });
 
     auto caption = [this](const char* key) {
         std::u16string text = LookupCaption(captions_, key);
@@ -111,6 +111,6 @@ void CsvExportDialog::Button1Click() {
     accept();
 }
 
-void CsvExportDialog::Button2Click() { reject(); }
+void CsvExportDialog::onCancel() { reject(); }
 
 }  // namespace vq

@@ -25,17 +25,17 @@ public:
     // The pause between writing the file and reopening it (one second in the program).
     void setReopenDelay(int milliseconds) { reopenDelayMs_ = milliseconds; }
 
-    QCheckBox* CheckBox1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QRadioButton* RadioComma = nullptr;  // item 0 of RadioGroup1
-    QRadioButton* RadioDot = nullptr;    // item 1 of RadioGroup1
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QCheckBox* onlyMarkedBox = nullptr;
+    QGroupBox* separatorGroup = nullptr;
+    QRadioButton* commaRadio = nullptr;
+    QRadioButton* dotRadio = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
+    void onActivate();
+    void onExport();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,54 +21,54 @@ SaveAsDialog::SaveAsDialog(const MeasurementSet& set, const CaptionTable& captio
     setFixedSize(537, 131);
     setWindowTitle(QString::fromUtf8("Zapisz jako"));
 
-    RadioGroup1 = new QGroupBox(this);
-    RadioGroup1->setGeometry(208, 8, 185, 73);
-    auto* items = new QVBoxLayout(RadioGroup1);
-    RadioOnlyMarked = new QRadioButton(RadioGroup1);
-    RadioAll = new QRadioButton(RadioGroup1);
-    items->addWidget(RadioOnlyMarked);
-    items->addWidget(RadioAll);
-    RadioOnlyMarked->hide();
-    RadioAll->hide();
+    choiceGroup = new QGroupBox(this);
+    choiceGroup->setGeometry(208, 8, 185, 73);
+    auto* items = new QVBoxLayout(choiceGroup);
+    onlyMarkedRadio = new QRadioButton(choiceGroup);
+    allRadio = new QRadioButton(choiceGroup);
+    items->addWidget(onlyMarkedRadio);
+    items->addWidget(allRadio);
+    onlyMarkedRadio->hide();
+    allRadio->hide();
 
-    Button2 = new QPushButton(QString::fromUtf8("Zapisz jako ..."), this);
-    Button2->setGeometry(208, 98, 121, 25);
-    Button1 = new QPushButton(QString::fromUtf8("Anuluj"), this);
-    Button1->setGeometry(396, 98, 75, 25);
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
+    saveButton = new QPushButton(QString::fromUtf8("Zapisz jako ..."), this);
+    saveButton->setGeometry(208, 98, 121, 25);
+    cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
+    cancelButton->setGeometry(396, 98, 75, 25);
+    cancelButton->setAutoDefault(false);
+    saveButton->setAutoDefault(false);
 
-    connect(Button2, &QPushButton::clicked, this, &SaveAsDialog::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &SaveAsDialog::Button1Click);
-    MakeModalWindow(*this, Button2);  // "Save As"
+    connect(saveButton, &QPushButton::clicked, this, &SaveAsDialog::onSave);
+    connect(cancelButton, &QPushButton::clicked, this, &SaveAsDialog::onCancel);
+    MakeModalWindow(*this, saveButton);
 }
 
 void SaveAsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void SaveAsDialog::FormActivate() {
+void SaveAsDialog::onActivate() {
     setWindowTitle(WindowTitle(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption"))));
-    RadioOnlyMarked->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
-    RadioAll->setText(ToQString(LookupCaption(captions_, "Form1_All_Caption")));
-    RadioOnlyMarked->show();
-    RadioAll->show();
-    Button2->setText(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption")));
-    Button1->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
+    onlyMarkedRadio->setText(ToQString(LookupCaption(captions_, "Form6_Check_Only_Caption")));
+    allRadio->setText(ToQString(LookupCaption(captions_, "Form1_All_Caption")));
+    onlyMarkedRadio->show();
+    allRadio->show();
+    saveButton->setText(ToQString(LookupCaption(captions_, "Form1_Save_As_Caption")));
+    cancelButton->setText(ToQString(LookupCaption(captions_, "Form15_Cancel_Caption")));
 
     someMarked_ = set_.markedCount() > 0;
-    (someMarked_ ? RadioOnlyMarked : RadioAll)->setChecked(true);
+    (someMarked_ ? onlyMarkedRadio : allRadio)->setChecked(true);
 }
 
-void SaveAsDialog::Button2Click() {
+void SaveAsDialog::onSave() {
     auto caption = [this](const char* key) { return LookupCaption(captions_, key); };
 
     std::u16string measurements = caption("Form1_Measurements_Caption");
     if (measurements.size() > 117) measurements.resize(117);
     const QString filter = ToQString(measurements) + QStringLiteral(" (*.meas)");
 
-    const bool onlyMarked = RadioOnlyMarked->isChecked();
+    const bool onlyMarked = onlyMarkedRadio->isChecked();
     if (onlyMarked && !someMarked_) {
         prompts_.show(caption("Form7_Nothing_Marked_Caption"), caption("Form1_Attention_Caption"),
                       MessageIcon::Error);
@@ -104,6 +104,6 @@ void SaveAsDialog::Button2Click() {
     accept();
 }
 
-void SaveAsDialog::Button1Click() { reject(); }
+void SaveAsDialog::onCancel() { reject(); }
 
 }  // namespace vq

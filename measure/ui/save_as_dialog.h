@@ -20,16 +20,16 @@ public:
     SaveAsDialog(const MeasurementSet& set, const CaptionTable& captions, Prompts& prompts,
             QWidget* parent = nullptr);
 
-    QGroupBox* RadioGroup1 = nullptr;
-    QRadioButton* RadioOnlyMarked = nullptr;  // item 0 of RadioGroup1
-    QRadioButton* RadioAll = nullptr;         // item 1 of RadioGroup1
-    QPushButton* Button2 = nullptr;           // save
-    QPushButton* Button1 = nullptr;           // close
+    QGroupBox* choiceGroup = nullptr;
+    QRadioButton* onlyMarkedRadio = nullptr;
+    QRadioButton* allRadio = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
-    void FormActivate();
-    void Button2Click();
-    void Button1Click();
+    void onActivate();
+    void onSave();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;

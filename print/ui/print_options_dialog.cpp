@@ -21,18 +21,18 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
     setFixedSize(457, 259);
     setWindowTitle(QStringLiteral("Drukowanie"));
 
-    Panel1 = new QFrame(this);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setGeometry(32, 24, 399, 185);
+    choicesPanel = new QFrame(this);
+    choicesPanel->setFrameShape(QFrame::StyledPanel);
+    choicesPanel->setGeometry(32, 24, 399, 185);
     auto makeBox = [this](QCheckBox*& box, const QString& caption, int panelY, void (PrintOptionsDialog::*handler)()) {
-        box = new QCheckBox(caption, Panel1);
+        box = new QCheckBox(caption, choicesPanel);
         // The panel's check boxes stand at x 56 and y 57, 87, 117 of the window.
         box->setGeometry(56 - 32, panelY - 24, 120, 17);
         connect(box, &QCheckBox::clicked, this, handler);
     };
-    makeBox(CheckBox1, QStringLiteral("tylko zaznaczone"), 57, &PrintOptionsDialog::CheckBox1Click);
-    makeBox(CheckBox2, QStringLiteral("wykresy"), 87, &PrintOptionsDialog::CheckBox2Click);
-    makeBox(CheckBox3, QStringLiteral("wyniki"), 117, &PrintOptionsDialog::CheckBox3Click);
+    makeBox(onlyMarkedBox, QStringLiteral("tylko zaznaczone"), 57, &PrintOptionsDialog::onOnlyMarkedChanged);
+    makeBox(chartsBox, QStringLiteral("wykresy"), 87, &PrintOptionsDialog::onChartsChanged);
+    makeBox(resultsBox, QStringLiteral("wyniki"), 117, &PrintOptionsDialog::onResultsChanged);
 
     auto makeButton = [this](QPushButton*& button, const QString& caption, int x, void (PrintOptionsDialog::*handler)()) {
         button = new QPushButton(caption, this);
@@ -40,46 +40,48 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
     };
-    makeButton(Button3, QStringLiteral("Drukarka"), 32, &PrintOptionsDialog::Button3Click);
-    makeButton(Button4, QStringLiteral("Podgląd"), 140, &PrintOptionsDialog::Button4Click);
-    makeButton(Button1, QStringLiteral("Drukuj"), 248, &PrintOptionsDialog::Button1Click);
-    makeButton(Button2, QStringLiteral("Anuluj"), 356, &PrintOptionsDialog::Button2Click);
-    MakeModalWindow(*this, Button1);  // "Print"
+    makeButton(printerButton, QStringLiteral("Drukarka"), 32, &PrintOptionsDialog::onChoosePrinter);
+    makeButton(previewButton, QStringLiteral("Podgląd"), 140, &PrintOptionsDialog::onPreview);
+    makeButton(printButton, QStringLiteral("Drukuj"), 248, &PrintOptionsDialog::onPrint);
+    makeButton(cancelButton, QStringLiteral("Anuluj"), 356, &PrintOptionsDialog::onCancel);
+    MakeModalWindow(*this, printButton);
 }
 
 void PrintOptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    firstShow_.run([this] { FormActivate(); });
+    firstShow_.run([this] { onActivate(); });
 }
 
-void PrintOptionsDialog::FormActivate() {
+void PrintOptionsDialog::onActivate() {
     auto caption = [this](const char* key) { return ToQString(LookupCaption(sources_.captions, key)); };
     setWindowTitle(caption("Form6_Caption"));
-    Button3->setText(caption("Form6_Printer_Caption"));
-    Button4->setText(caption("Form6_Preview_Caption"));
-    Button1->setText(caption("Form6_Print_Caption"));
-    Button2->setText(caption("Form6_Cancel_Caption"));
-    CheckBox1->setText(caption("Form6_Check_Only_Caption"));
-    CheckBox2->setText(caption("Form6_Graphs_Only_Caption"));
-    CheckBox3->setText(caption("Form6_Results_Caption"));
+    printerButton->setText(caption("Form6_Printer_Caption"));
+    previewButton->setText(caption("Form6_Preview_Caption"));
+    printButton->setText(caption("Form6_Print_Caption"));
+    cancelButton->setText(caption("Form6_Cancel_Caption"));
+    onlyMarkedBox->setText(caption("Form6_Check_Only_Caption"));
+    chartsBox->setText(caption("Form6_Graphs_Only_Caption"));
+    resultsBox->setText(caption("Form6_Results_Caption"));
     // A stand-in for Tahoma may be wider: let the captions show whole.
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) box->resize(std::max(120, box->sizeHint().width()), 17);
+    for (QCheckBox* box : {onlyMarkedBox, chartsBox, resultsBox})
+        box->resize(std::max(120, box->sizeHint().width()), 17);
 
-    const ButtonPlace place = PreviewButtonPlace(Button3->x(), Button3->width(), Button4->text().size());
-    Button4->setGeometry(place.left, Button4->y(), place.width, Button4->height());
+    const ButtonPlace place =
+        PreviewButtonPlace(printerButton->x(), printerButton->width(), previewButton->text().size());
+    previewButton->setGeometry(place.left, previewButton->y(), place.width, previewButton->height());
 
     PrintOptions& options = sources_.state.options;
-    CheckBox1->setChecked(options.onlyMarked);
-    CheckBox2->setChecked(options.charts);
-    CheckBox3->setChecked(options.results);
-    options = {CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()};
+    onlyMarkedBox->setChecked(options.onlyMarked);
+    chartsBox->setChecked(options.charts);
+    resultsBox->setChecked(options.results);
+    options = {onlyMarkedBox->isChecked(), chartsBox->isChecked(), resultsBox->isChecked()};
 }
 
-void PrintOptionsDialog::CheckBox1Click() { sources_.state.options.onlyMarked = CheckBox1->isChecked(); }
-void PrintOptionsDialog::CheckBox2Click() { sources_.state.options.charts = CheckBox2->isChecked(); }
-void PrintOptionsDialog::CheckBox3Click() { sources_.state.options.results = CheckBox3->isChecked(); }
+void PrintOptionsDialog::onOnlyMarkedChanged() { sources_.state.options.onlyMarked = onlyMarkedBox->isChecked(); }
+void PrintOptionsDialog::onChartsChanged() { sources_.state.options.charts = chartsBox->isChecked(); }
+void PrintOptionsDialog::onResultsChanged() { sources_.state.options.results = resultsBox->isChecked(); }
 
-void PrintOptionsDialog::Button3Click() {
+void PrintOptionsDialog::onChoosePrinter() {
     QPrinter& printer = PrintPrinter(sources_.state);
     printer.setCollateCopies(true);
     printer.setCopyCount(1);
@@ -94,7 +96,7 @@ void PrintOptionsDialog::Button3Click() {
     sources_.prompts.execPrintDialog(dialog);
 }
 
-void PrintOptionsDialog::Button4Click() {
+void PrintOptionsDialog::onPreview() {
     PrintPreview preview(sources_, this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
@@ -102,10 +104,10 @@ void PrintOptionsDialog::Button4Click() {
     preview.exec();
 }
 
-void PrintOptionsDialog::Button1Click() {
+void PrintOptionsDialog::onPrint() {
     if (RunPrintCommand(sources_, this)) accept();
 }
 
-void PrintOptionsDialog::Button2Click() { reject(); }
+void PrintOptionsDialog::onCancel() { reject(); }
 
 }  // namespace vq

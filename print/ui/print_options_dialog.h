@@ -17,24 +17,24 @@ class PrintOptionsDialog : public QDialog {
 public:
     PrintOptionsDialog(PrintSources sources, QWidget* parent = nullptr);
 
-    QFrame* Panel1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;  // only marked
-    QCheckBox* CheckBox2 = nullptr;  // charts
-    QCheckBox* CheckBox3 = nullptr;  // results
-    QPushButton* Button3 = nullptr;  // printer
-    QPushButton* Button4 = nullptr;  // preview
-    QPushButton* Button1 = nullptr;  // print
-    QPushButton* Button2 = nullptr;  // cancel
+    QFrame* choicesPanel = nullptr;
+    QCheckBox* onlyMarkedBox = nullptr;
+    QCheckBox* chartsBox = nullptr;
+    QCheckBox* resultsBox = nullptr;
+    QPushButton* printerButton = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void CheckBox3Click();
+    void onActivate();
+    void onPrint();
+    void onCancel();
+    void onChoosePrinter();
+    void onPreview();
+    void onOnlyMarkedChanged();
+    void onChartsChanged();
+    void onResultsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

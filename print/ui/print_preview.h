@@ -31,8 +31,8 @@ public:
     // At (0, 0) of the screen, screen width - 200 wide and screen height high.
     void placeOnScreen(const QRect& screen);
 
-    // Where bitmap 4 is looked for, and how the program ends when it is missing.
-    QString bitmap4 = QStringLiteral(":/bitmaps/4");
+    // Where the zoom-in icon (bitmap 4) is looked for, and how the program ends when it is missing.
+    QString zoomInIconPath = QStringLiteral(":/bitmaps/4");
     std::function<void(int code)> endProgram;
 
     int currentPage() const { return page_; }
@@ -41,28 +41,28 @@ public:
     const QImage& pageImage() const { return pageImage_; }
     const QImage& wholePageImage() const { return wholePage_; }
 
-    QFrame* Panel1 = nullptr;
-    QPushButton* Button1 = nullptr;  // printer
-    QPushButton* Button2 = nullptr;  // print
-    QScrollBar* ScrollBar1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QToolButton* Zoom_plus = nullptr;
-    QToolButton* Zoom_minus = nullptr;
-    QPushButton* Button3 = nullptr;  // cancel
-    QScrollArea* ScrollBox1 = nullptr;
-    ChartImage* PageImage1 = nullptr;
-    ChartImage* FullPage = nullptr;
+    QFrame* toolBarPanel = nullptr;
+    QPushButton* printerButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QScrollBar* pageScrollBar = nullptr;
+    QLabel* pageLabel = nullptr;
+    QToolButton* zoomInButton = nullptr;
+    QToolButton* wholePageButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QScrollArea* pageScrollArea = nullptr;
+    ChartImage* fullSizeView = nullptr;
+    ChartImage* wholePageImageView = nullptr;
 
 public slots:
-    void FormActivate();
-    void Zoom_plusClick();
-    void Zoom_minusClick();
-    void ScrollBar1Change();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void FormMouseWheelDown();
-    void FormMouseWheelUp();
+    void onActivate();
+    void onZoomIn();
+    void onWholePage();
+    void onPageScrolled();
+    void onChoosePrinter();
+    void onPrint();
+    void onCancel();
+    void onWheelDown();
+    void onWheelUp();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -67,23 +67,23 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * rows + 12);
         fields->addRow(ToQString(text(key)), edit);
     };
-    line(CustomerEdit, "Report_Customer", "CustomerEdit");
-    lines(AddressEdit, "Report_Address", "AddressEdit", 3);
-    line(InstallationEdit, "Report_Installation", "InstallationEdit");
-    line(TechnicianEdit, "Report_Technician", "TechnicianEdit");
-    line(CompanyEdit, "Report_Company", "CompanyEdit");
-    line(PlaceEdit, "Report_Place", "PlaceEdit");
-    line(InstrumentEdit, "Report_Instrument", "InstrumentEdit");
-    lines(RemarksEdit, "Report_Remarks_Label", "RemarksEdit", 6);
+    line(customerEdit, "Report_Customer", "customerEdit");
+    lines(addressEdit, "Report_Address", "addressEdit", 3);
+    line(installationEdit, "Report_Installation", "installationEdit");
+    line(technicianEdit, "Report_Technician", "technicianEdit");
+    line(companyEdit, "Report_Company", "companyEdit");
+    line(placeEdit, "Report_Place", "placeEdit");
+    line(instrumentEdit, "Report_Instrument", "instrumentEdit");
+    lines(remarksEdit, "Report_Remarks_Label", "remarksEdit", 6);
 
-    ChartsBox = new QCheckBox(ToQString(text("Report_Charts")), this);
+    chartsBox = new QCheckBox(ToQString(text("Report_Charts")), this);
     // A live result has no stored curves to draw.
-    ChartsBox->setEnabled(sources_.set.sourceFile.isOpen());
-    OnlyMarkedBox = new QCheckBox(ToQString(text("Form6_Check_Only_Caption")), this);
-    OnlyMarkedBox->setChecked(sources_.set.markedCount() > 0);
+    chartsBox->setEnabled(sources_.set.sourceFile.isOpen());
+    onlyMarkedBox = new QCheckBox(ToQString(text("Form6_Check_Only_Caption")), this);
+    onlyMarkedBox->setChecked(sources_.set.markedCount() > 0);
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(ChartsBox);
-    boxes->addWidget(OnlyMarkedBox);
+    boxes->addWidget(chartsBox);
+    boxes->addWidget(onlyMarkedBox);
     boxes->addStretch();
 
     auto button = [this](QPushButton*& b, const QString& caption, void (TestReportWindow::*handler)()) {
@@ -91,16 +91,16 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, handler);
     };
-    button(PreviewButton, ToQString(text("Form6_Preview_Caption")), &TestReportWindow::PreviewClick);
-    button(PrintButton, ToQString(text("Form1_Print_Caption")), &TestReportWindow::PrintClick);
-    button(PdfButton, ToQString(text("Report_Pdf")), &TestReportWindow::PdfClick);
-    CloseButton = new QPushButton(ToQString(text("Form1_Finish_Caption")), this);
-    CloseButton->setAutoDefault(false);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    button(previewButton, ToQString(text("Form6_Preview_Caption")), &TestReportWindow::onPreview);
+    button(printButton, ToQString(text("Form1_Print_Caption")), &TestReportWindow::onPrint);
+    button(pdfButton, ToQString(text("Report_Pdf")), &TestReportWindow::onWritePdf);
+    closeButton = new QPushButton(ToQString(text("Form1_Finish_Caption")), this);
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     auto* commands = new QHBoxLayout;
-    for (QPushButton* b : {PreviewButton, PrintButton, PdfButton}) commands->addWidget(b);
+    for (QPushButton* b : {previewButton, printButton, pdfButton}) commands->addWidget(b);
     commands->addStretch();
-    commands->addWidget(CloseButton);
+    commands->addWidget(closeButton);
 
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
@@ -112,27 +112,27 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().height() - 160 : kPreviewHeight;
     const int height = std::clamp(room, 420, kPreviewHeight);
-    PageImage = new QLabel(this);
-    PageImage->setFixedSize(height * 4958 / 7017, height);
-    PageImage->setFrameShape(QFrame::Box);
-    button(PreviousButton, QStringLiteral("<"), &TestReportWindow::PreviousClick);
-    button(NextButton, QStringLiteral(">"), &TestReportWindow::NextClick);
-    for (auto [b, key] : {std::pair{PreviousButton, "Report_Previous_Page"}, {NextButton, "Report_Next_Page"}}) {
+    pageView = new QLabel(this);
+    pageView->setFixedSize(height * 4958 / 7017, height);
+    pageView->setFrameShape(QFrame::Box);
+    button(previousButton, QStringLiteral("<"), &TestReportWindow::onPreviousPage);
+    button(nextButton, QStringLiteral(">"), &TestReportWindow::onNextPage);
+    for (auto [b, key] : {std::pair{previousButton, "Report_Previous_Page"}, {nextButton, "Report_Next_Page"}}) {
         b->setAccessibleName(ToQString(text(key)));
         b->setToolTip(ToQString(text(key)));
     }
-    PageLabel = new QLabel(this);
-    PageLabel->setAlignment(Qt::AlignCenter);
+    pageLabel = new QLabel(this);
+    pageLabel->setAlignment(Qt::AlignCenter);
     auto* paging = new QHBoxLayout;
-    paging->addWidget(PreviousButton);
-    paging->addWidget(PageLabel, 1);
-    paging->addWidget(NextButton);
+    paging->addWidget(previousButton);
+    paging->addWidget(pageLabel, 1);
+    paging->addWidget(nextButton);
     auto* right = new QVBoxLayout;
-    right->addWidget(PageImage);
+    right->addWidget(pageView);
     right->addLayout(paging);
 
     // Enter shows the fields as typed on the page; printing and the PDF take a click.
-    MakeModalWindow(*this, PreviewButton);
+    MakeModalWindow(*this, previewButton);
 
     auto* whole = new QHBoxLayout(this);
     whole->addLayout(left, 1);
@@ -151,35 +151,35 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
     kept_ = info;
     // This run's VQ is written beside the set at the first save, so it stays when the VQ is gone.
     if (info.instrument.empty()) info.instrument = sources_.instrument;
-    CustomerEdit->setText(ToQString(info.customer));
-    AddressEdit->setPlainText(ToQString(info.address));
-    InstallationEdit->setText(ToQString(info.installation));
-    TechnicianEdit->setText(ToQString(info.technician));
-    CompanyEdit->setText(ToQString(info.company));
-    PlaceEdit->setText(ToQString(info.place));
-    InstrumentEdit->setText(ToQString(info.instrument));
-    RemarksEdit->setPlainText(ToQString(info.remarks));
+    customerEdit->setText(ToQString(info.customer));
+    addressEdit->setPlainText(ToQString(info.address));
+    installationEdit->setText(ToQString(info.installation));
+    technicianEdit->setText(ToQString(info.technician));
+    companyEdit->setText(ToQString(info.company));
+    placeEdit->setText(ToQString(info.place));
+    instrumentEdit->setText(ToQString(info.instrument));
+    remarksEdit->setPlainText(ToQString(info.remarks));
 
-    connect(ChartsBox, &QCheckBox::toggled, this, &TestReportWindow::PreviewClick);
-    connect(OnlyMarkedBox, &QCheckBox::toggled, this, &TestReportWindow::PreviewClick);
+    connect(chartsBox, &QCheckBox::toggled, this, &TestReportWindow::onPreview);
+    connect(onlyMarkedBox, &QCheckBox::toggled, this, &TestReportWindow::onPreview);
     composePreview();
 }
 
 ReportInfo TestReportWindow::info() const {
     ReportInfo i;
-    i.customer = FromQ(CustomerEdit->text());
-    i.address = FromQ(AddressEdit->toPlainText());
-    i.installation = FromQ(InstallationEdit->text());
-    i.technician = FromQ(TechnicianEdit->text());
-    i.company = FromQ(CompanyEdit->text());
-    i.place = FromQ(PlaceEdit->text());
-    i.instrument = FromQ(InstrumentEdit->text());
-    i.remarks = FromQ(RemarksEdit->toPlainText());
+    i.customer = FromQ(customerEdit->text());
+    i.address = FromQ(addressEdit->toPlainText());
+    i.installation = FromQ(installationEdit->text());
+    i.technician = FromQ(technicianEdit->text());
+    i.company = FromQ(companyEdit->text());
+    i.place = FromQ(placeEdit->text());
+    i.instrument = FromQ(instrumentEdit->text());
+    i.remarks = FromQ(remarksEdit->toPlainText());
     return i;
 }
 
 ReportContent TestReportWindow::content() const {
-    return ReportContent{sources_.set, OnlyMarkedBox->isChecked(), ChartsBox->isChecked(), sources_.wv,
+    return ReportContent{sources_.set, onlyMarkedBox->isChecked(), chartsBox->isChecked(), sources_.wv,
                          sources_.captions, info(), Today()};
 }
 
@@ -194,7 +194,7 @@ void TestReportWindow::composePreview() {
 void TestReportWindow::drawPreviewPage() {
     // A screen image that reports 600 dots an inch, painted through a scale: fonts are sized for
     // the sheet, as on paper.
-    const QSize size = PageImage->size() * devicePixelRatioF();
+    const QSize size = pageView->size() * devicePixelRatioF();
     preview_ = QImage(size, QImage::Format_RGB32);
     preview_.fill(Qt::white);
     preview_.setDotsPerMeterX(qRound(kPrintDpi / 0.0254));
@@ -209,31 +209,31 @@ void TestReportWindow::drawPreviewPage() {
     }
     QImage shown = preview_;
     shown.setDevicePixelRatio(devicePixelRatioF());
-    PageImage->setPixmap(QPixmap::fromImage(shown));
-    PageLabel->setText(ToQString(Substitute(text("Report_Page_Of"), {ToU16(std::to_string(page_ + 1)),
+    pageView->setPixmap(QPixmap::fromImage(shown));
+    pageLabel->setText(ToQString(Substitute(text("Report_Page_Of"), {ToU16(std::to_string(page_ + 1)),
                                                                       ToU16(std::to_string(pageCount()))})));
-    PreviousButton->setEnabled(page_ > 0);
-    NextButton->setEnabled(page_ + 1 < pageCount());
+    previousButton->setEnabled(page_ > 0);
+    nextButton->setEnabled(page_ + 1 < pageCount());
 }
 
-void TestReportWindow::PreviewClick() { composePreview(); }
+void TestReportWindow::onPreview() { composePreview(); }
 
-void TestReportWindow::PreviousClick() {
+void TestReportWindow::onPreviousPage() {
     if (page_ > 0) --page_;
     drawPreviewPage();
 }
 
-void TestReportWindow::NextClick() {
+void TestReportWindow::onNextPage() {
     if (page_ + 1 < pageCount()) ++page_;
     drawPreviewPage();
 }
 
-void TestReportWindow::PrintClick() {
+void TestReportWindow::onPrint() {
     saveFields();
     QPrinter& printer = PrintPrinter(sources_.state);
     // Without an installed printer the report goes to a PDF file, written as the PDF button does.
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        PdfClick();
+        onWritePdf();
         return;
     }
     QPrintDialog dialog(&printer, this);
@@ -245,7 +245,7 @@ void TestReportWindow::PrintClick() {
         sources_.prompts.show(text("Form7_File_Not_Be_Created_Caption"), text("Form1_Attention_Caption"), MessageIcon::Error);
 }
 
-void TestReportWindow::PdfClick() {
+void TestReportWindow::onWritePdf() {
     saveFields();
     const QString folder = sources_.set.sourcePath.empty()
                                ? QString::fromStdString(sources_.workFolder)

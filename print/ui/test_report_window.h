@@ -39,24 +39,24 @@ class TestReportWindow : public QDialog {
 public:
     explicit TestReportWindow(ReportSources sources, QWidget* parent = nullptr);
 
-    QLineEdit* CustomerEdit = nullptr;
-    QPlainTextEdit* AddressEdit = nullptr;
-    QLineEdit* InstallationEdit = nullptr;
-    QLineEdit* TechnicianEdit = nullptr;
-    QLineEdit* CompanyEdit = nullptr;
-    QLineEdit* PlaceEdit = nullptr;
-    QLineEdit* InstrumentEdit = nullptr;
-    QPlainTextEdit* RemarksEdit = nullptr;
-    QCheckBox* ChartsBox = nullptr;
-    QCheckBox* OnlyMarkedBox = nullptr;
-    QPushButton* PreviewButton = nullptr;
-    QPushButton* PrintButton = nullptr;
-    QPushButton* PdfButton = nullptr;
-    QPushButton* CloseButton = nullptr;
-    QPushButton* PreviousButton = nullptr;
-    QPushButton* NextButton = nullptr;
-    QLabel* PageLabel = nullptr;
-    QLabel* PageImage = nullptr;
+    QLineEdit* customerEdit = nullptr;
+    QPlainTextEdit* addressEdit = nullptr;
+    QLineEdit* installationEdit = nullptr;
+    QLineEdit* technicianEdit = nullptr;
+    QLineEdit* companyEdit = nullptr;
+    QLineEdit* placeEdit = nullptr;
+    QLineEdit* instrumentEdit = nullptr;
+    QPlainTextEdit* remarksEdit = nullptr;
+    QCheckBox* chartsBox = nullptr;
+    QCheckBox* onlyMarkedBox = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* pdfButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    QPushButton* previousButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QLabel* pageLabel = nullptr;
+    QLabel* pageView = nullptr;
 
     // The fields as the window holds them.
     ReportInfo info() const;
@@ -65,11 +65,11 @@ public:
     const QImage& previewImage() const { return preview_; }
 
 public slots:
-    void PreviewClick();
-    void PrintClick();
-    void PdfClick();
-    void PreviousClick();
-    void NextClick();
+    void onPreview();
+    void onPrint();
+    void onWritePdf();
+    void onPreviousPage();
+    void onNextPage();
 
 protected:
     void done(int result) override;

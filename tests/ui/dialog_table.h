@@ -102,25 +102,25 @@ public:
         };
         std::vector<DialogCase> all = {
             {"csv export", [&f] { return std::make_unique<CsvExportDialog>(f.set, false, f.wv, f.captions, f.prompts(), &f); },
-             shown, [](QDialog& d) { return static_cast<CsvExportDialog&>(d).Button1; }, {}},
+             shown, [](QDialog& d) { return static_cast<CsvExportDialog&>(d).exportButton; }, {}},
             {"save as", [&f] { return std::make_unique<SaveAsDialog>(f.set, f.captions, f.prompts(), &f); }, shown,
-             [](QDialog& d) { return static_cast<SaveAsDialog&>(d).Button2; }, {}},
+             [](QDialog& d) { return static_cast<SaveAsDialog&>(d).saveButton; }, {}},
             {"criteria", [&f] { return std::make_unique<CriteriaDialog>(f.wv, f.set, f.captions, f.prompts(), [] {}, &f); },
-             shown, [](QDialog& d) { return static_cast<CriteriaDialog&>(d).Button1; }, {}},
+             shown, [](QDialog& d) { return static_cast<CriteriaDialog&>(d).okButton; }, {}},
             {"about", [this, &f] { return std::make_unique<AboutBox>(f.captions, w.dir.scratch.path(), &f); }, shown,
-             [](QDialog& d) { return static_cast<AboutBox&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<AboutBox&>(d).okButton; }, {}},
             {"language", [this, &f] { return std::make_unique<LanguageChooser>(languageCaptions, f.prompts(), languageHost, &f); },
-             shown, [](QDialog& d) { return static_cast<LanguageChooser&>(d).Button1; }, {}},
+             shown, [](QDialog& d) { return static_cast<LanguageChooser&>(d).okButton; }, {}},
             {"print options", [&f] { return std::make_unique<PrintOptionsDialog>(printSources(f), &f); }, shown,
-             [](QDialog& d) { return static_cast<PrintOptionsDialog&>(d).Button1; }, {}},
+             [](QDialog& d) { return static_cast<PrintOptionsDialog&>(d).printButton; }, {}},
             {"print preview", [&f] { return std::make_unique<PrintPreview>(printSources(f), &f); }, shown,
-             [](QDialog& d) { return static_cast<PrintPreview&>(d).Button2; }, {}},
+             [](QDialog& d) { return static_cast<PrintPreview&>(d).printButton; }, {}},
             {"test report",
              [&f] {
                  return std::make_unique<TestReportWindow>(
                      ReportSources{f.set, f.wv, f.captions, f.prompts(), f.print, ".", u"", f.font(), {2000, 260}}, &f);
              },
-             shown, [](QDialog& d) { return static_cast<TestReportWindow&>(d).PreviewButton; }, {}},
+             shown, [](QDialog& d) { return static_cast<TestReportWindow&>(d).previewButton; }, {}},
             // The settings dialog once it has read the VQ and its first tick showed the panel;
             // Escape is its Cancel, which writes the values it opened with back and stays.
             {"device settings", [this, &f] { return std::make_unique<SettingsDialog>(f.adminContext(), *fast); },

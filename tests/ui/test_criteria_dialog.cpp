@@ -62,8 +62,8 @@ struct Buttons {
     bool ok, cancel, apply;
     bool operator==(const Buttons&) const = default;
 };
-Buttons State(const CriteriaDialog& form) {
-    return {form.Button1->isEnabled(), form.Button2->isEnabled(), form.Button3->isEnabled()};
+Buttons State(const CriteriaDialog& criteria) {
+    return {criteria.okButton->isEnabled(), criteria.cancelButton->isEnabled(), criteria.applyButton->isEnabled()};
 }
 const Buttons kClean{true, false, false};
 const Buttons kPending{false, true, true};
@@ -78,37 +78,37 @@ TEST(CriteriaDialog, ApplyStoresTheChosenValuesInFileOrderAndReRates) {
     CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     int redraws = 0;
-    CriteriaDialog form(wv, set, captions, prompts, [&] { ++redraws; });
-    form.setReadBackDelay(1);
-    form.show();
+    CriteriaDialog criteria(wv, set, captions, prompts, [&] { ++redraws; });
+    criteria.setReadBackDelay(1);
+    criteria.show();
 
-    EXPECT_EQ(form.size(), QSize(698, 404));
-    EXPECT_EQ(form.windowTitle(), "[Form1_Criteria_Caption]");
-    EXPECT_EQ(form.Label8->text(), "[Form9_Vacuum_Caption]");
-    EXPECT_EQ(form.Label6->text(), QString::fromUtf8("V  ±  2 [kPa]"));
-    EXPECT_EQ(form.ComboBox2->count(), 21);
-    EXPECT_EQ(form.ComboBox2->itemText(20), "55");
-    EXPECT_FALSE(form.ComboBox2->isEditable());
-    EXPECT_EQ(form.ComboBox2->currentText(), "50");
-    EXPECT_EQ(form.ComboBox3->currentText(), "60");
-    EXPECT_EQ(form.ComboBox4->currentText(), "65");
-    EXPECT_EQ(State(form), kClean);
+    EXPECT_EQ(criteria.size(), QSize(698, 404));
+    EXPECT_EQ(criteria.windowTitle(), "[Form1_Criteria_Caption]");
+    EXPECT_EQ(criteria.vacuumLabel->text(), "[Form9_Vacuum_Caption]");
+    EXPECT_EQ(criteria.vacuumLimitLabel->text(), QString::fromUtf8("V  ±  2 [kPa]"));
+    EXPECT_EQ(criteria.workingVacuumCombo->count(), 21);
+    EXPECT_EQ(criteria.workingVacuumCombo->itemText(20), "55");
+    EXPECT_FALSE(criteria.workingVacuumCombo->isEditable());
+    EXPECT_EQ(criteria.workingVacuumCombo->currentText(), "50");
+    EXPECT_EQ(criteria.workingFrequencyCombo->currentText(), "60");
+    EXPECT_EQ(criteria.workingCoefficientCombo->currentText(), "65");
+    EXPECT_EQ(State(criteria), kClean);
     // The missing criteria file was created with the defaults.
     EXPECT_EQ(ReadBytes(dir.file("kryteria")), CriteriaBytes(500, 650, 600));
-    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) form.grab().save(QString(grabs) + "/criteria_dialog.png");
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) criteria.grab().save(QString(grabs) + "/criteria_dialog.png");
 
-    Choose(form.ComboBox3, "90");
-    Choose(form.ComboBox4, "60");
-    EXPECT_EQ(State(form), kPending);
-    form.Button3Click();
+    Choose(criteria.workingFrequencyCombo, "90");
+    Choose(criteria.workingCoefficientCombo, "60");
+    EXPECT_EQ(State(criteria), kPending);
+    criteria.onApply();
 
     EXPECT_EQ(ReadBytes(dir.file("kryteria")), CriteriaBytes(500, 600, 900));
     EXPECT_EQ(wv.V_work, 500);
     EXPECT_EQ(wv.AB_work, 600);
     EXPECT_EQ(wv.R_work, 900);
-    EXPECT_EQ(form.ComboBox3->currentText(), "90");
-    EXPECT_EQ(form.ComboBox4->currentText(), "60");
-    EXPECT_EQ(State(form), kApplied);
+    EXPECT_EQ(criteria.workingFrequencyCombo->currentText(), "90");
+    EXPECT_EQ(criteria.workingCoefficientCombo->currentText(), "60");
+    EXPECT_EQ(State(criteria), kApplied);
     EXPECT_EQ(GoodFlags(set), (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(redraws, 1);
 }
@@ -120,8 +120,8 @@ TEST(CriteriaDialog, FixedLimitTextsStateTheLimitsTheRatingUses) {
     MeasurementSet set = TwoRecords();
     CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
-    CriteriaDialog form(wv, set, captions, prompts, {});
-    form.show();
+    CriteriaDialog criteria(wv, set, captions, prompts, {});
+    criteria.show();
 
     // Each text with the boundary value in tenths that still passes and the first one that fails.
     struct Limit {
@@ -131,12 +131,12 @@ TEST(CriteriaDialog, FixedLimitTextsStateTheLimitsTheRatingUses) {
     };
     const WorkingValues at{500, 650, 600};
     const Limit limits[] = {
-        {form.Label6, "V  ±  2 [kPa]", VacuumPasses(500 + 20, at), !VacuumPasses(500 + 21, at)},
-        {form.Label14, "R  ±  3 [1/min]", RatePasses(600 - 30, at), !RatePasses(600 - 31, at)},
-        {form.Label15, "A+B ±  5 [%]", PhaseABPasses(650 + 50, at), !PhaseABPasses(650 + 51, at)},
-        {form.Label16, "L <=  5 [%]", LimpingPasses(50), !LimpingPasses(51)},
-        {form.Label17, "B >= 30 [%]", PhaseBPasses(300), !PhaseBPasses(299)},
-        {form.Label18, "D >= 15 [%]", PhaseDPasses(150), !PhaseDPasses(149)},
+        {criteria.vacuumLimitLabel, "V  ±  2 [kPa]", VacuumPasses(500 + 20, at), !VacuumPasses(500 + 21, at)},
+        {criteria.frequencyLimitLabel, "R  ±  3 [1/min]", RatePasses(600 - 30, at), !RatePasses(600 - 31, at)},
+        {criteria.coefficientLimitLabel, "A+B ±  5 [%]", PhaseABPasses(650 + 50, at), !PhaseABPasses(650 + 51, at)},
+        {criteria.coefficientDifferenceLimitLabel, "L <=  5 [%]", LimpingPasses(50), !LimpingPasses(51)},
+        {criteria.maximumPhaseLimitLabel, "B >= 30 [%]", PhaseBPasses(300), !PhaseBPasses(299)},
+        {criteria.minimumPhaseLimitLabel, "D >= 15 [%]", PhaseDPasses(150), !PhaseDPasses(149)},
     };
     for (const Limit& limit : limits) {
         EXPECT_EQ(limit.label->text(), QString::fromUtf8(limit.text));
@@ -157,29 +157,29 @@ TEST(CriteriaDialog, CancelAfterTwoAppliesRestoresFileListsAndRating) {
     CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
     int redraws = 0;
-    CriteriaDialog form(wv, set, captions, prompts, [&] { ++redraws; });
-    form.setReadBackDelay(1);
-    form.show();
+    CriteriaDialog criteria(wv, set, captions, prompts, [&] { ++redraws; });
+    criteria.setReadBackDelay(1);
+    criteria.show();
 
-    Choose(form.ComboBox2, "45");
-    form.Button3Click();
-    Choose(form.ComboBox3, "90");
-    Choose(form.ComboBox4, "60");
-    form.Button3Click();
+    Choose(criteria.workingVacuumCombo, "45");
+    criteria.onApply();
+    Choose(criteria.workingFrequencyCombo, "90");
+    Choose(criteria.workingCoefficientCombo, "60");
+    criteria.onApply();
     EXPECT_EQ(ReadBytes("kryteria"), CriteriaBytes(450, 600, 900));
 
-    form.Button2Click();
+    criteria.onCancel();
     EXPECT_EQ(ReadBytes("kryteria"), CriteriaBytes(500, 650, 600));
-    EXPECT_EQ(form.ComboBox2->currentText(), "50");
-    EXPECT_EQ(form.ComboBox3->currentText(), "60");
-    EXPECT_EQ(form.ComboBox4->currentText(), "65");
+    EXPECT_EQ(criteria.workingVacuumCombo->currentText(), "50");
+    EXPECT_EQ(criteria.workingFrequencyCombo->currentText(), "60");
+    EXPECT_EQ(criteria.workingCoefficientCombo->currentText(), "65");
     EXPECT_EQ(GoodFlags(set), goodBefore);
     EXPECT_EQ(wv.V_work, 500);
-    EXPECT_EQ(State(form), kClean);
+    EXPECT_EQ(State(criteria), kClean);
     EXPECT_EQ(redraws, 3);
 
-    form.Button1Click();
-    EXPECT_FALSE(form.isVisible());
+    criteria.onOk();
+    EXPECT_FALSE(criteria.isVisible());
 }
 
 TEST(CriteriaDialog, AValueNoListOffersShowsNoSelectionAndApplyKeepsIt) {
@@ -190,18 +190,18 @@ TEST(CriteriaDialog, AValueNoListOffersShowsNoSelectionAndApplyKeepsIt) {
     MeasurementSet set = TwoRecords();
     CaptionTable captions = CriteriaCaptions();
     ScriptedPrompts prompts;
-    CriteriaDialog form(wv, set, captions, prompts, {});
-    form.setReadBackDelay(1);
-    form.show();
+    CriteriaDialog criteria(wv, set, captions, prompts, {});
+    criteria.setReadBackDelay(1);
+    criteria.show();
 
-    EXPECT_EQ(form.ComboBox2->currentIndex(), -1);
-    EXPECT_EQ(form.ComboBox3->currentText(), "60");
+    EXPECT_EQ(criteria.workingVacuumCombo->currentIndex(), -1);
+    EXPECT_EQ(criteria.workingFrequencyCombo->currentText(), "60");
     EXPECT_EQ(wv.V_work, 455);
 
-    Choose(form.ComboBox3, "90");
-    form.Button3Click();
+    Choose(criteria.workingFrequencyCombo, "90");
+    criteria.onApply();
     EXPECT_EQ(ReadBytes("kryteria"), CriteriaBytes(455, 650, 900));
-    EXPECT_EQ(form.ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(criteria.workingVacuumCombo->currentIndex(), -1);
 }
 
 }  // namespace

@@ -41,31 +41,32 @@ TEST(CsvExportDialog, OpensWithCaptionsCommaAndAllRecordsAndWritesTheGoldenFile)
     MeasurementSet set = OneRecordSet(dir.file("obora.meas"));
     CaptionTable captions = Captions("polski");
     ScriptedPrompts prompts;
-    CsvExportDialog form(set, true, kWorking, captions, prompts);
-    form.setReopenDelay(1);
-    form.show();
+    CsvExportDialog exportDialog(set, true, kWorking, captions, prompts);
+    exportDialog.setReopenDelay(1);
+    exportDialog.show();
 
-    EXPECT_EQ(form.size(), QSize(537, 252));
-    EXPECT_EQ(form.windowTitle(), "[Form1_Export_Caption]");
-    EXPECT_EQ(form.CheckBox1->pos(), QPoint(184, 56));
-    EXPECT_GE(form.CheckBox1->width(), 105);
-    EXPECT_EQ(form.CheckBox1->text(), "[Form6_Check_Only_Caption]");
-    EXPECT_FALSE(form.CheckBox1->isChecked());
-    EXPECT_EQ(form.RadioComma->text(), "[Form7_Comma_Caption]");
-    EXPECT_EQ(form.RadioDot->text(), "[Form7_Dot_Caption]");
-    EXPECT_TRUE(form.RadioComma->isChecked());
-    EXPECT_EQ(form.Button1->text(), "[Form1_Export_Caption]");
-    EXPECT_EQ(form.Button2->text(), "[Form15_Cancel_Caption]");
-    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) form.grab().save(QString(grabs) + "/csv_export_dialog.png");
+    EXPECT_EQ(exportDialog.size(), QSize(537, 252));
+    EXPECT_EQ(exportDialog.windowTitle(), "[Form1_Export_Caption]");
+    EXPECT_EQ(exportDialog.onlyMarkedBox->pos(), QPoint(184, 56));
+    EXPECT_GE(exportDialog.onlyMarkedBox->width(), 105);
+    EXPECT_EQ(exportDialog.onlyMarkedBox->text(), "[Form6_Check_Only_Caption]");
+    EXPECT_FALSE(exportDialog.onlyMarkedBox->isChecked());
+    EXPECT_EQ(exportDialog.commaRadio->text(), "[Form7_Comma_Caption]");
+    EXPECT_EQ(exportDialog.dotRadio->text(), "[Form7_Dot_Caption]");
+    EXPECT_TRUE(exportDialog.commaRadio->isChecked());
+    EXPECT_EQ(exportDialog.exportButton->text(), "[Form1_Export_Caption]");
+    EXPECT_EQ(exportDialog.cancelButton->text(), "[Form15_Cancel_Caption]");
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+        exportDialog.grab().save(QString(grabs) + "/csv_export_dialog.png");
 
-    form.Button1Click();
+    exportDialog.onExport();
     EXPECT_EQ(ReadBytes(dir.file("obora.meas.csv")),
               ReadBytes(std::string(VQ_TEST_DATA) + "/csv_golden_polish_comma.csv"));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, u"[Form7_Created_File_Caption]\r\nobora.meas.csv");
     EXPECT_EQ(prompts.shown[0].title, u"[Form15_OK_Caption]");
     EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Information);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(exportDialog.isVisible());
 }
 
 TEST(CsvExportDialog, DotAndOnlyMarkedWriteTheMarkedRecordsWithPoints) {
@@ -77,12 +78,12 @@ TEST(CsvExportDialog, DotAndOnlyMarkedWriteTheMarkedRecordsWithPoints) {
     set.marked = {0, 1};
     CaptionTable captions = Captions("english");
     ScriptedPrompts prompts;
-    CsvExportDialog form(set, false, kWorking, captions, prompts);
-    form.setReopenDelay(1);
-    form.show();
-    form.CheckBox1->setChecked(true);
-    form.RadioDot->setChecked(true);
-    form.Button1Click();
+    CsvExportDialog exportDialog(set, false, kWorking, captions, prompts);
+    exportDialog.setReopenDelay(1);
+    exportDialog.show();
+    exportDialog.onlyMarkedBox->setChecked(true);
+    exportDialog.dotRadio->setChecked(true);
+    exportDialog.onExport();
 
     std::vector<uint8_t> bytes = ReadBytes(dir.file("obora.meas.csv"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
@@ -96,28 +97,28 @@ TEST(CsvExportDialog, NothingMarkedAndAFileThatCannotBeCreatedAreReportedAndClos
     {
         MeasurementSet set = OneRecordSet(dir.file("obora.meas"));
         ScriptedPrompts prompts;
-        CsvExportDialog form(set, true, kWorking, captions, prompts);
-        form.show();
-        form.CheckBox1->setChecked(true);
-        form.Button1Click();
+        CsvExportDialog exportDialog(set, true, kWorking, captions, prompts);
+        exportDialog.show();
+        exportDialog.onlyMarkedBox->setChecked(true);
+        exportDialog.onExport();
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
         EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
         EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(exportDialog.isVisible());
         EXPECT_FALSE(std::filesystem::exists(dir.file("obora.meas.csv")));
     }
     {
         MeasurementSet set = OneRecordSet(dir.file("missing/obora.meas"));
         ScriptedPrompts prompts;
-        CsvExportDialog form(set, true, kWorking, captions, prompts);
-        form.show();
-        form.Button1Click();
+        CsvExportDialog exportDialog(set, true, kWorking, captions, prompts);
+        exportDialog.show();
+        exportDialog.onExport();
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.shown[0].text, u"[Form7_File_Not_Be_Created_Caption]");
         EXPECT_EQ(prompts.shown[0].title, u"[Form14_Error_Caption]");
         EXPECT_EQ(prompts.shown[0].icon, MessageIcon::None);
-        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(exportDialog.isVisible());
     }
 }
 
@@ -126,10 +127,10 @@ TEST(CsvExportDialog, TheTwoLineMessageIsCutTo249Characters) {
     MeasurementSet set = OneRecordSet(dir.file(std::string(240, 'x') + ".meas"));
     CaptionTable captions = Captions("english");
     ScriptedPrompts prompts;
-    CsvExportDialog form(set, false, kWorking, captions, prompts);
-    form.setReopenDelay(1);
-    form.show();
-    form.Button1Click();
+    CsvExportDialog exportDialog(set, false, kWorking, captions, prompts);
+    exportDialog.setReopenDelay(1);
+    exportDialog.show();
+    exportDialog.onExport();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text.size(), 249u);
     EXPECT_TRUE(prompts.shown[0].text.starts_with(u"[Form7_Created_File_Caption]\r\nxxx"));

@@ -138,8 +138,8 @@ TEST(AboutBox, LinesAndPlace) {
         ran = true;
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About VQ-SERVICE")) << "the English program's title";
         EXPECT_EQ(about->size(), QSize(232, 240));
-        EXPECT_EQ(about->Memo1->geometry(), QRect(24, 8, 185, 186));
-        const QStringList lines = about->Memo1->toPlainText().split(u'\n');
+        EXPECT_EQ(about->aboutText->geometry(), QRect(24, 8, 185, 186));
+        const QStringList lines = about->aboutText->toPlainText().split(u'\n');
         const QStringList expected = {QStringLiteral("VQ-SERVICE version 7.72 %1\u2011bit").arg(sizeof(void*) * 8),
                                       "",
                                       QString::fromLatin1(kMakerNotice),
@@ -151,7 +151,7 @@ TEST(AboutBox, LinesAndPlace) {
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(about->pos(), QPoint(f.x() + (f.width() - 232) / 2, f.y() + 200));
         // The version line may wrap, but never inside the word size.
-        const QTextBlock version = about->Memo1->document()->firstBlock();
+        const QTextBlock version = about->aboutText->document()->firstBlock();
         const QString wordSize = QStringLiteral("%1\u2011bit").arg(sizeof(void*) * 8);
         bool whole = false;
         for (int i = 0; i < version.layout()->lineCount(); ++i) {
@@ -159,7 +159,7 @@ TEST(AboutBox, LinesAndPlace) {
             whole = whole || version.text().mid(line.textStart(), line.textLength()).contains(wordSize);
         }
         EXPECT_TRUE(whole) << version.text().toStdString();
-        about->Button1->click();
+        about->okButton->click();
         EXPECT_FALSE(about->isVisible());
     });
     f.Ovqservice1->trigger();

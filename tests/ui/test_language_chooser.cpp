@@ -73,15 +73,15 @@ protected:
     StartedWindow w;
 };
 
-QPoint ItemPos(LanguageChooser& c, int i) { return c.RadioItems->button(i)->pos(); }
+QPoint ItemPos(LanguageChooser& c, int i) { return c.languageItems->button(i)->pos(); }
 
 TEST_F(ChooserTest, ThreeFilesOneColumnCurrentSelected) {
     start("english", {"deutsch.lang"});
     withChooser([&](LanguageChooser& c) {
-        ASSERT_EQ(c.RadioItems->buttons().size(), 3);
+        ASSERT_EQ(c.languageItems->buttons().size(), 3);
         EXPECT_EQ(c.columns(), 1);
-        EXPECT_EQ(c.RadioGroup1->geometry(), QRect(160, 64, 202, 25 + 3 * 30));
-        EXPECT_EQ(c.ScrollBox1, nullptr) << "a few files need no scrolling";
+        EXPECT_EQ(c.languageGroup->geometry(), QRect(160, 64, 202, 25 + 3 * 30));
+        EXPECT_EQ(c.languageScrollArea, nullptr) << "a few files need no scrolling";
         ASSERT_GE(c.itemIndex(), 0);
         EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
         QStringList captions;
@@ -93,12 +93,12 @@ TEST_F(ChooserTest, ThreeFilesOneColumnCurrentSelected) {
             EXPECT_GT(ItemPos(c, i).y(), ItemPos(c, i - 1).y());
         }
         // The buttons 20 pixels below the group; "Zastosuj" hidden; nothing to undo yet.
-        for (QPushButton* b : {c.Button1, c.Button2, c.Button3}) EXPECT_EQ(b->y(), 64 + 115 + 20);
-        EXPECT_FALSE(c.Button3->isVisible());
-        EXPECT_FALSE(c.Button2->isEnabled());
-        EXPECT_TRUE(c.Button1->isEnabled());
+        for (QPushButton* b : {c.okButton, c.cancelButton, c.applyButton}) EXPECT_EQ(b->y(), 64 + 115 + 20);
+        EXPECT_FALSE(c.applyButton->isVisible());
+        EXPECT_FALSE(c.cancelButton->isEnabled());
+        EXPECT_TRUE(c.okButton->isEnabled());
         EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
-        EXPECT_EQ(c.Button2->text(), Caption("english", "Form15_Cancel_Caption"));
+        EXPECT_EQ(c.cancelButton->text(), Caption("english", "Form15_Cancel_Caption"));
         // Opened 200 pixels below the main window's top, centred on it.
         EXPECT_EQ(c.pos(), QPoint(w.form->x() + (w.form->width() - c.width()) / 2, w.form->y() + 200));
     });
@@ -107,9 +107,9 @@ TEST_F(ChooserTest, ThreeFilesOneColumnCurrentSelected) {
 TEST_F(ChooserTest, FiveFilesTwoColumns) {
     start("english", {"deutsch.lang", "francais.lang", "italiano.lang"});
     withChooser([&](LanguageChooser& c) {
-        ASSERT_EQ(c.RadioItems->buttons().size(), 5);
+        ASSERT_EQ(c.languageItems->buttons().size(), 5);
         EXPECT_EQ(c.columns(), 2);
-        EXPECT_EQ(c.RadioGroup1->height(), 25 + 5 * 30);
+        EXPECT_EQ(c.languageGroup->height(), 25 + 5 * 30);
         // Three items in the first column, two in the second, side by side from the top.
         EXPECT_EQ(ItemPos(c, 1).x(), ItemPos(c, 0).x());
         EXPECT_EQ(ItemPos(c, 2).x(), ItemPos(c, 0).x());
@@ -117,10 +117,10 @@ TEST_F(ChooserTest, FiveFilesTwoColumns) {
         EXPECT_EQ(ItemPos(c, 3).y(), ItemPos(c, 0).y());
         EXPECT_EQ(ItemPos(c, 4).x(), ItemPos(c, 3).x());
         for (int i = 0; i < 5; ++i) {
-            EXPECT_TRUE(c.RadioItems->button(i)->isVisible()) << i;
-            EXPECT_TRUE(c.RadioGroup1->rect().contains(c.RadioItems->button(i)->geometry())) << i;
+            EXPECT_TRUE(c.languageItems->button(i)->isVisible()) << i;
+            EXPECT_TRUE(c.languageGroup->rect().contains(c.languageItems->button(i)->geometry())) << i;
         }
-        EXPECT_EQ(c.Button1->y(), 64 + 175 + 20);
+        EXPECT_EQ(c.okButton->y(), 64 + 175 + 20);
     });
 }
 
@@ -132,20 +132,20 @@ TEST_F(ChooserTest, ManyFilesScrollAndTheButtonsStayOnTheScreen) {
     }
     start("english");
     withChooser([&](LanguageChooser& c) {
-        ASSERT_EQ(c.RadioItems->buttons().size(), 310);
+        ASSERT_EQ(c.languageItems->buttons().size(), 310);
         const QRect screen = c.screen()->availableGeometry();
         EXPECT_LE(c.height(), screen.height());
-        ASSERT_NE(c.ScrollBox1, nullptr);
-        EXPECT_GT(c.ScrollBox1->verticalScrollBar()->maximum(), 0);
-        for (QPushButton* b : {c.Button1, c.Button2}) {
+        ASSERT_NE(c.languageScrollArea, nullptr);
+        EXPECT_GT(c.languageScrollArea->verticalScrollBar()->maximum(), 0);
+        for (QPushButton* b : {c.okButton, c.cancelButton}) {
             EXPECT_TRUE(b->isVisible());
             EXPECT_TRUE(c.rect().contains(b->geometry())) << b->objectName().toStdString();
         }
         // The language in force is scrolled into sight.
-        QAbstractButton* chosen = c.RadioItems->checkedButton();
+        QAbstractButton* chosen = c.languageItems->checkedButton();
         ASSERT_NE(chosen, nullptr);
-        const QRect shown(chosen->mapTo(c.ScrollBox1->viewport(), QPoint(0, 0)), chosen->size());
-        EXPECT_TRUE(c.ScrollBox1->viewport()->rect().contains(shown));
+        const QRect shown(chosen->mapTo(c.languageScrollArea->viewport(), QPoint(0, 0)), chosen->size());
+        EXPECT_TRUE(c.languageScrollArea->viewport()->rect().contains(shown));
         if (const char* grabs = std::getenv("VQ_GRAB_DIR")) c.grab().save(QString(grabs) + "/language_chooser_many.png");
     });
 }
@@ -156,7 +156,7 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
     ASSERT_EQ(f.wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
     withChooser([&](LanguageChooser& c) {
         QAbstractButton* english = nullptr;
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("english.lang")) english = item;
         ASSERT_TRUE(english);
         english->click();
@@ -169,11 +169,11 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
                   16 + f.menuBar()->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
         EXPECT_EQ(f.windowTitle(), kTitle + Caption("english", "Form1_Not_commited_local_work"));
         EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
-        EXPECT_EQ(c.Button2->text(), Caption("english", "Form15_Cancel_Caption"));
-        EXPECT_TRUE(c.Button2->isEnabled());
+        EXPECT_EQ(c.cancelButton->text(), Caption("english", "Form15_Cancel_Caption"));
+        EXPECT_TRUE(c.cancelButton->isEnabled());
         EXPECT_FALSE(f.Timer1->isActive());
 
-        c.Button2->click();
+        c.cancelButton->click();
         EXPECT_FALSE(c.isVisible());
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
@@ -188,9 +188,9 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
 TEST_F(ChooserTest, OkKeepsThePickedLanguage) {
     start("english");
     withChooser([&](LanguageChooser& c) {
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("polski.lang")) item->click();
-        c.Button1->click();
+        c.okButton->click();
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
     EXPECT_EQ(w.form->wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
@@ -202,7 +202,7 @@ TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
     fs::remove(w.dir.file("lang_choosed"));
     fs::create_directory(w.dir.file("lang_choosed"));  // in the way of the file
     withChooser([&](LanguageChooser& c) {
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("polski.lang")) item->click();
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text, u"Błąd zapisu pliku języka");
@@ -214,7 +214,7 @@ TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
         EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
 
         // "Anuluj" says so again and keeps the language of the opening.
-        c.Button2->click();
+        c.cancelButton->click();
         EXPECT_FALSE(c.isVisible());
     });
     ASSERT_EQ(w.prompts.shown.size(), 2u);
@@ -226,9 +226,9 @@ TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
 TEST_F(ChooserTest, NameWithABlankIsWrittenWholeAndUsedInThisRun) {
     start("english", {"my lang.lang"});
     withChooser([&](LanguageChooser& c) {
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("my lang.lang")) item->click();
-        c.Button1->click();
+        c.okButton->click();
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "my lang\r\n");
     EXPECT_EQ(w.form->captions.languageName, "my lang");
@@ -253,7 +253,7 @@ TEST_F(ChooserTest, EscapeUndoesAPickAndOtherwiseJustCloses) {
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
     withChooser([&](LanguageChooser& c) {
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("polski.lang")) item->click();
         EXPECT_EQ(w.form->captions.languageName, "polski");
         QTest::keyClick(&c, Qt::Key_Escape);
@@ -267,7 +267,7 @@ TEST_F(ChooserTest, LanguageFileGoneMeanwhileEndsTheProgram) {
     start("english");
     withChooser([&](LanguageChooser& c) {
         fs::remove(w.dir.file("languages/polski.lang"));
-        for (QAbstractButton* item : c.RadioItems->buttons())
+        for (QAbstractButton* item : c.languageItems->buttons())
             if (item->text() == QStringLiteral("polski.lang")) item->click();
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");

@@ -179,7 +179,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     // The CSV export of the live result: the set's empty path and ".csv".
     CsvExportDialog exportWindow(f.set, false, f.wv, f.captions, w.prompts);
     exportWindow.setReopenDelay(1);
-    exportWindow.Button1Click();
+    exportWindow.onExport();
     std::ifstream csv(w.dir.file(".csv"), std::ios::binary);
     std::stringstream lines;
     lines << csv.rdbuf();
@@ -382,7 +382,7 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
         // The next measurement ends behind the open window and replaces the shown set.
         measure(1014);
         EXPECT_EQ(f.set.records[0].number, 1014);
-        window->Button1Click();
+        window->onPrint();
         printed = true;
         if (window->isVisible()) window->reject();
     });
@@ -459,8 +459,8 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
                     preview->pageImage().save(QString(grabs) + "/live-preview-" + language + ".png");
                 preview->reject();
             });
-            options->Button4->click();
-            options->Button1->click();
+            options->previewButton->click();
+            options->printButton->click();
         });
         f.Button5->click();
 

@@ -101,28 +101,31 @@ TEST_P(InLanguage, DialogTextsFitTheirPlaces) {
     WindowIn window(GetParam());
     MainWindow& f = window.f();
 
-    CsvExportDialog export7(f.set, true, f.wv, f.captions, f.prompts(), &f);
-    export7.show();
-    for (QAbstractButton* button : export7.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+    CsvExportDialog exportDialog(f.set, true, f.wv, f.captions, f.prompts(), &f);
+    exportDialog.show();
+    for (QAbstractButton* button : exportDialog.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
 
-    SaveAsDialog saveAs14(f.set, f.captions, f.prompts(), &f);
-    saveAs14.show();
-    for (QAbstractButton* button : saveAs14.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+    SaveAsDialog saveAs(f.set, f.captions, f.prompts(), &f);
+    saveAs.show();
+    for (QAbstractButton* button : saveAs.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
 
-    CriteriaDialog criteria9(f.wv, f.set, f.captions, f.prompts(), {}, &f);
-    criteria9.show();
-    for (QAbstractButton* button : criteria9.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
+    CriteriaDialog criteria(f.wv, f.set, f.captions, f.prompts(), {}, &f);
+    criteria.show();
+    for (QAbstractButton* button : criteria.findChildren<QAbstractButton*>()) EXPECT_TRUE(TextFits(button));
     // Each row: the name ends before its limit, the limit before the list at 446.
     const std::pair<QLabel*, QLabel*> rows[] = {
-        {criteria9.Label8, criteria9.Label6},   {criteria9.Label7, criteria9.Label14},
-        {criteria9.Label10, criteria9.Label15}, {criteria9.Label11, criteria9.Label16},
-        {criteria9.Label12, criteria9.Label17}, {criteria9.Label13, criteria9.Label18}};
+        {criteria.vacuumLabel, criteria.vacuumLimitLabel},
+        {criteria.frequencyLabel, criteria.frequencyLimitLabel},
+        {criteria.coefficientLabel, criteria.coefficientLimitLabel},
+        {criteria.coefficientDifferenceLabel, criteria.coefficientDifferenceLimitLabel},
+        {criteria.maximumPhaseLabel, criteria.maximumPhaseLimitLabel},
+        {criteria.minimumPhaseLabel, criteria.minimumPhaseLimitLabel}};
     for (const auto& [name, limit] : rows) {
         EXPECT_LT(RightEdge(name) + 8, limit->x()) << name->text().toStdString();
-        EXPECT_LT(RightEdge(limit), criteria9.ComboBox2->x()) << limit->text().toStdString();
+        EXPECT_LT(RightEdge(limit), criteria.workingVacuumCombo->x()) << limit->text().toStdString();
     }
-    EXPECT_LT(RightEdge(criteria9.Label9), criteria9.Panel1->width());
-    EXPECT_LT(RightEdge(criteria9.Label20), criteria9.Panel1->width());
+    EXPECT_LT(RightEdge(criteria.titleLabel), criteria.criteriaPanel->width());
+    EXPECT_LT(RightEdge(criteria.workingVacuumLabel), criteria.criteriaPanel->width());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, InLanguage, ::testing::Values("english", "polski"),

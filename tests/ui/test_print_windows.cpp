@@ -80,73 +80,74 @@ void Grab(QWidget& window, const char* name) {
 TEST(PrintOptionsDialog, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
     PrintFixture fx(3);
     fx.pdfPrinter();
-    PrintOptionsDialog form(fx.sources());
-    form.show();
-    EXPECT_EQ(form.size(), QSize(457, 259));
-    EXPECT_EQ(form.windowTitle(), "[Form6_Caption]");
-    EXPECT_EQ(form.CheckBox1->text(), "[Form6_Check_Only_Caption]");
-    EXPECT_EQ(form.CheckBox2->text(), "[Form6_Graphs_Only_Caption]");
-    EXPECT_EQ(form.CheckBox3->text(), "[Form6_Results_Caption]");
-    EXPECT_EQ(form.CheckBox2->mapTo(&form, QPoint(0, 0)), QPoint(56, 87));
-    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2, form.CheckBox3}) EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(form.Button3->geometry(), QRect(32, 226, 75, 25));
-    EXPECT_EQ(form.Button1->geometry(), QRect(248, 226, 75, 25));
+    PrintOptionsDialog options(fx.sources());
+    options.show();
+    EXPECT_EQ(options.size(), QSize(457, 259));
+    EXPECT_EQ(options.windowTitle(), "[Form6_Caption]");
+    EXPECT_EQ(options.onlyMarkedBox->text(), "[Form6_Check_Only_Caption]");
+    EXPECT_EQ(options.chartsBox->text(), "[Form6_Graphs_Only_Caption]");
+    EXPECT_EQ(options.resultsBox->text(), "[Form6_Results_Caption]");
+    EXPECT_EQ(options.chartsBox->mapTo(&options, QPoint(0, 0)), QPoint(56, 87));
+    for (QCheckBox* box : {options.onlyMarkedBox, options.chartsBox, options.resultsBox})
+        EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(options.printerButton->geometry(), QRect(32, 226, 75, 25));
+    EXPECT_EQ(options.printButton->geometry(), QRect(248, 226, 75, 25));
     // "[Form6_Preview_Caption]" is long: 2 right of the printer button, 62 wider.
-    EXPECT_EQ(form.Button4->geometry(), QRect(109, 226, 137, 25));
+    EXPECT_EQ(options.previewButton->geometry(), QRect(109, 226, 137, 25));
 
-    form.Button1->click();
+    options.printButton->click();
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
     EXPECT_EQ(fx.prompts.shown[0].title, u"[Form1_Attention_Caption]");
     EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
     EXPECT_EQ(fx.prompts.fileDialogs, 0);
 
     // Polish captions: "Podgląd" is short, 33 right of the printer button and as wide.
     fx.captions = Language("polski");
     PrintOptionsDialog polish(fx.sources());
     polish.show();
-    EXPECT_EQ(polish.Button4->text(), QString::fromUtf8("Podgląd"));
-    EXPECT_EQ(polish.Button4->geometry(), QRect(140, 226, 75, 25));
+    EXPECT_EQ(polish.previewButton->text(), QString::fromUtf8("Podgląd"));
+    EXPECT_EQ(polish.previewButton->geometry(), QRect(140, 226, 75, 25));
     Grab(polish, "print_options_dialog_polski.png");
 }
 
 TEST(PrintOptionsDialog, OptionsFollowTheBoxesAndOutliveTheWindow) {
     PrintFixture fx(3);
     {
-        PrintOptionsDialog form(fx.sources());
-        form.show();
-        form.CheckBox3->click();
-        form.CheckBox1->click();
-        form.CheckBox1->click();
+        PrintOptionsDialog options(fx.sources());
+        options.show();
+        options.resultsBox->click();
+        options.onlyMarkedBox->click();
+        options.onlyMarkedBox->click();
         EXPECT_TRUE(fx.state.options.results);
         EXPECT_FALSE(fx.state.options.onlyMarked);
         EXPECT_FALSE(fx.state.options.charts);
-        QTest::keyClick(&form, Qt::Key_Escape);
-        EXPECT_FALSE(form.isVisible());
+        QTest::keyClick(&options, Qt::Key_Escape);
+        EXPECT_FALSE(options.isVisible());
     }
     PrintOptionsDialog again(fx.sources());
     again.show();
-    EXPECT_TRUE(again.CheckBox3->isChecked());
-    EXPECT_FALSE(again.CheckBox2->isChecked());
+    EXPECT_TRUE(again.resultsBox->isChecked());
+    EXPECT_FALSE(again.chartsBox->isChecked());
 }
 
 TEST(PrintOptionsDialog, RefusalsComeInOrderPageSizeFirst) {
     PrintFixture fx(3);
     fx.pdfPrinter(QPageSize::A5);  // 3500 x 4958 at 600 dpi
-    PrintOptionsDialog form(fx.sources());
-    form.show();
-    form.Button1Click();  // nothing chosen either: the page is reported
+    PrintOptionsDialog options(fx.sources());
+    options.show();
+    options.onPrint();  // nothing chosen either: the page is reported
     fx.state.options = {true, true, true};
-    form.Button1Click();
+    options.onPrint();
     fx.pdfPrinter(QPageSize::A4);
-    form.Button1Click();  // only marked, none marked
+    options.onPrint();  // only marked, none marked
     ASSERT_EQ(fx.prompts.shown.size(), 3u);
     EXPECT_EQ(fx.prompts.shown[0].text, u"[Form6_Required_Page_Format_Caption]");
     EXPECT_EQ(fx.prompts.shown[1].text, u"[Form6_Required_Page_Format_Caption]");
     EXPECT_EQ(fx.prompts.shown[2].text, u"[Form7_Nothing_Marked_Caption]");
     for (const auto& m : fx.prompts.shown) EXPECT_EQ(m.icon, MessageIcon::Error);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
     EXPECT_EQ(fx.prompts.fileDialogs, 0);
 }
 
@@ -155,40 +156,40 @@ TEST(PrintOptionsDialog, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     fx.captions = Language("english");
     fx.pdfPrinter();
     fx.state.options = {false, true, true};
-    PrintOptionsDialog form(fx.sources(true));
-    form.show();
+    PrintOptionsDialog options(fx.sources(true));
+    options.show();
 
-    form.Button1Click();  // the file dialog is cancelled: nothing printed, the window stays
+    options.onPrint();  // the file dialog is cancelled: nothing printed, the window stays
     EXPECT_EQ(fx.prompts.fileDialogs, 1);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
     EXPECT_TRUE(fx.prompts.shown.empty());
 
     // A file that cannot be written is reported, not taken for a printout.
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("no such folder/report.pdf")));
-    form.Button1Click();
+    options.onPrint();
     ASSERT_EQ(fx.prompts.shown.size(), 1u);
     EXPECT_EQ(fx.prompts.shown[0].text, English("Form7_File_Not_Be_Created_Caption"));
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
 
     // So is a PDF cut short by a full disk: the earlier file stays, no temporary is left.
     test::WriteBytes(fx.dir.file("report.pdf"), test::Bytes("old"));
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report.pdf")));
     {
         const test::FullDiskAfter full(12288);
-        form.Button1Click();
+        options.onPrint();
     }
     ASSERT_EQ(fx.prompts.shown.size(), 2u);
     EXPECT_EQ(fx.prompts.shown[1].text, English("Form7_File_Not_Be_Created_Caption"));
     EXPECT_EQ(fx.prompts.shown[1].icon, MessageIcon::Error);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
     EXPECT_EQ(test::ReadBytes(fx.dir.file("report.pdf")), test::Bytes("old"));
     for (const auto& entry : std::filesystem::directory_iterator(fx.dir.path()))
         EXPECT_NE(entry.path().filename().string().rfind(".vq-", 0), 0u) << "a temporary stays: " << entry.path();
 
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
-    form.Button1Click();
+    options.onPrint();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(options.isVisible());
     ASSERT_TRUE(std::filesystem::exists(fx.dir.file("report.pdf")));
     EXPECT_TRUE(fx.state.printer->outputFileName().isEmpty());  // asked again next time
 
@@ -219,8 +220,8 @@ TEST(PrintOptionsDialog, PagesAre600DpiWholeSheetsSoA4AndLetterPassThePageTest) 
 TEST(PrintOptionsDialog, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelection) {
     PrintFixture fx(1);
     fx.pdfPrinter();
-    PrintOptionsDialog form(fx.sources());
-    form.show();
+    PrintOptionsDialog options(fx.sources());
+    options.show();
     bool checked = false;
     fx.prompts.onPrintDialog = [&](QPrintDialog& dialog) {
         checked = true;
@@ -234,10 +235,10 @@ TEST(PrintOptionsDialog, PrinterButtonOpensThePrintDialogWithoutPageRangeOrSelec
         EXPECT_TRUE(dialog.printer()->collateCopies());
         EXPECT_EQ(dialog.printer()->copyCount(), 1);
     };
-    form.Button3Click();
+    options.onChoosePrinter();
     EXPECT_EQ(fx.prompts.printDialogs, 1);
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
 }
 
 TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBothOpen) {
@@ -245,8 +246,8 @@ TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBoth
     fx.pdfPrinter();
     fx.state.options = {false, false, true};
     fx.captions = Language("english");
-    PrintOptionsDialog form(fx.sources(true));
-    form.show();
+    PrintOptionsDialog options(fx.sources(true));
+    options.show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -256,14 +257,14 @@ TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBoth
         EXPECT_EQ(preview->pos(), screen.topLeft());
         EXPECT_EQ(preview->size(), QSize(screen.width() - 200, screen.height()));
         fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("from preview.pdf")));
-        preview->Button2->click();
+        preview->printButton->click();
         EXPECT_TRUE(preview->isVisible());
-        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(options.isVisible());
         QTest::keyClick(preview, Qt::Key_Escape);
     });
-    form.Button4->click();
+    options.previewButton->click();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(options.isVisible());
     EXPECT_TRUE(std::filesystem::exists(fx.dir.file("from preview.pdf")));
 }
 
@@ -276,14 +277,14 @@ TEST(PrintPreview, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
     preview.show();
     EXPECT_EQ(preview.size(), QSize(1400, 1200));
     EXPECT_EQ(preview.windowTitle(), "[Form8_Preview_Caption]");
-    EXPECT_EQ(preview.ScrollBar1->minimum(), 0);
-    EXPECT_EQ(preview.ScrollBar1->maximum(), 0);
-    EXPECT_EQ(preview.Label1->text(), "[Form8_Page_Caption]  1/ 1");
-    EXPECT_TRUE(preview.ScrollBox1->isVisible());
-    EXPECT_GE(preview.ScrollBox1->width(), 1010);
-    EXPECT_EQ(preview.ScrollBox1->x(), (1400 - preview.ScrollBox1->width()) / 2);
-    EXPECT_FALSE(preview.Zoom_plus->icon().isNull());
-    EXPECT_EQ(preview.Zoom_plus->size(), QSize(24, 17));
+    EXPECT_EQ(preview.pageScrollBar->minimum(), 0);
+    EXPECT_EQ(preview.pageScrollBar->maximum(), 0);
+    EXPECT_EQ(preview.pageLabel->text(), "[Form8_Page_Caption]  1/ 1");
+    EXPECT_TRUE(preview.pageScrollArea->isVisible());
+    EXPECT_GE(preview.pageScrollArea->width(), 1010);
+    EXPECT_EQ(preview.pageScrollArea->x(), (1400 - preview.pageScrollArea->width()) / 2);
+    EXPECT_FALSE(preview.zoomInButton->icon().isNull());
+    EXPECT_EQ(preview.zoomInButton->size(), QSize(24, 17));
     // The page image holds the chart in the chart strip's colours.
     const QImage& page = preview.pageImage();
     EXPECT_EQ(page.size(), QSize(1000, 1400));
@@ -295,10 +296,10 @@ TEST(PrintPreview, SinglePageRangeLabelAndWholePageSizeFollowTheScreen) {
         }
     EXPECT_TRUE(green);
 
-    preview.Zoom_minus->click();
+    preview.wholePageButton->click();
     EXPECT_TRUE(preview.wholePageView());
     EXPECT_EQ(preview.wholePageImage().size(), QSize(792, 1109));
-    preview.FormMouseWheelDown();
+    preview.onWheelDown();
     EXPECT_EQ(preview.currentPage(), 0);
     Grab(preview, "print_preview_whole.png");
 
@@ -319,34 +320,34 @@ TEST(PrintPreview, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
         preview.placeOnScreen(QRect(0, 0, 1600, 1200));
         preview.show();
         EXPECT_EQ(preview.pageCount(), 2);  // 23 a page, the 24th on page 2
-        EXPECT_EQ(preview.ScrollBar1->maximum(), 1);
+        EXPECT_EQ(preview.pageScrollBar->maximum(), 1);
         Grab(preview, "print_preview_polski.png");
-        preview.ScrollBar1->setValue(1);
+        preview.pageScrollBar->setValue(1);
         EXPECT_EQ(preview.currentPage(), 1);
-        EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
-        preview.ScrollBar1->setValue(0);
+        EXPECT_EQ(preview.pageLabel->text(), "Strona  2/ 2");
+        preview.pageScrollBar->setValue(0);
 
         // Page view: the first, third ... notification of a direction scrolls 50 pixels.
-        QScrollBar* bar = preview.ScrollBox1->verticalScrollBar();
+        QScrollBar* bar = preview.pageScrollArea->verticalScrollBar();
         EXPECT_EQ(bar->value(), 0);
         QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        QCoreApplication::sendEvent(preview.pageScrollArea->viewport(), &down);
         EXPECT_EQ(bar->value(), 50);
-        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        QCoreApplication::sendEvent(preview.pageScrollArea->viewport(), &down);
         EXPECT_EQ(bar->value(), 50);
-        QCoreApplication::sendEvent(preview.ScrollBox1->viewport(), &down);
+        QCoreApplication::sendEvent(preview.pageScrollArea->viewport(), &down);
         EXPECT_EQ(bar->value(), 100);
 
         // Whole page: a page a notification that acts, kept within 0 .. N - 1.
-        preview.Zoom_minus->click();
-        preview.FormMouseWheelDown();  // the fourth down: clears only
+        preview.wholePageButton->click();
+        preview.onWheelDown();  // the fourth down: clears only
         EXPECT_EQ(preview.currentPage(), 0);
-        preview.FormMouseWheelDown();
+        preview.onWheelDown();
         EXPECT_EQ(preview.currentPage(), 1);
         EXPECT_TRUE(preview.wholePageView());
-        EXPECT_EQ(preview.Label1->text(), "Strona  2/ 2");
-        preview.FormMouseWheelUp();
+        EXPECT_EQ(preview.pageLabel->text(), "Strona  2/ 2");
+        preview.onWheelUp();
         EXPECT_EQ(preview.currentPage(), 0);
         Grab(preview, "print_preview_polski_whole.png");
     }
@@ -354,11 +355,11 @@ TEST(PrintPreview, ScrollBarAndWheelPageAndTheFlagsOutliveTheWindow) {
     PrintPreview again(fx.sources(true));
     again.placeOnScreen(QRect(0, 0, 1600, 1200));
     again.show();
-    again.Zoom_minus->click();
-    again.FormMouseWheelUp();  // clears only
-    again.FormMouseWheelDown();  // clears only
+    again.wholePageButton->click();
+    again.onWheelUp();  // clears only
+    again.onWheelDown();  // clears only
     EXPECT_EQ(again.currentPage(), 0);
-    again.FormMouseWheelDown();
+    again.onWheelDown();
     EXPECT_EQ(again.currentPage(), 1);
 }
 
@@ -390,10 +391,10 @@ TEST(PrintPreview, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
     EXPECT_EQ(fx.prompts.shown[0].text, u"[Form6_Required_Page_Format_Caption]");
     EXPECT_EQ(fx.prompts.shown[0].title, u"[Form1_Attention_Caption]");
     EXPECT_TRUE(preview.isVisible());
-    EXPECT_FALSE(preview.ScrollBox1->isVisible());
-    preview.Zoom_minus->click();
-    preview.FormMouseWheelDown();
-    preview.Button2->click();
+    EXPECT_FALSE(preview.pageScrollArea->isVisible());
+    preview.wholePageButton->click();
+    preview.onWheelDown();
+    preview.printButton->click();
     ASSERT_EQ(fx.prompts.shown.size(), 2u);
     EXPECT_EQ(fx.prompts.shown[1].text, u"[Form6_Required_Page_Format_Caption]");
 }
@@ -401,7 +402,7 @@ TEST(PrintPreview, PageTooSmallAtActivationShowsNoPageAndPrintRefuses) {
 TEST(PrintPreview, MissingBitmapFourEndsTheProgramWithCodeOne) {
     PrintFixture fx(1);
     PrintPreview preview(fx.sources());
-    preview.bitmap4 = QStringLiteral(":/bitmaps/missing");
+    preview.zoomInIconPath = QStringLiteral(":/bitmaps/missing");
     // The request goes to the main window's print state; the preview never ends the program itself.
     int code = -1;
     fx.state.endProgram = [&](int c) { code = c; };
@@ -421,13 +422,14 @@ TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
     w.open("three.meas");
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(form);
+        auto* options = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
         seen = true;
-        EXPECT_EQ(form->pos(), w.form->pos() + QPoint(200, 200));
-        EXPECT_FALSE(form->CheckBox1->isChecked() || form->CheckBox2->isChecked() || form->CheckBox3->isChecked());
-        form->CheckBox2->click();
-        form->reject();
+        EXPECT_EQ(options->pos(), w.form->pos() + QPoint(200, 200));
+        for (QCheckBox* box : {options->onlyMarkedBox, options->chartsBox, options->resultsBox})
+            EXPECT_FALSE(box->isChecked());
+        options->chartsBox->click();
+        options->reject();
     });
     w.form->Button5->click();
     EXPECT_TRUE(seen);

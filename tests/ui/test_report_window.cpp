@@ -64,21 +64,21 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
     WriteText(f.dir.file("technician.report"), "technician = Jan Kowalski\ncompany = Serwis\n");
     {
         TestReportWindow window(f.sources());
-        EXPECT_EQ(window.CustomerEdit->text(), "Farm Nowak");
-        EXPECT_EQ(window.RemarksEdit->toPlainText(), "two\nlines");
-        EXPECT_EQ(window.TechnicianEdit->text(), "Jan Kowalski");
-        EXPECT_EQ(window.InstrumentEdit->text(), "VQ-7, firmware 4.80");  // this run's VQ: the file has none
-        EXPECT_FALSE(window.OnlyMarkedBox->isChecked());  // nothing marked
+        EXPECT_EQ(window.customerEdit->text(), "Farm Nowak");
+        EXPECT_EQ(window.remarksEdit->toPlainText(), "two\nlines");
+        EXPECT_EQ(window.technicianEdit->text(), "Jan Kowalski");
+        EXPECT_EQ(window.instrumentEdit->text(), "VQ-7, firmware 4.80");  // this run's VQ: the file has none
+        EXPECT_FALSE(window.onlyMarkedBox->isChecked());  // nothing marked
 
         // The preview: one page without charts, the wrong result in red; charts add a page.
         EXPECT_EQ(window.pageCount(), 1);
-        EXPECT_EQ(window.PageLabel->text(), "Page 1 of 1");
+        EXPECT_EQ(window.pageLabel->text(), "Page 1 of 1");
         EXPECT_GT(RedPixels(window.previewImage()), 10);
-        EXPECT_FALSE(window.NextButton->isEnabled());
-        window.ChartsBox->click();
+        EXPECT_FALSE(window.nextButton->isEnabled());
+        window.chartsBox->click();
         EXPECT_EQ(window.pageCount(), 2);
-        window.NextClick();
-        EXPECT_EQ(window.PageLabel->text(), "Page 2 of 2");
+        window.onNextPage();
+        EXPECT_EQ(window.pageLabel->text(), "Page 2 of 2");
         // The charts shrunk onto the screen keep their curves whole (not every fourth row).
         int green = 0, blue = 0;
         const QImage& page = window.previewImage();
@@ -90,13 +90,13 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
             }
         EXPECT_GT(green, 600);  // picking pixels left about 270 of each
         EXPECT_GT(blue, 600);
-        EXPECT_FALSE(window.NextButton->isEnabled());
-        EXPECT_TRUE(window.PreviousButton->isEnabled());
+        EXPECT_FALSE(window.nextButton->isEnabled());
+        EXPECT_TRUE(window.previousButton->isEnabled());
 
-        window.CustomerEdit->setText("Farm Kowalczyk");
-        window.TechnicianEdit->setText("Anna Nowak");
+        window.customerEdit->setText("Farm Kowalczyk");
+        window.technicianEdit->setText("Anna Nowak");
         f.prompts.fileAnswers.push_back(QString::fromStdString(f.dir.file("raport")));
-        window.PdfClick();
+        window.onWritePdf();
         ASSERT_FALSE(f.prompts.shown.empty());
         EXPECT_EQ(f.prompts.shown.back().text, u"Report written:\r\nraport.pdf");
         EXPECT_EQ(f.prompts.shown.back().icon, MessageIcon::Information);
@@ -113,9 +113,9 @@ TEST(ReportWindow, FieldsComeFromTheirFilesAndGoBackWithThePdf) {
     ReportSources again = f.sources();
     again.instrument.clear();  // a later run, without the VQ
     TestReportWindow reopened(again);
-    EXPECT_EQ(reopened.CustomerEdit->text(), "Farm Kowalczyk");
-    EXPECT_EQ(reopened.TechnicianEdit->text(), "Anna Nowak");
-    EXPECT_EQ(reopened.InstrumentEdit->text(), "VQ-7, firmware 4.80");
+    EXPECT_EQ(reopened.customerEdit->text(), "Farm Kowalczyk");
+    EXPECT_EQ(reopened.technicianEdit->text(), "Anna Nowak");
+    EXPECT_EQ(reopened.instrumentEdit->text(), "VQ-7, firmware 4.80");
 }
 
 TEST(ReportWindow, PrintGoesToThePrinterChosenInItsDialogOrToAPdfWithoutOne) {
@@ -125,19 +125,19 @@ TEST(ReportWindow, PrintGoesToThePrinterChosenInItsDialogOrToAPdfWithoutOne) {
     f.state.printer->setOutputFormat(QPrinter::PdfFormat);
     f.state.printer->setOutputFileName(QString::fromStdString(f.dir.file("printed.pdf")));
     TestReportWindow window(f.sources());
-    window.ChartsBox->click();
-    window.PrintClick();  // the dialog cancelled: nothing printed
+    window.chartsBox->click();
+    window.onPrint();  // the dialog cancelled: nothing printed
     EXPECT_EQ(f.prompts.printDialogs, 1);
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("printed.pdf")));
     f.prompts.printDialogAnswers.push_back(true);
-    window.PrintClick();
+    window.onPrint();
     EXPECT_NE(RunCommand("pdfinfo '" + f.dir.file("printed.pdf") + "'").out.find("Pages:           2"), std::string::npos);
     EXPECT_TRUE(f.prompts.shown.empty());
 
     // No printer: the PDF file is asked for, as the PDF button does.
     f.state.printer->setOutputFileName(QString());
     f.prompts.fileAnswers.push_back(QString::fromStdString(f.dir.file("instead.pdf")));
-    window.PrintClick();
+    window.onPrint();
     EXPECT_EQ(f.prompts.printDialogs, 2);
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("instead.pdf")));
 }
@@ -148,18 +148,18 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     WriteText(f.dir.file("technician.report"), "technician = " + std::string(70000, 'x') + "\n");
     f.set.marked[2] = 1;
     TestReportWindow window(f.sources());
-    EXPECT_TRUE(window.OnlyMarkedBox->isChecked());
-    EXPECT_TRUE(window.CustomerEdit->text().isEmpty());
-    EXPECT_TRUE(window.TechnicianEdit->text().isEmpty());
+    EXPECT_TRUE(window.onlyMarkedBox->isChecked());
+    EXPECT_TRUE(window.customerEdit->text().isEmpty());
+    EXPECT_TRUE(window.technicianEdit->text().isEmpty());
     ASSERT_EQ(f.prompts.shown.size(), 2u);
     EXPECT_EQ(f.prompts.shown[0].text.rfind(u"The report details file is too large", 0), 0u);
     EXPECT_EQ(f.prompts.shown[1].text, u"The report details file is not UTF-8 text; its fields are left blank:\r\n" +
                                            ToU16(f.dir.file("obora.meas.report")));
     EXPECT_EQ(RedPixels(window.previewImage()), 0);  // only the marked result, a good one
-    EXPECT_TRUE(window.ChartsBox->isEnabled());
+    EXPECT_TRUE(window.chartsBox->isEnabled());
     MeasurementSet live = SetOf("", GoodRecords(1));  // a live result: no curves stored
     TestReportWindow liveWindow(ReportSources{live, f.wv, f.captions, f.prompts, f.state, f.dir.path(), {}, QFont()});
-    EXPECT_FALSE(liveWindow.ChartsBox->isEnabled());
+    EXPECT_FALSE(liveWindow.chartsBox->isEnabled());
     EXPECT_EQ(liveWindow.pageCount(), 1);
 
     // Closing untouched writes nothing; a change that cannot be written is said.
@@ -171,8 +171,8 @@ TEST(ReportWindow, BadFilesAreSaidAndLeftBlankAndFailedSavesAreReported) {
     EXPECT_TRUE(g.prompts.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(g.dir.file("obora.meas.report")));
     TestReportWindow changed(plain);
-    changed.TechnicianEdit->setText("Jan");
-    changed.CustomerEdit->setText("Farm");
+    changed.technicianEdit->setText("Jan");
+    changed.customerEdit->setText("Farm");
     changed.reject();
     ASSERT_EQ(g.prompts.shown.size(), 1u);
     EXPECT_EQ(g.prompts.shown[0].text, u"The report details could not be saved:\r\n" +
@@ -196,7 +196,7 @@ TEST(ReportWindow, ResultsPanelButtonStandsBesidePrintAndOpensTheReport) {
         ASSERT_TRUE(window);
         seen = true;
         EXPECT_EQ(window->pageCount(), 1);
-        EXPECT_TRUE(window->InstrumentEdit->text().isEmpty());  // not downloaded in this run
+        EXPECT_TRUE(window->instrumentEdit->text().isEmpty());  // not downloaded in this run
         window->reject();
     });
     w.form->ReportButton->click();

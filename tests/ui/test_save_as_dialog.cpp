@@ -50,27 +50,27 @@ TEST(SaveAsDialog, ThreeOfTenMarkedSavesThoseSlotsAndReportsThree) {
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
     prompts.fileAnswers.push_back(QString::fromStdString(dir.file("results")));
-    SaveAsDialog form(set, captions, prompts);
-    form.show();
+    SaveAsDialog saveAs(set, captions, prompts);
+    saveAs.show();
 
-    EXPECT_EQ(form.size(), QSize(537, 131));
-    EXPECT_EQ(form.windowTitle(), "[Form1_Save_As_Caption]");
-    EXPECT_EQ(form.RadioGroup1->geometry(), QRect(208, 8, 185, 73));
-    EXPECT_EQ(form.RadioOnlyMarked->text(), "[Form6_Check_Only_Caption]");
-    EXPECT_EQ(form.RadioAll->text(), "[Form1_All_Caption]");
-    EXPECT_TRUE(form.RadioOnlyMarked->isChecked());
-    EXPECT_EQ(form.Button2->text(), "[Form1_Save_As_Caption]");
-    EXPECT_EQ(form.Button1->text(), "[Form15_Cancel_Caption]");
-    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) form.grab().save(QString(grabs) + "/save_as_dialog.png");
+    EXPECT_EQ(saveAs.size(), QSize(537, 131));
+    EXPECT_EQ(saveAs.windowTitle(), "[Form1_Save_As_Caption]");
+    EXPECT_EQ(saveAs.choiceGroup->geometry(), QRect(208, 8, 185, 73));
+    EXPECT_EQ(saveAs.onlyMarkedRadio->text(), "[Form6_Check_Only_Caption]");
+    EXPECT_EQ(saveAs.allRadio->text(), "[Form1_All_Caption]");
+    EXPECT_TRUE(saveAs.onlyMarkedRadio->isChecked());
+    EXPECT_EQ(saveAs.saveButton->text(), "[Form1_Save_As_Caption]");
+    EXPECT_EQ(saveAs.cancelButton->text(), "[Form15_Cancel_Caption]");
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) saveAs.grab().save(QString(grabs) + "/save_as_dialog.png");
 
-    form.Button2Click();
+    saveAs.onSave();
     EXPECT_EQ(prompts.lastFilter, "[Form1_Measurements_Caption] (*.meas)");
     EXPECT_EQ(ReadBytes(dir.file("results.meas")), Slots({1, 4, 8}));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, u"[Form14_Saved_To_Caption] 3 [Form14_Files_Caption]\r\nresults.meas");
     EXPECT_EQ(prompts.shown[0].title, u"[Form15_OK_Caption]");
     EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Information);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(saveAs.isVisible());
 }
 
 TEST(SaveAsDialog, NothingMarkedOpensWithAllAndRefusesOnlyMarkedBeforeAnyDialog) {
@@ -78,25 +78,25 @@ TEST(SaveAsDialog, NothingMarkedOpensWithAllAndRefusesOnlyMarkedBeforeAnyDialog)
     MeasurementSet set = OpenTen(dir.file("source.meas"), {});
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
-    SaveAsDialog form(set, captions, prompts);
-    form.show();
-    EXPECT_TRUE(form.RadioAll->isChecked());
+    SaveAsDialog saveAs(set, captions, prompts);
+    saveAs.show();
+    EXPECT_TRUE(saveAs.allRadio->isChecked());
 
-    form.RadioOnlyMarked->setChecked(true);
-    form.Button2Click();
+    saveAs.onlyMarkedRadio->setChecked(true);
+    saveAs.onSave();
     EXPECT_EQ(prompts.fileDialogs, 0);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, u"[Form7_Nothing_Marked_Caption]");
     EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
     EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(saveAs.isVisible());
 
     // A cancelled dialog leaves the window open and silent.
-    form.RadioAll->setChecked(true);
-    form.Button2Click();
+    saveAs.allRadio->setChecked(true);
+    saveAs.onSave();
     EXPECT_EQ(prompts.fileDialogs, 1);
     EXPECT_EQ(prompts.shown.size(), 1u);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(saveAs.isVisible());
 }
 
 TEST(SaveAsDialog, AnOverwriteAnsweredNoLeavesTheOldFile) {
@@ -108,9 +108,9 @@ TEST(SaveAsDialog, AnOverwriteAnsweredNoLeavesTheOldFile) {
     ScriptedPrompts prompts;
     prompts.fileAnswers.push_back(QString::fromStdString(target));
     prompts.yesNoAnswers.push_back(false);
-    SaveAsDialog form(set, captions, prompts);
-    form.show();
-    form.Button2Click();
+    SaveAsDialog saveAs(set, captions, prompts);
+    saveAs.show();
+    saveAs.onSave();
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(prompts.shown[0].question);
@@ -118,7 +118,7 @@ TEST(SaveAsDialog, AnOverwriteAnsweredNoLeavesTheOldFile) {
     EXPECT_EQ(prompts.shown[0].title, u"[Form1_Attention_Caption]");
     EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(ReadBytes(target), Slots({7, 7}));
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(saveAs.isVisible());
 }
 
 TEST(SaveAsDialog, SavingMarkedOntoTheSetsOwnFileKeepsTheChosenSlots) {
@@ -129,9 +129,9 @@ TEST(SaveAsDialog, SavingMarkedOntoTheSetsOwnFileKeepsTheChosenSlots) {
     ScriptedPrompts prompts;
     prompts.fileAnswers.push_back(QString::fromStdString(own));
     prompts.yesNoAnswers.push_back(true);
-    SaveAsDialog form(set, captions, prompts);
-    form.show();
-    form.Button2Click();
+    SaveAsDialog saveAs(set, captions, prompts);
+    saveAs.show();
+    saveAs.onSave();
 
     EXPECT_EQ(ReadBytes(own), Slots({0, 9}));
     ASSERT_EQ(prompts.shown.size(), 2u);
@@ -147,16 +147,16 @@ TEST(SaveAsDialog, ALiveResultWritesNoFileAndReportsItNotCreated) {
     CaptionTable captions = Captions();
     ScriptedPrompts prompts;
     prompts.fileAnswers.push_back(QString::fromStdString(dir.file("live")));
-    SaveAsDialog form(live, captions, prompts);
-    form.show();
-    form.Button2Click();
+    SaveAsDialog saveAs(live, captions, prompts);
+    saveAs.show();
+    saveAs.onSave();
 
     EXPECT_FALSE(std::filesystem::exists(dir.file("live.meas")));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, u"[Form14_File_Not_Created_Caption]\r\nlive.meas");
     EXPECT_EQ(prompts.shown[0].title, u"[Form14_Error_Caption]");
     EXPECT_EQ(prompts.shown[0].icon, MessageIcon::Error);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(saveAs.isVisible());
 }
 
 }  // namespace

@@ -142,10 +142,10 @@ TEST(Shortcuts, EscapeClosesTheDialogsWithACancelButton) {
     LoadCriteria(wv);
     const WorkingValues before = wv;
 
-    CsvExportDialog export7(set, false, wv, captions, prompts);
-    CriteriaDialog criteria9(wv, set, captions, prompts, {});
-    SaveAsDialog saveAs14(set, captions, prompts);
-    QDialog* dialogs[] = {&export7, &criteria9, &saveAs14};
+    CsvExportDialog exportDialog(set, false, wv, captions, prompts);
+    CriteriaDialog criteria(wv, set, captions, prompts, {});
+    SaveAsDialog saveAs(set, captions, prompts);
+    QDialog* dialogs[] = {&exportDialog, &criteria, &saveAs};
     for (QDialog* dialog : dialogs) {
         QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
         // A dialog that ignored the key would hang here; the watchdog closes it and fails.
