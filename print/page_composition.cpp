@@ -37,13 +37,13 @@ RowLayout PageRowLayout(int divisor) {
 }
 
 int BlockReservation(const PrintOptions& o, const PageMetrics& m) {
-    return (o.charts ? m.Bc : 0) + (o.results ? m.Br : 0);
+    return (o.charts ? m.chartReservation : 0) + (o.results ? m.resultsReservation : 0);
 }
 
 // The height a record's drawing takes.
 int RecordHeight(const PrintOptions& o, const PageMetrics& m) {
     if (!o.charts && !o.results) return 0;
-    return (o.charts ? m.Hc : 0) + (o.results ? m.d1 : 0) + m.d2 + m.d3;
+    return (o.charts ? m.chartHeight : 0) + (o.results ? m.firstLineStep : 0) + m.lineStep + m.belowRuleStep;
 }
 
 int RecordCount(const MeasurementSet& set) {
@@ -62,12 +62,12 @@ std::vector<Placement> Paginate(const PageContent& content, const PageMetrics& m
     const int reservation = BlockReservation(content.options, m);
     const int height = RecordHeight(content.options, m);
     int page = 0;
-    int y = m.Y0;
+    int y = m.firstBlockTop;
     for (int i = 0; i < RecordCount(content.set); ++i) {
         if (!IsIncluded(content, i)) continue;
-        if (!placed.empty() && y + reservation + m.bottom > m.H) {
+        if (!placed.empty() && y + reservation + m.bottomReserve > m.pageHeight) {
             ++page;
-            y = m.Y0;
+            y = m.firstBlockTop;
         }
         placed.push_back({i, page});
         y += height;
@@ -80,21 +80,21 @@ public:
     PageDrawer(Canvas& canvas, const PageContent& content, const PageMetrics& m)
         : canvas_(canvas), content_(content), m_(m) {
         plain_.pointSize = m.pointSize;
-        plain_.pitch = m.c;
+        plain_.pitch = m.charWidth;
     }
 
     void header(int page, int pages) {
-        canvas_.fillRect({0, 0, m_.fillRight, m_.H});
+        canvas_.fillRect({0, 0, m_.fillRight, m_.pageHeight});
         setFont(plain_);
         // A live result has no file: its pages carry the chart strip's title of the preview.
         const std::u16string title = content_.set.sourcePath.empty() ? caption("Form1_VQ_PREVIEW_Caption")
                                                                      : PageTitle(content_.set.sourcePath);
-        canvas_.drawText(std::max(0, (m_.Wt - m_.c * Length(title)) / 2), m_.yT, title);
+        canvas_.drawText(std::max(0, (m_.titleWidth - m_.charWidth * Length(title)) / 2), m_.titleTop, title);
         const std::u16string label =
             Cut(caption("Form8_Page_Caption") + Format(" %2d/%2d", page + 1, pages), kLineLimit);
-        canvas_.drawText(m_.R - m_.c * (Length(label) + 1), m_.yT, label);
-        drawFields(m_.yH, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
-        y_ = m_.yH;
+        canvas_.drawText(m_.rightEdge - m_.charWidth * (Length(label) + 1), m_.titleTop, label);
+        drawFields(m_.headTop, FormatWithoutArguments(caption("Form1_Table_Head_Caption")));
+        y_ = m_.headTop;
     }
 
     void record(int index) {
@@ -112,25 +112,25 @@ private:
 
     // The head and the criteria line field by field, each over its values.
     void drawFields(int y, const std::u16string& text) {
-        for (const PlacedField& field : PlaceTableFields(text, m_.row, m_.c))
-            canvas_.drawText(m_.L + field.x, y, field.text);
+        for (const PlacedField& field : PlaceTableFields(text, m_.row, m_.charWidth))
+            canvas_.drawText(m_.leftMargin + field.x, y, field.text);
     }
 
     void criteriaBlock() {
-        y_ += m_.g1;
-        canvas_.drawLine(m_.L, y_, m_.R, y_, false);
-        y_ += m_.g2;
+        y_ += m_.ruleGap;
+        canvas_.drawLine(m_.leftMargin, y_, m_.rightEdge, y_, false);
+        y_ += m_.belowRuleGap;
         drawFields(y_, Cut(CriteriaRowText(caption("Form1_Criteria_Caption"), content_.wv), kLineLimit));
-        y_ += m_.g1;
-        canvas_.drawLine(m_.L, y_, m_.R, y_, false);
-        y_ += m_.g2;
+        y_ += m_.ruleGap;
+        canvas_.drawLine(m_.leftMargin, y_, m_.rightEdge, y_, false);
+        y_ += m_.belowRuleGap;
         criteriaPending_ = false;
     }
 
     void chart(int index) {
         const CanvasImage* image = content_.drawChart ? content_.drawChart(index) : nullptr;
-        if (image) canvas_.stretchCopy(*image, {0, 0, image->width() / 2, image->height()}, {m_.L, y_, m_.R, y_ + m_.Hc});
-        y_ += m_.Hc;
+        if (image) canvas_.stretchCopy(*image, {0, 0, image->width() / 2, image->height()}, {m_.leftMargin, y_, m_.rightEdge, y_ + m_.chartHeight});
+        y_ += m_.chartHeight;
     }
 
     void lines(int index) {
@@ -147,16 +147,16 @@ private:
                     emphasis.underline = true;
                     emphasis.bold = m_.emphasisBold && !item.ratingWord;
                     setFont(emphasis);
-                    canvas_.drawText(m_.L + item.x, y_, item.text);
+                    canvas_.drawText(m_.leftMargin + item.x, y_, item.text);
                     setFont(plain_);
                 } else {
-                    canvas_.drawText(m_.L + item.x, y_, item.text);
+                    canvas_.drawText(m_.leftMargin + item.x, y_, item.text);
                 }
             }
-            y_ += line == 1 ? m_.d1 : m_.d2;
+            y_ += line == 1 ? m_.firstLineStep : m_.lineStep;
         }
-        canvas_.drawLine(m_.L, y_, m_.R, y_, true);
-        y_ += m_.d3;
+        canvas_.drawLine(m_.leftMargin, y_, m_.rightEdge, y_, true);
+        y_ += m_.belowRuleStep;
     }
 
     void numberLine(int index) {
@@ -167,11 +167,11 @@ private:
         std::u16string word;
         if (content_.ratingSwitch) word = caption(r.good ? "Form1_Good_Caption" : "Form1_Wrong_Caption");
         if (word.size() < 6) word.insert(0, 6 - word.size(), u' ');
-        canvas_.drawText(m_.L, y_, Cut(Format("%4d", static_cast<int>(static_cast<int16_t>(r.number))) + word, kLineLimit));
-        y_ += m_.d2;
+        canvas_.drawText(m_.leftMargin, y_, Cut(Format("%4d", static_cast<int>(static_cast<int16_t>(r.number))) + word, kLineLimit));
+        y_ += m_.lineStep;
         setFont(plain_);
-        canvas_.drawLine(m_.L, y_, m_.Xn, y_, true);
-        y_ += m_.d3;
+        canvas_.drawLine(m_.leftMargin, y_, m_.numberRuleRight, y_, true);
+        y_ += m_.belowRuleStep;
     }
 
     Canvas& canvas_;
@@ -184,57 +184,54 @@ private:
 
 }  // namespace
 
-PageMetrics PrintMetrics(int P, int H) {
+namespace {
+
+// The distances both pages share, `scale` page pixels to a preview pixel.
+PageMetrics ScaledMetrics(int scale) {
     PageMetrics m;
-    m.P = P;
-    m.H = H;
-    m.R = P - 350;
-    m.L = 350;
-    m.fillRight = m.R;
+    m.charWidth = 7 * scale;
+    m.titleTop = 20 * scale;
+    m.headTop = 100 * scale;
+    m.ruleGap = 18 * scale;
+    m.belowRuleGap = 5 * scale;
+    m.firstBlockTop = m.headTop + 2 * (m.ruleGap + m.belowRuleGap);
+    m.chartHeight = 200 * scale;
+    m.firstLineStep = 20 * scale;
+    m.lineStep = 25 * scale;
+    m.belowRuleStep = 5 * scale;
+    m.chartReservation = 200 * scale;
+    m.resultsReservation = 50 * scale;
+    m.bottomReserve = 60 * scale;
+    return m;
+}
+
+}  // namespace
+
+PageMetrics PrintMetrics(int width, int height) {
+    PageMetrics m = ScaledMetrics(5);
+    m.pageWidth = width;
+    m.pageHeight = height;
+    m.leftMargin = 350;
+    m.rightEdge = width - 350;
+    m.fillRight = m.rightEdge;
+    m.titleWidth = m.rightEdge;
+    m.numberRuleRight = m.rightEdge;
     m.pointSize = 7;
-    m.c = 35;
-    m.Wt = m.R;
-    m.yT = 100;
-    m.yH = 500;
-    m.g1 = 90;
-    m.g2 = 25;
-    m.Y0 = m.yH + 2 * (m.g1 + m.g2);
-    m.Hc = 1000;
-    m.d1 = 100;
-    m.d2 = 125;
-    m.d3 = 25;
-    m.Bc = 1000;
-    m.Br = 250;
-    m.bottom = 300;
-    m.Xn = m.R;
     m.emphasisBold = true;
     m.row = PageRowLayout(1);
     return m;
 }
 
 PageMetrics PreviewMetrics() {
-    PageMetrics m;
-    m.P = 1000;
-    m.H = 1400;
-    m.R = 944;
-    m.L = 56;
-    m.fillRight = m.P;
+    PageMetrics m = ScaledMetrics(1);
+    m.pageWidth = 1000;
+    m.pageHeight = 1400;
+    m.leftMargin = 56;
+    m.rightEdge = 944;
+    m.fillRight = m.pageWidth;
+    m.titleWidth = m.pageWidth;
+    m.numberRuleRight = m.pageWidth;
     m.pointSize = 9;
-    m.c = 7;
-    m.Wt = m.P;
-    m.yT = 20;
-    m.yH = 100;
-    m.g1 = 18;
-    m.g2 = 5;
-    m.Y0 = m.yH + 2 * (m.g1 + m.g2);
-    m.Hc = 200;
-    m.d1 = 20;
-    m.d2 = 25;
-    m.d3 = 5;
-    m.Bc = 200;
-    m.Br = 50;
-    m.bottom = 60;
-    m.Xn = m.P;
     m.emphasisBold = false;
     m.row = PageRowLayout(5);
     return m;

@@ -21,29 +21,35 @@ struct PrintOptions {
     bool results = false;
 };
 
-// The distances, fonts and styles of a page, in the pixels of the page.
+// The distances, fonts and styles of a page, in the pixels of the page. The printer page and the
+// preview's page image share one layout: the printer's distances are five times the preview's.
 struct PageMetrics {
-    int P = 0, H = 0;     // page size
-    int R = 0;            // right edge of rules, charts and the page label
-    int L = 0;            // left margin
-    int fillRight = 0;    // right edge of the background fill
-    int pointSize = 0;    // of "Lucida Console"
-    int c = 0;            // character width, for centring and right alignment
-    int Wt = 0;           // width over which the title is centred
-    int yT = 0, yH = 0;   // title and page label; table head
-    int g1 = 0, g2 = 0;   // gaps of the criteria block
-    int Y0 = 0;           // top of a page's first record
-    int Hc = 0;           // chart height
-    int d1 = 0, d2 = 0, d3 = 0;
-    int Bc = 0, Br = 0;   // block reservation for charts, for results
-    int bottom = 0;       // bottom reserve of the fit test
-    int Xn = 0;           // right end of the dotted rule in the charts-only layout
+    int pageWidth = 0, pageHeight = 0;
+    int leftMargin = 0;
+    int rightEdge = 0;          // of rules, charts and the page label
+    int fillRight = 0;          // right edge of the background fill
+    int pointSize = 0;          // of "Lucida Console"
+    int charWidth = 0;          // for centring and right alignment
+    int titleWidth = 0;         // over which the title is centred
+    int titleTop = 0;           // the title and the page label
+    int headTop = 0;            // the table head
+    int ruleGap = 0;            // from a line of text down to the rule under it
+    int belowRuleGap = 0;       // from a rule of the criteria block down to the text under it
+    int firstBlockTop = 0;      // top of a page's first result
+    int chartHeight = 0;
+    int firstLineStep = 0;      // from a result's first line of values to its second
+    int lineStep = 0;           // from its last line (or its number line) to its rule
+    int belowRuleStep = 0;      // from a result's rule to the next result
+    int chartReservation = 0;   // what a result's chart takes of the page's fit test
+    int resultsReservation = 0; // what its lines of values take
+    int bottomReserve = 0;      // kept free at the page's foot by the fit test
+    int numberRuleRight = 0;    // right end of the dotted rule in the charts-only layout
     bool emphasisBold = false;  // out-of-limit values: red and underlined, and bold on paper
-    RowLayout row{};      // column offsets of the record lines
+    RowLayout row{};            // column offsets of the record lines
 };
 
-// The printer page of P x H device pixels.
-PageMetrics PrintMetrics(int P, int H);
+// The printer page of width x height device pixels.
+PageMetrics PrintMetrics(int width, int height);
 // The preview's page image of 1000 x 1400 screen pixels.
 PageMetrics PreviewMetrics();
 

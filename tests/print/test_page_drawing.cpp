@@ -64,42 +64,42 @@ TEST(PageDrawing, HeaderTitleCentredLabelRightAlignedHeadAndCriteria) {
         Page page;
         page.draw({false, false, true}, true, m);
         ASSERT_FALSE(page.canvas.fills.empty());
-        EXPECT_EQ(page.canvas.fills[0], (CanvasRect{0, 0, m.fillRight, m.H}));
+        EXPECT_EQ(page.canvas.fills[0], (CanvasRect{0, 0, m.fillRight, m.pageHeight}));
 
         const DrawnText& title = Find(page.canvas, u"obora (  3).meas");  // after the last separator
-        EXPECT_EQ(title.x, (m.Wt - m.c * 16) / 2);
-        EXPECT_EQ(title.y, m.yT);
+        EXPECT_EQ(title.x, (m.titleWidth - m.charWidth * 16) / 2);
+        EXPECT_EQ(title.y, m.titleTop);
         EXPECT_EQ(title.font.face, "Lucida Console");
         EXPECT_EQ(title.font.pointSize, m.pointSize);
-        EXPECT_EQ(title.font.pitch, m.c);
+        EXPECT_EQ(title.font.pitch, m.charWidth);
 
         const DrawnText& label = Find(page.canvas, u"Page  1/ 1");
-        EXPECT_EQ(label.x, m.R - m.c * 11);
-        EXPECT_EQ(label.y, m.yT);
+        EXPECT_EQ(label.x, m.rightEdge - m.charWidth * 11);
+        EXPECT_EQ(label.y, m.titleTop);
 
         // The head field by field, each title ending where its values end: "No" over the
         // number (4 characters), "L[%]" ("%%" printed as one) over the rating word's column.
         const DrawnText& number = Find(page.canvas, u"No");
-        EXPECT_EQ(number.x, m.L + 2 * m.c);
-        EXPECT_EQ(number.y, m.yH);
+        EXPECT_EQ(number.x, m.leftMargin + 2 * m.charWidth);
+        EXPECT_EQ(number.y, m.headTop);
         const DrawnText& head = Find(page.canvas, u"L[%]");
-        EXPECT_EQ(head.x, m.L + m.row.x[1] + 2 * m.c);
-        EXPECT_EQ(head.y, m.yH);
+        EXPECT_EQ(head.x, m.leftMargin + m.row.x[1] + 2 * m.charWidth);
+        EXPECT_EQ(head.y, m.headTop);
 
         // The criteria block: rule, line, rule, with the working values' tenths dropped; the
         // caption ends 8 characters before V's values end, "48" where V's whole part ends.
         const DrawnText& criteria = Find(page.canvas, u"criteria");
-        EXPECT_EQ(criteria.y, m.yH + m.g1 + m.g2);
-        EXPECT_EQ(criteria.x, m.L + m.row.x[3] + (m.row.vacuumWidth + 2 - 8 - 8) * m.c);
-        EXPECT_EQ(Find(page.canvas, u"48").x, m.L + m.row.x[3] + (m.row.vacuumWidth - 2) * m.c);
+        EXPECT_EQ(criteria.y, m.headTop + m.ruleGap + m.belowRuleGap);
+        EXPECT_EQ(criteria.x, m.leftMargin + m.row.x[3] + (m.row.vacuumWidth + 2 - 8 - 8) * m.charWidth);
+        EXPECT_EQ(Find(page.canvas, u"48").x, m.leftMargin + m.row.x[3] + (m.row.vacuumWidth - 2) * m.charWidth);
         ASSERT_GE(page.canvas.lines.size(), 2u);
-        EXPECT_EQ(page.canvas.lines[0].y1, m.yH + m.g1);
-        EXPECT_EQ(page.canvas.lines[1].y1, m.Y0 - m.g2);
-        EXPECT_EQ(page.canvas.lines[1].x2, m.R);
+        EXPECT_EQ(page.canvas.lines[0].y1, m.headTop + m.ruleGap);
+        EXPECT_EQ(page.canvas.lines[1].y1, m.firstBlockTop - m.belowRuleGap);
+        EXPECT_EQ(page.canvas.lines[1].x2, m.rightEdge);
         EXPECT_FALSE(page.canvas.lines[1].dotted);
     }
-    EXPECT_EQ(PrintMetrics(4961, 7016).Y0, 730);
-    EXPECT_EQ(PreviewMetrics().Y0, 146);
+    EXPECT_EQ(PrintMetrics(4961, 7016).firstBlockTop, 730);
+    EXPECT_EQ(PreviewMetrics().firstBlockTop, 146);
 }
 
 TEST(PageDrawing, LongTitleIsCutTo255AndStaysOnThePage) {
@@ -134,24 +134,24 @@ TEST(PageDrawing, RecordLinesAtTheirOffsetsWithNegativeTenthsAndTimeStamp) {
     Page page;
     const PageMetrics m = PrintMetrics(4961, 7016);
     page.draw({false, false, true}, false, m);
-    const int y1 = m.Y0 + m.d1 + m.d2 + m.d3;  // the second record's line 1
+    const int y1 = m.firstBlockTop + m.firstLineStep + m.lineStep + m.belowRuleStep;  // the second record's line 1
     std::vector<DrawnText> line1 = page.canvas.at(y1);
     std::vector<std::pair<int, std::u16string>> items;
-    for (const DrawnText& t : line1) items.push_back({t.x - m.L, t.text});
+    for (const DrawnText& t : line1) items.push_back({t.x - m.leftMargin, t.text});
     const std::vector<std::pair<int, std::u16string>> expected = {
         {0, u"-25536"}, {350, u"      "}, {630, u" 1"}, {910, u"47.5"}, {1225, u" -0.5"}, {1575, u" 1.2"},
         {1855, u"15.2"}, {2135, u"29.9"}, {2415, u"15.0"}, {2695, u"20.0"}, {3010, u"65.0"}, {3290, u"35.0"},
         {3605, u" 5-03-2021 14:07"}};
     EXPECT_EQ(items, expected);
-    std::vector<DrawnText> line2 = page.canvas.at(y1 + m.d1);
+    std::vector<DrawnText> line2 = page.canvas.at(y1 + m.firstLineStep);
     ASSERT_EQ(line2.size(), 8u);
-    EXPECT_EQ(line2[0].x - m.L, 630);
+    EXPECT_EQ(line2[0].x - m.leftMargin, 630);
     EXPECT_EQ(line2[0].text, u" 2");
     EXPECT_EQ(line2[1].text, u"50.2");
     // Rating off: nothing red anywhere; the dotted rule under each record runs L..R.
     for (const DrawnText& t : page.canvas.texts) EXPECT_EQ(t.font.colour, kCanvasBlack) << ToUtf8(t.text);
     const auto dotted = std::count_if(page.canvas.lines.begin(), page.canvas.lines.end(),
-                                      [&](const test::DrawnLine& l) { return l.dotted && l.x1 == m.L && l.x2 == m.R; });
+                                      [&](const test::DrawnLine& l) { return l.dotted && l.x1 == m.leftMargin && l.x2 == m.rightEdge; });
     EXPECT_EQ(dotted, 2);
 
     // The preview puts the same items at a fifth of the offsets.
@@ -159,7 +159,7 @@ TEST(PageDrawing, RecordLinesAtTheirOffsetsWithNegativeTenthsAndTimeStamp) {
     const PageMetrics pm = PreviewMetrics();
     preview.draw({false, false, true}, false, pm);
     std::vector<int> xs;
-    for (const DrawnText& t : preview.canvas.at(pm.Y0)) xs.push_back(t.x - pm.L);
+    for (const DrawnText& t : preview.canvas.at(pm.firstBlockTop)) xs.push_back(t.x - pm.leftMargin);
     EXPECT_EQ(xs, (std::vector<int>{0, 70, 126, 182, 245, 315, 371, 427, 483, 539, 602, 658, 721}));
 }
 
@@ -185,7 +185,7 @@ TEST(PageDrawing, EmphasisOnlyWithTheRatingSwitchAndInTheMetricsStyle) {
         EXPECT_EQ(emphasised, (std::vector<std::u16string>{u"Wrong", u" -0.5", u"29.9", u"50.2"}));
         const DrawnText& good = Find(page.canvas, u"Good");
         EXPECT_EQ(good.font.colour, kCanvasBlack);
-        EXPECT_EQ(good.x, c.m.L + c.m.row.x[1]);
+        EXPECT_EQ(good.x, c.m.leftMargin + c.m.row.x[1]);
     }
 }
 
@@ -197,11 +197,11 @@ TEST(PageDrawing, ChartsOnlyNumberLineRedWhenWrongEvenWithRatingOffAndRuleToXn) 
         EXPECT_EQ(page.charted, (std::vector<int>{0, 1}));
         ASSERT_EQ(page.canvas.copies.size(), 2u);
         EXPECT_EQ(page.canvas.copies[0].from, (CanvasRect{0, 0, 1000, 260}));  // the left half
-        EXPECT_EQ(page.canvas.copies[0].to, (CanvasRect{m.L, m.Y0, m.R, m.Y0 + m.Hc}));
-        EXPECT_EQ(page.canvas.copies[1].to.top, m.Y0 + 230);
+        EXPECT_EQ(page.canvas.copies[0].to, (CanvasRect{m.leftMargin, m.firstBlockTop, m.rightEdge, m.firstBlockTop + m.chartHeight}));
+        EXPECT_EQ(page.canvas.copies[1].to.top, m.firstBlockTop + 230);
 
-        const std::vector<DrawnText> first = page.canvas.at(m.Y0 + m.Hc);
-        const std::vector<DrawnText> second = page.canvas.at(m.Y0 + 230 + m.Hc);
+        const std::vector<DrawnText> first = page.canvas.at(m.firstBlockTop + m.chartHeight);
+        const std::vector<DrawnText> second = page.canvas.at(m.firstBlockTop + 230 + m.chartHeight);
         ASSERT_EQ(first.size(), 1u);
         ASSERT_EQ(second.size(), 1u);
         EXPECT_EQ(first[0].text, rating ? u"   7  Good" : u"   7      ");
