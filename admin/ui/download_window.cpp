@@ -1,5 +1,6 @@
 // The download window: the download runs off the window thread, the progress bar follows it,
 // and the timer reports the outcome.
+#include "admin/ui/comm_error_report.h"
 #include "admin/ui/download_window.h"
 
 #include <QCloseEvent>
@@ -92,10 +93,7 @@ void DownloadWindow::onReportTick() {
     if (busy_) return;
     if (errorCode != DownloadError::None) {
         reportTimer->stop();
-        context_.link.log("!ERROR! | download: %s (communication error %d)\n", DownloadErrorText(errorCode),
-                          CodeNumber(errorCode));
-        context_.prompts.show(CommErrorText(context_.captions, errorCode),
-                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        ReportCommError(context_, "download", DownloadErrorText(errorCode), errorCode);
         close();
         return;
     }

@@ -1,5 +1,6 @@
 // The programming window: the progress bar and the tick that runs ProgramFirmware off the window
 // thread, so the window repaints and the bar moves while the blocks go out.
+#include "admin/ui/comm_error_report.h"
 #include "admin/ui/programming_window.h"
 
 #include <QCloseEvent>
@@ -98,10 +99,7 @@ void ProgrammingWindow::onProgrammingTick() {
     }
     context_.device.ProgrammingResult = 1;
     if (errorCode_ != ProgramResult::Ok) {
-        context_.link.log("!ERROR! | programming: %s (result %d)\n", ProgramResultText(errorCode_),
-                          CodeNumber(errorCode_));
-        context_.prompts.show(CommErrorText(context_.captions, errorCode_),
-                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        ReportCommError(context_, "programming", ProgramResultText(errorCode_), errorCode_);
         // A VQ that never left its firmware is still there: nothing is pending for the
         // supervisor, and the settings dialog stays open.
         context_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;

@@ -1,5 +1,6 @@
 // The device settings dialog: its layout, the read sequence with the boot-loader hand-over, the
 // timer that checks the link and reports errors, and the buttons.
+#include "admin/ui/comm_error_report.h"
 #include "admin/ui/settings_dialog.h"
 
 #include <QApplication>
@@ -270,10 +271,7 @@ void SettingsDialog::onLinkCheckTick() {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
         linkCheckTimer->stop();
-        context_.link.log("!ERROR! | settings: %s (communication error %d)\n", SettingsErrorText(ErrorCode),
-                          CodeNumber(ErrorCode));
-        context_.prompts.show(CommErrorText(context_.captions, ErrorCode),
-                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+        ReportCommError(context_, "settings", SettingsErrorText(ErrorCode), ErrorCode);
         close();
         return;
     }
