@@ -429,7 +429,7 @@ TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
         form->CheckBox2->click();
         form->reject();
     });
-    w.form->Button5->click();
+    w.form->printButton->click();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(w.form->print.options.charts);
 }
