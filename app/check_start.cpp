@@ -30,24 +30,24 @@ bool PrintedPrompts::askYesNo(std::u16string_view text, std::u16string_view titl
 QString PrintedPrompts::openFileName(QWidget*, const QString&, const QString&) { return {}; }
 QString PrintedPrompts::saveFileName(QWidget*, const QString&, const QString&) { return {}; }
 
-void ReportStartAndQuit(MainWindow& form, int limitMs) {
-    auto* poll = new QTimer(&form);
+void ReportStartAndQuit(MainWindow& window, int limitMs) {
+    auto* poll = new QTimer(&window);
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, clock, limitMs] {
-        const bool withVq = form.device.connected == 1;
-        const bool cameUp = form.supervisor().firstTickDone() && (withVq || !form.Timer1->isActive());
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, clock, limitMs] {
+        const bool withVq = window.device.connected == 1;
+        const bool cameUp = window.supervisor().firstTickDone() && (withVq || !window.supervisorTimer->isActive());
         if (!cameUp && clock->elapsed() <= limitMs) return;
         if (cameUp) {
-            std::printf("%s: %s\n", withVq ? "with the VQ" : "local work", qPrintable(form.windowTitle()));
+            std::printf("%s: %s\n", withVq ? "with the VQ" : "local work", qPrintable(window.windowTitle()));
         } else {
             std::printf("vq-service: did not come up within %d ms\n", limitMs);
         }
         std::fflush(stdout);
         poll->stop();
         delete clock;
-        form.close();
-        emit form.programEndRequested(cameUp ? 0 : 1);
+        window.close();
+        emit window.programEndRequested(cameUp ? 0 : 1);
     });
     poll->start(100);
 }

@@ -21,6 +21,6 @@ public:
 // Once the supervisor's first tick is over, prints "local work: TITLE" or "with the VQ: TITLE"
 // on the standard output and asks for the end of the program with 0 (the window's
 // programEndRequested); after `limitMs` without either, with 1.
-void ReportStartAndQuit(MainWindow& form, int limitMs = 20000);
+void ReportStartAndQuit(MainWindow& window, int limitMs = 20000);
 
 }  // namespace vq

@@ -67,7 +67,7 @@ public:
     // ask before that; a setting given with setServerSettings stays.
     const vq::ServerSettings& updateServerSettings();
     void setServerSettings(const vq::ServerSettings& settings);
-    QImage chartImage;  // Image1's picture, 2000 x 260 logical pixels at the screen's pixel ratio
+    QImage chartImage;  // chartView's picture, 2000 x 260 logical pixels at the screen's pixel ratio
     int lastLiveSampleFlags = 0;  // bit 7 keeps the chart while rows are selected
     vq::PrintState print;         // print switches, printer, preview wheel flags
 
@@ -87,14 +87,14 @@ public:
     // How long the VQ may take to come back after a programming.
     int restartWaitMs = vq::kRestartWaitMs;
 
-    void ApplyMainCaptions();
-    void DrawRecordChart(int index);
-    void UpdateMarkCounter();
-    void OpenSetFile();
+    void applyCaptions();
+    void drawRecordChart(int index);
+    void updateMarkCounter();
+    void openSetFile();
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
     // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
-    int DeleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
+    int deleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
     bool ratingSwitch() const;
 
     // Lays the window's controls out for the size of its client area (main_window_fit.cpp).
@@ -119,60 +119,65 @@ public:
     // The preview's canvas on the chart strip, with it.
     LiveCanvas* liveCanvas();
     bool livePreviewOnScreen() const;
-    // Label4, the chart strip's title: the preview's caption while the preview is on, else the
-    // open set's "Opened - [name]"; in the loaded language.
+    // chartTitleLabel, the chart strip's title: the preview's caption while the preview is on,
+    // else the open set's "Opened - [name]"; in the loaded language.
     void captionChartTitle();
 
-    // Controls, named as the window's designer named them.
-    QMenu* VQ = nullptr;
-    QMenu* Stateout1 = nullptr;
-    QAction* pobierz1 = nullptr;
-    QAction* skasuj1 = nullptr;
-    QAction* ustawienia2 = nullptr;
-    QAction* wyczPT1 = nullptr;
-    QAction* Monitor1 = nullptr;
-    QAction* Devices1 = nullptr;  // the devices window, also in local work
-    QAction* Connect1 = nullptr;  // the connection step again, in local work
-    QMenu* PC = nullptr;
-    QMenu* wyniki1 = nullptr;
-    QAction* wczytaj1 = nullptr;
-    QAction* kryteria1 = nullptr;
-    QAction* s1 = nullptr;
-    QAction* s2 = nullptr;
-    QAction* s3 = nullptr;
-    QAction* Jzyk2 = nullptr;
-    QMenu* Pomoc1 = nullptr;
-    QAction* Indeks1 = nullptr;
-    QAction* Ovqservice1 = nullptr;
+    // The menu bar. The VQ menu: its results submenu (download to the PC, delete the VQ's
+    // memory), the device settings, switching the VQ off, the live preview.
+    QMenu* vqMenu = nullptr;
+    QMenu* vqResultsMenu = nullptr;
+    QAction* downloadAction = nullptr;
+    QAction* deleteMemoryAction = nullptr;
+    QAction* deviceSettingsAction = nullptr;
+    QAction* switchOffAction = nullptr;
+    QAction* livePreviewAction = nullptr;
+    QAction* devicesAction = nullptr;  // the devices window, also in local work
+    QAction* connectAction = nullptr;  // the connection step again, in local work
+    // The PC menu, with its results submenu and the opening of a set file.
+    QMenu* pcMenu = nullptr;
+    QMenu* pcResultsMenu = nullptr;
+    QAction* openSetAction = nullptr;
+    QAction* criteriaAction = nullptr;
+    // Blank spacers of the bar's layout, kept out of every menu.
+    QAction* firstSpacer = nullptr;
+    QAction* secondSpacer = nullptr;
+    QAction* thirdSpacer = nullptr;
+    QAction* languageAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* helpIndexAction = nullptr;
+    QAction* aboutAction = nullptr;
 
-    // The client area inside ClientScroll, the window's central widget: it scrolls when the
+    // The client area inside clientScroll, the window's central widget: it scrolls when the
     // window is smaller than what it holds.
     QWidget* clientArea() const;
-    QScrollArea* ClientScroll = nullptr;
+    QScrollArea* clientScroll = nullptr;
 
-    QWidget* Panel1 = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
-    ChartImage* Image1 = nullptr;
-    ResultsGrid* StringGrid1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* ReportButton = nullptr;  // "Test Report...", beside print
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
-    QTimer* Timer4 = nullptr;
+    // The results panel: the chart strip with the chart, its title, the results table, the mark
+    // boxes with the mark counter, and the panel's buttons.
+    QWidget* resultsPanel = nullptr;
+    QScrollArea* chartStrip = nullptr;
+    ChartImage* chartView = nullptr;
+    ResultsGrid* resultsGrid = nullptr;
+    QLabel* connectionLabel = nullptr;   // the connection message, large, in the middle
+    QLabel* blankLabel = nullptr;        // empty, never shown; at the exit button's top in the preview
+    QLabel* chartTitleLabel = nullptr;
+    QLabel* markCounterLabel = nullptr;  // "marked/count"
+    QLabel* previewHintLabel = nullptr;  // the preview's "press START on the VQ"
+    QPlainTextEdit* linkLogBox = nullptr;  // the link's log, shown while it searches
+    QCheckBox* markGoodBox = nullptr;
+    QCheckBox* markWrongBox = nullptr;
+    QCheckBox* markAllBox = nullptr;
+    QCheckBox* ratingSwitchBox = nullptr;  // ratings shown; the good and wrong boxes usable
+    QPushButton* exitButton = nullptr;     // "Exit", or "Close" with a set open: closes the panel
+    QPushButton* saveAsButton = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* reportButton = nullptr;  // "Test Report...", beside print
+    QTimer* supervisorTimer = nullptr;     // the connection supervisor's tick, each second
+    QTimer* previewReaderTimer = nullptr;  // the live preview's reader
+    QTimer* startupDelayTimer = nullptr;   // the delay before the supervisor's first tick
+    QTimer* previewDrawerTimer = nullptr;  // the live preview's drawer
 
 signals:
     // The first activation has ended, well or not.
@@ -182,35 +187,35 @@ signals:
     void programEndRequested(int exitCode);
 
 public slots:
-    void FormActivate();
-    void Timer3Timer();
-    void Timer1Timer();
-    void wczytaj1Click();
-    void wyczPT1Click();
-    void skasuj1Click();
-    void pobierz1Click();
-    void ustawienia2Click();
-    void kryteria1Click();
-    void Monitor1Click();
-    void Devices1Click();
-    void Connect1Click();
-    void Timer2Timer();
-    void Timer4Timer();
-    void Jzyk2Click();
-    void Indeks1Click();
-    void Ovqservice1Click();
-    void Button1Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void ReportButtonClick();
-    void StringGrid1SelectCell(int col, int row);
-    void StringGrid1FixedCellClick(int col, int row);
-    void StringGrid1MouseUp(int top, int bottom);
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void CheckBox3Click();
-    void CheckBox4Click();
+    void onFirstActivation();
+    void onStartupDelayTick();
+    void onSupervisorTick();
+    void onOpenSet();
+    void onSwitchOff();
+    void onDeleteMemory();
+    void onDownload();
+    void onDeviceSettings();
+    void onCriteria();
+    void onLivePreview();
+    void onDevices();
+    void onConnect();
+    void onPreviewReaderTick();
+    void onPreviewDrawerTick();
+    void onLanguage();
+    void onHelpIndex();
+    void onAbout();
+    void onCloseResults();
+    void onSaveAs();
+    void onExport();
+    void onPrint();
+    void onReport();
+    void onRowSelected(int col, int row);
+    void onFixedCellClicked(int col, int row);
+    void onRowRangeSelected(int top, int bottom);
+    void onMarkGood();
+    void onMarkWrong();
+    void onMarkAll();
+    void onRatingSwitched();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -219,13 +224,13 @@ protected:
 private:
     vq::ServerSettings serverSettings_;
     bool serverSettingsLoaded_ = false;
-    void FormCreate();
+    void setUpWindow();
     QWidget* createClientArea(int fullWidth);
     void createMenus();
     void createShortcuts();
     void createPanel();
     void createAdministration();
-    void StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    void drawGridCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
     // main_window_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
     // below it, the client area's watch, the size and place kept between runs.
@@ -279,7 +284,7 @@ private:
     vq::GridBitmaps bitmaps_;
     StartupResult startupResult_ = StartupResult::Pending;
     vq::FirstShow firstShow_;
-    int timer3Ticks_ = 0;
+    int startupDelayTicks_ = 0;
     int visibleRowLimit_ = 9;
     int rowChange_ = 0;
     int extraWidth_ = 0;

@@ -10,23 +10,23 @@
 #include "app/main_window.h"
 
 void MainWindow::createAdministration() {
-    connect(pobierz1, &QAction::triggered, this, &MainWindow::pobierz1Click);
-    connect(ustawienia2, &QAction::triggered, this, &MainWindow::ustawienia2Click);
-    openDeviceSettings = [this] { ustawienia2Click(); };
+    connect(downloadAction, &QAction::triggered, this, &MainWindow::onDownload);
+    connect(deviceSettingsAction, &QAction::triggered, this, &MainWindow::onDeviceSettings);
+    openDeviceSettings = [this] { onDeviceSettings(); };
 }
 
-void MainWindow::ustawienia2Click() {
+void MainWindow::onDeviceSettings() {
     vq::SettingsDialog window(adminContext(), link, this);
     showModalAtOffset(window);
 }
 
-void MainWindow::pobierz1Click() {
+void MainWindow::onDownload() {
     vq::DownloadWindow window(adminContext(), link, this);
     window.move(x() + (width() - window.width()) / 2, 330);
     window.exec();
 }
 
-int MainWindow::DeleteDeviceMemory(vq::Link& via, std::stop_token cancel) {
+int MainWindow::deleteDeviceMemory(vq::Link& via, std::stop_token cancel) {
     int result = 0;
     vq::UiThreadMessages boxes(prompts_);
     int storedCount = device.storedCount;

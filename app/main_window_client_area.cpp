@@ -55,18 +55,18 @@ private:
 }  // namespace
 
 QWidget* MainWindow::createClientArea(int fullWidth) {
-    ClientScroll = new QScrollArea(this);
-    ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
-    ClientScroll->setFrameShape(QFrame::NoFrame);
-    ClientScroll->setWidgetResizable(true);
-    ClientScroll->setFocusPolicy(Qt::NoFocus);  // the controls keep the focus chain they had
+    clientScroll = new QScrollArea(this);
+    clientScroll->setObjectName(QStringLiteral("clientScroll"));
+    clientScroll->setFrameShape(QFrame::NoFrame);
+    clientScroll->setWidgetResizable(true);
+    clientScroll->setFocusPolicy(Qt::NoFocus);  // the controls keep the focus chain they had
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("Client"));
     client->setMinimumWidth(fullWidth);
     new ClientFit(client, fullWidth);
-    ClientScroll->setWidget(client);
-    setCentralWidget(ClientScroll);
+    clientScroll->setWidget(client);
+    setCentralWidget(clientScroll);
     return client;
 }
 
-QWidget* MainWindow::clientArea() const { return ClientScroll->widget(); }
+QWidget* MainWindow::clientArea() const { return clientScroll->widget(); }

@@ -13,10 +13,10 @@ vq::AdminContext MainWindow::adminContext() {
         .gate = supervisor_,
         .linkCheck = supervisor_.linkCheck(),
         .mainWindow = this,
-        .pauseSupervisor = [this] { Timer1->stop(); },
-        .resumeSupervisor = [this] { Timer1->start(); },
-        .supervisorRunning = [this] { return Timer1->isActive(); },
+        .pauseSupervisor = [this] { supervisorTimer->stop(); },
+        .resumeSupervisor = [this] { supervisorTimer->start(); },
+        .supervisorRunning = [this] { return supervisorTimer->isActive(); },
         .updateServerSettings = [this]() -> const vq::ServerSettings& { return updateServerSettings(); },
-        .deleteMemory = [this](vq::Link& via, std::stop_token cancel) { return DeleteDeviceMemory(via, cancel); },
+        .deleteMemory = [this](vq::Link& via, std::stop_token cancel) { return deleteDeviceMemory(via, cancel); },
     };
 }

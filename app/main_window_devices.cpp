@@ -22,22 +22,22 @@ QString CaptionOr(const vq::CaptionTable& captions, const char* key, const char*
 }  // namespace
 
 void MainWindow::createDeviceItems() {
-    VQ->addSeparator();
-    Devices1 = VQ->addAction(QStringLiteral("Devices..."));
-    Devices1->setObjectName(QStringLiteral("Devices1"));
-    connect(Devices1, &QAction::triggered, this, &MainWindow::Devices1Click);
-    Connect1 = VQ->addAction(QStringLiteral("Connect"));
-    Connect1->setObjectName(QStringLiteral("Connect1"));
-    connect(Connect1, &QAction::triggered, this, &MainWindow::Connect1Click);
-    Connect1->setEnabled(false);
+    vqMenu->addSeparator();
+    devicesAction = vqMenu->addAction(QStringLiteral("Devices..."));
+    devicesAction->setObjectName(QStringLiteral("devicesAction"));
+    connect(devicesAction, &QAction::triggered, this, &MainWindow::onDevices);
+    connectAction = vqMenu->addAction(QStringLiteral("Connect"));
+    connectAction->setObjectName(QStringLiteral("connectAction"));
+    connect(connectAction, &QAction::triggered, this, &MainWindow::onConnect);
+    connectAction->setEnabled(false);
 }
 
 void MainWindow::captionDeviceItems() {
-    Devices1->setText(CaptionOr(captions, "Form1_Devices_Menu_Caption", "Devices..."));
-    Connect1->setText(CaptionOr(captions, "Form1_Connect_Menu_Caption", "Connect"));
+    devicesAction->setText(CaptionOr(captions, "Form1_Devices_Menu_Caption", "Devices..."));
+    connectAction->setText(CaptionOr(captions, "Form1_Connect_Menu_Caption", "Connect"));
 }
 
-void MainWindow::Devices1Click() {
+void MainWindow::onDevices() {
     std::error_code ec;
     const std::string file = (std::filesystem::current_path(ec) / vq::kKnownDevicesFile).string();
     vq::BluezAdapter bluez;
@@ -45,7 +45,7 @@ void MainWindow::Devices1Click() {
     showModalAtOffset(window);
 }
 
-void MainWindow::Connect1Click() { supervisor_.connectAgain(); }
+void MainWindow::onConnect() { supervisor_.connectAgain(); }
 
 void MainWindow::offerDevicesWindow() {
     if (device.connected == 1 || !knownListEmpty_) return;
@@ -53,5 +53,5 @@ void MainWindow::offerDevicesWindow() {
                                        "No VQ is known yet. Open the devices window now, to find and pair a VQ "
                                        "or add one by its address?");
     if (prompts_.askYesNo(question.toStdU16String(), text("Form1_Attention_Local_Caption"), vq::MessageIcon::Question))
-        Devices1Click();
+        onDevices();
 }

@@ -32,64 +32,65 @@ constexpr std::size_t kPlaceFileLimit = 4096;
 // size.
 class ViewportWatch : public QObject {
 public:
-    ViewportWatch(QWidget* viewport, MainWindow& form) : QObject(viewport), form_(form) {
+    ViewportWatch(QWidget* viewport, MainWindow& window) : QObject(viewport), window_(window) {
         viewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) form_.fitToWindow();
+        if (event->type() == QEvent::Resize) window_.fitToWindow();
         return false;
     }
 
 private:
-    MainWindow& form_;
+    MainWindow& window_;
 };
 
 }  // namespace
 
-void MainWindow::watchClientSize() { new ViewportWatch(ClientScroll->viewport(), *this); }
+void MainWindow::watchClientSize() { new ViewportWatch(clientScroll->viewport(), *this); }
 
 int MainWindow::defaultClientHeight() const { return defaultSize_.height() - menuBar()->sizeHint().height(); }
 
 void MainWindow::fitToWindow() {
-    if (!Panel1) return;
-    const QSize available = ClientScroll->viewport()->size();
+    if (!resultsPanel) return;
+    const QSize available = clientScroll->viewport()->size();
     extraWidth_ = std::max(0, available.width() - kWindowWidth);
-    Panel1->resize(kPanelWidth + extraWidth_, Panel1->height());
+    resultsPanel->resize(kPanelWidth + extraWidth_, resultsPanel->height());
     // The strip shows no more than its picture.
-    const int stripWidth = std::min(kStripWidth + extraWidth_, ScrollBox1->widget()->width());
-    ScrollBox1->resize(stripWidth, ScrollBox1->height());
-    StringGrid1->resize(stripWidth, StringGrid1->height());
+    const int stripWidth = std::min(kStripWidth + extraWidth_, chartStrip->widget()->width());
+    chartStrip->resize(stripWidth, chartStrip->height());
+    resultsGrid->resize(stripWidth, resultsGrid->height());
     placePanelButtons();
-    if (firstShow_.done() && !Label1->text().isEmpty())
-        Label1->move((width() - 10 * static_cast<int>(Label1->text().size())) / 2, height() / 2 - 100);
-    if (Panel1->isVisible() && !livePreviewOnScreen()) placePanelRows();
+    if (firstShow_.done() && !connectionLabel->text().isEmpty())
+        connectionLabel->move((width() - 10 * static_cast<int>(connectionLabel->text().size())) / 2, height() / 2 - 100);
+    if (resultsPanel->isVisible() && !livePreviewOnScreen()) placePanelRows();
 }
 
 void MainWindow::placePanelButtons() {
     // Their places at the default width, where "Wyjście" ends with the strip; they keep to its
     // right edge.
-    const int shift = ScrollBox1->width() - kStripWidth;
+    const int shift = chartStrip->width() - kStripWidth;
     const std::pair<QPushButton*, int> places[] = {
-        {Button3, 460}, {Button4, 580}, {ReportButton, 700}, {Button5, 820}, {Button1, 945}};
+        {saveAsButton, 460}, {exportButton, 580}, {reportButton, 700}, {printButton, 820}, {exitButton, 945}};
     for (const auto& [button, x] : places) button->move(x + shift, button->y());
     if (livePreviewOnScreen()) {
-        Button1->move((Panel1->width() - Button1->width()) / 2, Button1->y());
-        Label7->move(Button1->x() + (Button1->width() - Label7->width()) / 2, Label7->y());
+        exitButton->move((resultsPanel->width() - exitButton->width()) / 2, exitButton->y());
+        previewHintLabel->move(exitButton->x() + (exitButton->width() - previewHintLabel->width()) / 2,
+                               previewHintLabel->y());
     }
 }
 
 void MainWindow::placePanelRows() {
-    const int rowHeight = StringGrid1->rowHeight(0);
-    const int stripTop = ScrollBox1->y();
-    const int stripHeight = ScrollBox1->height();
+    const int rowHeight = resultsGrid->rowHeight(0);
+    const int stripTop = chartStrip->y();
+    const int stripHeight = chartStrip->height();
     const int imageTop = stripTop - 30;
     auto panelHeight = [&](const vq::GridGeometry& normal) { return imageTop + vq::kChartHeight + normal.height + 80; };
 
     const vq::GridGeometry atLimit = vq::NormalGridGeometry(rowHeight, set.count, visibleRowLimit_, stripTop, stripHeight);
-    rowChange_ = vq::FittedRowChange(set.count, visibleRowLimit_, ClientScroll->viewport()->height(),
-                                     defaultClientHeight(), Panel1->y() + panelHeight(atLimit), rowHeight + 1);
+    rowChange_ = vq::FittedRowChange(set.count, visibleRowLimit_, clientScroll->viewport()->height(),
+                                     defaultClientHeight(), resultsPanel->y() + panelHeight(atLimit), rowHeight + 1);
     const int limit = fittedRowLimit();
     if (expandState_ != vq::ExpandState::Expanded) {
         expandState_ = vq::InitialExpandState(set.count, limit);
@@ -100,12 +101,13 @@ void MainWindow::placePanelRows() {
         vq::FittedGridGeometry(rowHeight, set.count, visibleRowLimit_, rowChange_, false, stripTop, stripHeight);
     const vq::GridGeometry shown = vq::FittedGridGeometry(rowHeight, set.count, visibleRowLimit_, rowChange_,
                                                           expandState_ == vq::ExpandState::Expanded, stripTop, stripHeight);
-    StringGrid1->setGeometry(StringGrid1->x(), shown.top, StringGrid1->width(), shown.height);
-    Panel1->resize(Panel1->width(), panelHeight(normal));
+    resultsGrid->setGeometry(resultsGrid->x(), shown.top, resultsGrid->width(), shown.height);
+    resultsPanel->resize(resultsPanel->width(), panelHeight(normal));
     const int buttonTop = normal.top + normal.height + 5;
-    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->move(button->x(), buttonTop);
-    for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->move(box->x(), buttonTop + 4);
-    Label6->move(Label6->x(), buttonTop + 4 + 2);
+    for (QPushButton* button : {exitButton, saveAsButton, exportButton, reportButton, printButton})
+        button->move(button->x(), buttonTop);
+    for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->move(box->x(), buttonTop + 4);
+    markCounterLabel->move(markCounterLabel->x(), buttonTop + 4 + 2);
     redrawGrid();
 }
 

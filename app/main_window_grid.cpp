@@ -17,7 +17,7 @@
 
 using vq::ToQString;
 
-bool MainWindow::ratingSwitch() const { return CheckBox4->isChecked(); }
+bool MainWindow::ratingSwitch() const { return ratingSwitchBox->isChecked(); }
 
 std::vector<vq::RowItem> MainWindow::rowItems(int row) const {
     const int i = row - vq::kGridFixedRows;
@@ -27,7 +27,7 @@ std::vector<vq::RowItem> MainWindow::rowItems(int row) const {
 }
 
 void MainWindow::redrawGrid() {
-    StringGrid1->viewport()->update();
+    resultsGrid->viewport()->update();
     // A screen reader hears the selected row as the table shows it, with its mark.
     QString spoken;
     if (selectedRow_ >= vq::kGridFixedRows && selectedRow_ - vq::kGridFixedRows < set.count) {
@@ -35,14 +35,14 @@ void MainWindow::redrawGrid() {
         spoken = ToQString(vq::SpokenRowText(rowItems(selectedRow_)));
         if (i < set.marked.size() && set.marked[i]) spoken += QStringLiteral(" [x]");
     }
-    if (spoken != StringGrid1->accessibleDescription()) {
-        StringGrid1->setAccessibleDescription(spoken);
-        QAccessibleEvent changed(StringGrid1, QAccessible::DescriptionChanged);
+    if (spoken != resultsGrid->accessibleDescription()) {
+        resultsGrid->setAccessibleDescription(spoken);
+        QAccessibleEvent changed(resultsGrid, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
     }
 }
 
-void MainWindow::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+void MainWindow::drawGridCell(QPainter& painter, int col, int row, const QRect& rect) {
     const int L = rect.left();
     const int T = rect.top();
     if (row == 0 && col == 1) {
@@ -67,29 +67,29 @@ void MainWindow::StringGrid1DrawCell(QPainter& painter, int col, int row, const 
     }
 }
 
-void MainWindow::DrawRecordChart(int index) {
+void MainWindow::drawRecordChart(int index) {
     vq::DrawRecordChart(chartImage, set, index, text("Form1_No_Caption"), font());
-    Image1->update();
+    chartView->update();
 }
 
-void MainWindow::UpdateMarkCounter() { Label6->setText(QString::fromStdString(vq::MarkCounterText(set))); }
+void MainWindow::updateMarkCounter() { markCounterLabel->setText(QString::fromStdString(vq::MarkCounterText(set))); }
 
-void MainWindow::StringGrid1SelectCell(int /*col*/, int row) {
+void MainWindow::onRowSelected(int /*col*/, int row) {
     if (row < vq::kGridFixedRows || row - vq::kGridFixedRows >= set.count) return;
     selectedRow_ = row;
-    if (!(lastLiveSampleFlags & 0x80)) DrawRecordChart(row - vq::kGridFixedRows);
+    if (!(lastLiveSampleFlags & 0x80)) drawRecordChart(row - vq::kGridFixedRows);
     redrawGrid();
 }
 
-void MainWindow::StringGrid1FixedCellClick(int col, int row) {
+void MainWindow::onFixedCellClicked(int col, int row) {
     if (col == 0 && row == 0) {
         if (set.count <= fittedRowLimit()) return;
         const bool expand = expandState_ == vq::ExpandState::Collapsed;
-        const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
-                                                          rowChange_, expand, ScrollBox1->y(), ScrollBox1->height());
+        const vq::GridGeometry g = vq::FittedGridGeometry(resultsGrid->rowHeight(0), set.count, visibleRowLimit_,
+                                                          rowChange_, expand, chartStrip->y(), chartStrip->height());
         expandState_ = expand ? vq::ExpandState::Expanded : vq::ExpandState::Collapsed;
-        StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
-        StringGrid1->raise();
+        resultsGrid->setGeometry(resultsGrid->x(), g.top, resultsGrid->width(), g.height);
+        resultsGrid->raise();
         redrawGrid();
         return;
     }
@@ -97,75 +97,75 @@ void MainWindow::StringGrid1FixedCellClick(int col, int row) {
         vq::FlipMarks(set, row - vq::kGridFixedRows, row - vq::kGridFixedRows);
         redrawGrid();
     }
-    UpdateMarkCounter();
+    updateMarkCounter();
 }
 
 void MainWindow::collapseGrid() {
     if (expandState_ != vq::ExpandState::Expanded) return;
-    const vq::GridGeometry g = vq::FittedGridGeometry(StringGrid1->rowHeight(0), set.count, visibleRowLimit_,
-                                                      rowChange_, false, ScrollBox1->y(), ScrollBox1->height());
-    StringGrid1->setGeometry(StringGrid1->x(), g.top, StringGrid1->width(), g.height);
+    const vq::GridGeometry g = vq::FittedGridGeometry(resultsGrid->rowHeight(0), set.count, visibleRowLimit_,
+                                                      rowChange_, false, chartStrip->y(), chartStrip->height());
+    resultsGrid->setGeometry(resultsGrid->x(), g.top, resultsGrid->width(), g.height);
     expandState_ = vq::ExpandState::Collapsed;
     redrawGrid();
 }
 
-void MainWindow::StringGrid1MouseUp(int top, int bottom) {
+void MainWindow::onRowRangeSelected(int top, int bottom) {
     if (top >= vq::kGridFixedRows && bottom > top) {
         vq::FlipMarks(set, top - vq::kGridFixedRows, bottom - vq::kGridFixedRows);
-        UpdateMarkCounter();
+        updateMarkCounter();
         redrawGrid();
     }
 }
 
-void MainWindow::CheckBox3Click() {
-    vq::SetAllMarks(set, CheckBox3->isChecked());
+void MainWindow::onMarkAll() {
+    vq::SetAllMarks(set, markAllBox->isChecked());
     {
-        const QSignalBlocker good(CheckBox1);
-        const QSignalBlocker wrong(CheckBox2);
-        CheckBox1->setChecked(false);
-        CheckBox2->setChecked(false);
+        const QSignalBlocker good(markGoodBox);
+        const QSignalBlocker wrong(markWrongBox);
+        markGoodBox->setChecked(false);
+        markWrongBox->setChecked(false);
     }
-    UpdateMarkCounter();
+    updateMarkCounter();
     redrawGrid();
 }
 
-void MainWindow::CheckBox1Click() {
-    vq::SetMarksOfRating(set, true, CheckBox1->isChecked());
+void MainWindow::onMarkGood() {
+    vq::SetMarksOfRating(set, true, markGoodBox->isChecked());
     {
-        const QSignalBlocker all(CheckBox3);
-        CheckBox3->setChecked(false);
+        const QSignalBlocker all(markAllBox);
+        markAllBox->setChecked(false);
     }
-    UpdateMarkCounter();
+    updateMarkCounter();
     redrawGrid();
 }
 
-void MainWindow::CheckBox2Click() {
-    vq::SetMarksOfRating(set, false, CheckBox2->isChecked());
+void MainWindow::onMarkWrong() {
+    vq::SetMarksOfRating(set, false, markWrongBox->isChecked());
     {
-        const QSignalBlocker all(CheckBox3);
-        CheckBox3->setChecked(false);
+        const QSignalBlocker all(markAllBox);
+        markAllBox->setChecked(false);
     }
-    UpdateMarkCounter();
+    updateMarkCounter();
     redrawGrid();
 }
 
-void MainWindow::CheckBox4Click() {
-    CheckBox1->setEnabled(CheckBox4->isChecked());
-    CheckBox2->setEnabled(CheckBox4->isChecked());
+void MainWindow::onRatingSwitched() {
+    markGoodBox->setEnabled(ratingSwitchBox->isChecked());
+    markWrongBox->setEnabled(ratingSwitchBox->isChecked());
     redrawGrid();
 }
 
-void MainWindow::Button3Click() {
+void MainWindow::onSaveAs() {
     vq::SaveAsDialog window(set, captions, prompts_, this);
     showModalAtOffset(window);
 }
 
-void MainWindow::Button4Click() {
+void MainWindow::onExport() {
     vq::CsvExportDialog window(set, ratingSwitch(), wv, captions, prompts_, this);
     showModalAtOffset(window);
 }
 
-void MainWindow::kryteria1Click() {
+void MainWindow::onCriteria() {
     vq::CriteriaDialog window(wv, set, captions, prompts_, [this] { redrawGrid(); }, this);
     showModalAtOffset(window);
 }

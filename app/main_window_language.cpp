@@ -16,25 +16,25 @@ void MainWindow::showModalBelowTop(QDialog& window) {
     window.exec();
 }
 
-void MainWindow::Jzyk2Click() {
+void MainWindow::onLanguage() {
     vq::LanguageChooser window(captions, prompts_, *this, this);
     showModalBelowTop(window);
 }
 
-void MainWindow::Indeks1Click() {
+void MainWindow::onHelpIndex() {
     std::error_code ec;
     vq::OpenHelp(captions, {std::filesystem::current_path(ec).string(), installedDataFolder}, *helpViewer, prompts_);
 }
 
-void MainWindow::Ovqservice1Click() {
+void MainWindow::onAbout() {
     std::error_code ec;
     vq::AboutBox window(captions, std::filesystem::current_path(ec).string(), this);
     showModalBelowTop(window);
 }
 
 void MainWindow::languageApplied() {
-    Jzyk2->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
-    ApplyMainCaptions();
+    languageAction->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
+    applyCaptions();
     // The title rule: the device while a VQ is connected, local work otherwise.
     if (device.connected == 1) {
         setTitle(vq::kProgramTitle + text("Form1_Comited_to_Caption") + vq::ToU16(link.deviceName()));
@@ -43,10 +43,10 @@ void MainWindow::languageApplied() {
     }
 }
 
-void MainWindow::restartSupervisor() { Timer1->start(); }
+void MainWindow::restartSupervisor() { supervisorTimer->start(); }
 
 void MainWindow::languageMissing() {
     // As at start-up: a language that cannot be loaded ends the program with exit code 1.
-    Timer1->stop();
+    supervisorTimer->stop();
     emit programEndRequested(1);
 }

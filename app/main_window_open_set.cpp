@@ -17,7 +17,7 @@
 
 using vq::ToQString;
 
-void MainWindow::wczytaj1Click() { OpenSetFile(); }
+void MainWindow::onOpenSet() { openSetFile(); }
 
 namespace {
 
@@ -38,28 +38,28 @@ QString FileNamePart(const QString& path) {
 
 void MainWindow::captionChartTitle() {
     if (livePreviewOnScreen())
-        Label4->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+        chartTitleLabel->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
     else if (!set.sourcePath.empty())
-        Label4->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") +
+        chartTitleLabel->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") +
                         FileNamePart(QString::fromStdString(set.sourcePath)) + QStringLiteral("]"));
-    Label4->adjustSize();
+    chartTitleLabel->adjustSize();
 }
 
-void MainWindow::OpenSetFile() {
-    StringGrid1->setEnabled(true);
-    for (QCheckBox* box : {CheckBox3, CheckBox1, CheckBox2, CheckBox4}) box->show();
-    CheckBox1->setEnabled(false);
-    CheckBox2->setEnabled(false);
-    Button1->setText(ToQString(text("Form1_Finish_Caption")));
+void MainWindow::openSetFile() {
+    resultsGrid->setEnabled(true);
+    for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->show();
+    markGoodBox->setEnabled(false);
+    markWrongBox->setEnabled(false);
+    exitButton->setText(ToQString(text("Form1_Finish_Caption")));
 
     // The sets are in the working folder (the program's own folder only when started from it;
     // installed, the program lives in /usr/bin).
     const QString path = prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
                                                QDir::currentPath());
     if (path.isEmpty()) {
-        if (CheckBox4->isChecked()) {
-            CheckBox1->setEnabled(true);
-            CheckBox2->setEnabled(true);
+        if (ratingSwitchBox->isChecked()) {
+            markGoodBox->setEnabled(true);
+            markWrongBox->setEnabled(true);
         }
         return;
     }
@@ -69,15 +69,15 @@ void MainWindow::OpenSetFile() {
     set.release();
     set = vq::MeasurementSet{};
     selectedRow_ = -1;
-    StringGrid1->setRowCount(vq::kGridFixedRows);
+    resultsGrid->setRowCount(vq::kGridFixedRows);
 
     std::optional<vq::MeasurementSet> read = vq::ReadSetFile(path.toStdString());
     if (!read) {
         expandState_ = vq::ExpandState::NotExpandable;
         chartImage.fill(Qt::white);
-        Image1->update();
-        Label4->hide();
-        Panel1->hide();
+        chartView->update();
+        chartTitleLabel->hide();
+        resultsPanel->hide();
         prompts_.show(text("Form1_File_Cannot_Caption"), text("Form1_Attention_Caption"), vq::MessageIcon::Warning);
         return;
     }
@@ -85,58 +85,59 @@ void MainWindow::OpenSetFile() {
     set.sourcePath = path.toStdString();
 
     captionChartTitle();
-    Label4->show();
+    chartTitleLabel->show();
 
     vq::SetAllMarks(set, false);
     expandState_ = vq::ExpandState::NotExpandable;  // the fitted limit decides (placePanelRows)
     chartImage.fill(Qt::white);
-    Image1->update();
+    chartView->update();
 
     layoutPanelForSet();
 
-    Panel1->show();
-    Panel1->raise();
-    StringGrid1->show();
-    Image1->show();
-    for (QPushButton* button : {Button1, Button3, Button4, ReportButton, Button5}) button->show();
+    resultsPanel->show();
+    resultsPanel->raise();
+    resultsGrid->show();
+    chartView->show();
+    for (QPushButton* button : {exitButton, saveAsButton, exportButton, reportButton, printButton}) button->show();
     // The grid first in the panel's tab order, then the check boxes and the buttons.
-    QWidget* order[] = {StringGrid1, CheckBox3, CheckBox1, CheckBox2, CheckBox4, Button3, Button4, ReportButton, Button5, Button1};
+    QWidget* order[] = {resultsGrid,  markAllBox,   markGoodBox,  markWrongBox, ratingSwitchBox,
+                        saveAsButton, exportButton, reportButton, printButton,  exitButton};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-    if (CheckBox4->isChecked()) {
-        CheckBox1->setEnabled(true);
-        CheckBox2->setEnabled(true);
+    if (ratingSwitchBox->isChecked()) {
+        markGoodBox->setEnabled(true);
+        markWrongBox->setEnabled(true);
     }
 
     vq::RateSet(set, wv);
-    UpdateMarkCounter();
+    updateMarkCounter();
     redrawGrid();
-    ScrollBox1->horizontalScrollBar()->setValue(0);
+    chartStrip->horizontalScrollBar()->setValue(0);
     if (set.count > 0) {
-        StringGrid1->setFocus();
-        StringGrid1->setCurrentRow(vq::kGridFixedRows);
+        resultsGrid->setFocus();
+        resultsGrid->setCurrentRow(vq::kGridFixedRows);
     }
 }
 
 void MainWindow::layoutPanelForSet() {
     placePanelRows();
-    Label6->clear();
-    Label6->resize(80, 16);
-    Label6->show();
-    StringGrid1->setRowCount(vq::kGridFixedRows + set.count);
+    markCounterLabel->clear();
+    markCounterLabel->resize(80, 16);
+    markCounterLabel->show();
+    resultsGrid->setRowCount(vq::kGridFixedRows + set.count);
 }
 
-void MainWindow::Button1Click() {
+void MainWindow::onCloseResults() {
     endPreview();
     set.release();
     set = vq::MeasurementSet{};
     selectedRow_ = -1;
-    StringGrid1->setRowCount(vq::kGridFixedRows);
-    Timer2->stop();
-    Timer4->stop();
-    Panel1->hide();
-    Monitor1->setEnabled(true);
-    ustawienia2->setEnabled(true);
-    wyczPT1->setEnabled(true);
-    Stateout1->menuAction()->setEnabled(true);
-    Label4->hide();
+    resultsGrid->setRowCount(vq::kGridFixedRows);
+    previewReaderTimer->stop();
+    previewDrawerTimer->stop();
+    resultsPanel->hide();
+    livePreviewAction->setEnabled(true);
+    deviceSettingsAction->setEnabled(true);
+    switchOffAction->setEnabled(true);
+    vqResultsMenu->menuAction()->setEnabled(true);
+    chartTitleLabel->hide();
 }

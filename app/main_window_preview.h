@@ -14,7 +14,7 @@ class MainWindow;
 
 class LivePreviewSide : public vq::PreviewHost {
 public:
-    explicit LivePreviewSide(MainWindow& form);
+    explicit LivePreviewSide(MainWindow& window);
 
     vq::LivePreview& preview() { return preview_; }
     const vq::LivePreview& preview() const { return preview_; }
@@ -43,7 +43,7 @@ public:
     void previewCancelled() override;
 
 private:
-    MainWindow& form_;
+    MainWindow& window_;
     LiveCanvas canvas_;
     vq::LivePreview preview_;
     std::stop_source stop_;

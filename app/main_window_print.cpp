@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 #include "print/ui/print_options_dialog.h"
 
-void MainWindow::Button5Click() {
+void MainWindow::onPrint() {
     // The windows print the set as it is now: the live preview may replace the shown one while
     // they are open.
     const vq::MeasurementSet shown = vq::CopySet(set);

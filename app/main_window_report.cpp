@@ -25,7 +25,7 @@ bool CameFromThisRunsVq(const std::string& setPath, const std::string& deviceNam
 
 }  // namespace
 
-void MainWindow::ReportButtonClick() {
+void MainWindow::onReport() {
     std::error_code ec;
     const std::string folder = std::filesystem::current_path(ec).string();
     const std::u16string instrument = CameFromThisRunsVq(set.sourcePath, link.deviceName())

@@ -35,18 +35,18 @@ void MainWindow::createShortcuts() {
         connect(shortcut, &QShortcut::activated, this, handler);
     };
     key(QKeySequence(Qt::CTRL | Qt::Key_O), this, Qt::WindowShortcut, "openSetKey", [this] {
-        if (Reachable(wczytaj1, {PC, wyniki1})) wczytaj1->trigger();
+        if (Reachable(openSetAction, {pcMenu, pcResultsMenu})) openSetAction->trigger();
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_P), this, Qt::WindowShortcut, "printKey", [this] {
-        if (Usable(Button5)) Button5->click();
+        if (Usable(printButton)) printButton->click();
     });
     key(QKeySequence(Qt::Key_F1), this, Qt::WindowShortcut, "helpKey", [this] {
-        if (Reachable(Indeks1, {Pomoc1})) Indeks1->trigger();
+        if (Reachable(helpIndexAction, {helpMenu})) helpIndexAction->trigger();
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_A), this, Qt::WindowShortcut, "markAllKey", [this] {
-        if (!Usable(CheckBox3)) return;
-        CheckBox3->setChecked(true);
-        CheckBox3Click();
+        if (!Usable(markAllBox)) return;
+        markAllBox->setChecked(true);
+        onMarkAll();
     });
     // Escape cancels the live preview while it reads (a box or a menu open takes Escape first).
     key(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, "cancelPreviewKey", [this] { cancelPreview(); });
@@ -59,11 +59,11 @@ void MainWindow::createShortcuts() {
         QCoreApplication::sendEvent(this, &release);
     });
     // Space belongs to the grid only: on a button or check box it keeps pressing that control.
-    key(QKeySequence(Qt::Key_Space), StringGrid1, Qt::WidgetWithChildrenShortcut, "markRowKey", [this] {
+    key(QKeySequence(Qt::Key_Space), resultsGrid, Qt::WidgetWithChildrenShortcut, "markRowKey", [this] {
         const int i = selectedRow_ - vq::kGridFixedRows;
         if (i < 0 || i >= set.count) return;
         vq::FlipMarks(set, i, i);
-        UpdateMarkCounter();
+        updateMarkCounter();
         redrawGrid();
     });
 }

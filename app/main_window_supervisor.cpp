@@ -13,20 +13,20 @@
 
 using vq::ToQString;
 
-void MainWindow::Timer3Timer() {
+void MainWindow::onStartupDelayTick() {
     // Ticks that come while a start-up message box is open count for nothing: the delay starts
     // once the window is ready, and a failed start-up never connects.
     if (startupResult_ != StartupResult::Ready) return;
-    ++timer3Ticks_;
-    if (timer3Ticks_ == 1) {
+    ++startupDelayTicks_;
+    if (startupDelayTicks_ == 1) {
         setWindowTitle(ToQString(vq::kProgramTitle));
         return;
     }
-    Timer1->start();
-    Timer3->stop();
+    supervisorTimer->start();
+    startupDelayTimer->stop();
 }
 
-void MainWindow::Timer1Timer() {
+void MainWindow::onSupervisorTick() {
     const bool first = !supervisor_.firstTickDone();
     supervisor_.tick();
     if (first && supervisor_.firstTickDone()) offerDevicesWindow();
@@ -53,10 +53,10 @@ bool MainWindow::reconnectAfterRestart(std::string& version) {
                                     [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
     if (entry == known.devices.end()) return false;
     const vq::KnownDevice device = *entry;
-    Label1->setText(ToQString(text("Form1_Connection_Caption")));
+    connectionLabel->setText(ToQString(text("Form1_Connection_Caption")));
     bool back = false;
     vq::RunLinkSequence(supervisor_, [&] { back = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
-    Label1->clear();
+    connectionLabel->clear();
     return back;
 }
 
@@ -64,47 +64,47 @@ void MainWindow::runDeviceSettings() {
     if (openDeviceSettings) openDeviceSettings();
 }
 
-void MainWindow::clearConnectionLabel() { Label1->clear(); }
+void MainWindow::clearConnectionLabel() { connectionLabel->clear(); }
 
 void MainWindow::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
 
 void MainWindow::enableMenus(bool withVq) {
     // The VQ menu stays open in local work for its devices window and Connect; what needs the VQ
     // is closed then.
-    VQ->menuAction()->setEnabled(true);
-    for (QAction* item : {Stateout1->menuAction(), ustawienia2, wyczPT1}) item->setEnabled(withVq);
-    Monitor1->setEnabled(false);
-    Connect1->setEnabled(!withVq);
-    Devices1->setEnabled(true);
+    vqMenu->menuAction()->setEnabled(true);
+    for (QAction* item : {vqResultsMenu->menuAction(), deviceSettingsAction, switchOffAction}) item->setEnabled(withVq);
+    livePreviewAction->setEnabled(false);
+    connectAction->setEnabled(!withVq);
+    devicesAction->setEnabled(true);
     if (withVq) {
-        pobierz1->setEnabled(true);
-        skasuj1->setEnabled(true);
+        downloadAction->setEnabled(true);
+        deleteMemoryAction->setEnabled(true);
         // The preview keeps its menu item disabled until "Wyjście".
-        Monitor1->setEnabled(!livePreviewOnScreen());
+        livePreviewAction->setEnabled(!livePreviewOnScreen());
     }
-    PC->menuAction()->setEnabled(!withVq);
-    kryteria1->setEnabled(true);
-    Pomoc1->menuAction()->setEnabled(true);
-    Jzyk2->setEnabled(true);
+    pcMenu->menuAction()->setEnabled(!withVq);
+    criteriaAction->setEnabled(true);
+    helpMenu->menuAction()->setEnabled(true);
+    languageAction->setEnabled(true);
 }
 
 void MainWindow::enableStoredCountItems(bool enabled) {
-    pobierz1->setEnabled(enabled);
-    skasuj1->setEnabled(enabled);
+    downloadAction->setEnabled(enabled);
+    deleteMemoryAction->setEnabled(enabled);
 }
 
-void MainWindow::stopSupervisor() { Timer1->stop(); }
+void MainWindow::stopSupervisor() { supervisorTimer->stop(); }
 
-void MainWindow::startSupervisor() { Timer1->start(); }
+void MainWindow::startSupervisor() { supervisorTimer->start(); }
 
-void MainWindow::hidePreviewHint() { Label7->hide(); }
+void MainWindow::hidePreviewHint() { previewHintLabel->hide(); }
 
-void MainWindow::wyczPT1Click() {
+void MainWindow::onSwitchOff() {
     static const uint8_t kSwitchOff[] = {'A', 'T', '+', 'R', 'S', 'T', '\r'};
     link.exchange(kSwitchOff, sizeof kSwitchOff, nullptr, 0, nullptr, 0, 0);
 }
 
-void MainWindow::skasuj1Click() {
-    DeleteDeviceMemory(link);
+void MainWindow::onDeleteMemory() {
+    deleteDeviceMemory(link);
     enableStoredCountItems(device.storedCount != 0);
 }

@@ -1,4 +1,4 @@
-// StringGrid1: a two-column owner-drawn table with fixed rows and column, whole-row scrolling,
+// The main window's results table: a two-column owner-drawn table with fixed rows and column, whole-row scrolling,
 // mouse range selection over rows and clicks on fixed cells reported to the window.
 #pragma once
 

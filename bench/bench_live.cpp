@@ -82,7 +82,7 @@ double ThreadCpuSeconds() {
 std::unique_ptr<MainWindow> MakeWindow(QuietPrompts& prompts) {
     auto form = std::make_unique<MainWindow>(prompts);
     form->show();
-    form->Timer3->stop();  // no supervisor: the bench is the VQ's only partner
+    form->startupDelayTimer->stop();  // no supervisor: the bench is the VQ's only partner
     form->device.connected = 1;
     QCoreApplication::processEvents();
     return form;
@@ -99,7 +99,7 @@ struct PreviewOnSocketpair {
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
         form->link.adopt(fds[0], "VQ-BENCH");
         vq = fds[1];
-        form->Monitor1Click();
+        form->onLivePreview();
         char command[4];
         (void)!::read(vq, command, sizeof command);
     }
@@ -151,7 +151,7 @@ void EventPass() {
 PhaseFigures WindowCostPerSample() {
     PreviewOnSocketpair bench;
     const auto& form = bench.form;
-    form->Timer2->stop();
+    form->previewReaderTimer->stop();
     QCoreApplication::processEvents();
     const LiveCanvas& canvas = *form->liveCanvas();
 
@@ -178,9 +178,9 @@ PhaseFigures WindowCostPerSample() {
         (void)!::write(bench.vq, sample.data(), sample.size());
         const int p = PhaseOf(i);
         timed(p, [&] {
-            form->Timer2Timer();
-            form->Timer4->stop();
-            form->Timer4Timer();
+            form->onPreviewReaderTick();
+            form->previewDrawerTimer->stop();
+            form->onPreviewDrawerTick();
             EventPass();
         });
         samples[p] += 1;
@@ -272,7 +272,7 @@ RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
     const double cpuStart = ThreadCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    form->Monitor1Click();
+    form->onLivePreview();
     const int limitMs = samples * intervalMs + 20000;
     // The window's own event loop, looked at every 20 ms, until the result is in the grid. The
     // phases are told apart by the samples drawn so far; the last one ends with the measurement.

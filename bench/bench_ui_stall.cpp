@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     NoPrompts prompts;
     MainWindow form(prompts);
     form.show();
-    form.Timer3->stop();
+    form.startupDelayTimer->stop();
 
     // The connection phase ends once the settings dialog has read the late VQ and is closed.
     bool settingsRead = false;
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
     });
     watch.start(20);
     double connectSeconds = 0;
-    const double connectStallMs = LongestStallMs([&] { form.Timer1Timer(); }, connectSeconds);
+    const double connectStallMs = LongestStallMs([&] { form.onSupervisorTick(); }, connectSeconds);
     watch.stop();
-    form.Timer1->stop();
+    form.supervisorTimer->stop();
     const bool connected = form.device.connected == 1 && settingsRead;
 
     // The download phase, from the same VQ at full speed.

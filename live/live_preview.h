@@ -57,14 +57,14 @@ public:
     // The link polling state: measuring keeps the supervisor's link check out.
     virtual bool measuring() const = 0;
     virtual void setMeasuring(bool measuring) = 0;
-    // The reader's timer (Timer2) and the drawer's (Timer4); starting a running one leaves it be.
+    // The reader's timer and the drawer's; starting a running one leaves it be.
     virtual void setReaderInterval(int ms) = 0;
     virtual void startReader() = 0;
     virtual void stopReader() = 0;
     virtual void setDrawerInterval(int ms) = 0;
     virtual void startDrawer() = 0;
     virtual void stopDrawer() = 0;
-    // The supervisor's timer (Timer1): back to 1000 ms after a result, started after a result
+    // The supervisor's timer: back to 1000 ms after a result, started after a result
     // that cannot be read.
     virtual void resetSupervisorInterval() = 0;
     virtual void startSupervisor() = 0;
@@ -91,10 +91,10 @@ public:
     // reads: the VQ is told to leave its live mode as by "Wyjście" (the polling state stays as
     // it is), the outcome is Cancelled and the host hears previewCancelled().
     void start(std::stop_token stop = {});
-    // One tick of the reader (Timer2): every complete record that has arrived is taken without
+    // One tick of the reader: every complete record that has arrived is taken without
     // waiting; a record cut short waits for its rest in the next tick. Records with neither flag
     // bit (the VQ waiting for START) are passed over and take no room in the buffer.
-    // One tick of the drawer (Timer4): every record the reader has stored.
+    // One tick of the drawer: every record the reader has stored.
     void readerTick();
     void drawerTick();
     // "Wyjście": the preview is off and the VQ is told to stop streaming (kLiveStopCommand);

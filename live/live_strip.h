@@ -10,9 +10,9 @@
 namespace vq {
 
 struct StripGeometry {
-    int imageWidth = 2000;   // Image1
+    int imageWidth = 2000;   // the chart image
     int imageHeight = 260;
-    int stripWidth = 1020;   // ScrollBox1, the visible part
+    int stripWidth = 1020;   // the chart strip, the visible part
 };
 
 inline constexpr int kLiveSlots = 500;

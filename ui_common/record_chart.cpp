@@ -1,4 +1,4 @@
-// Image1, the widget that shows the chart image.
+// ChartImage, the widget that shows the chart image.
 #include "ui_common/record_chart.h"
 
 #include <QPaintEvent>

@@ -8,7 +8,7 @@
 // The drawing itself lives beside the page composition, which copies the same picture.
 #include "print/qt/record_chart_image.h"
 
-// Image1: shows the chart image at its own logical size.
+// The main window's chart: shows the chart image at its own logical size.
 class ChartImage : public QWidget {
 public:
     ChartImage(QImage& image, QWidget* parent = nullptr);

@@ -51,17 +51,17 @@ int main(int argc, char** argv) {
     form->openDeviceSettings = nullptr;
     form->show();
     if (form->startupResult() != StartupResult::Ready) return 1;
-    if (!WaitUntil([&] { return form->device.connected == 1 && form->Monitor1->isEnabled(); }, 15000)) {
+    if (!WaitUntil([&] { return form->device.connected == 1 && form->livePreviewAction->isEnabled(); }, 15000)) {
         std::fprintf(stderr, "vq-live-screenshot: no VQ connected\n");
         return 1;
     }
-    form->Monitor1->trigger();
+    form->livePreviewAction->trigger();
     auto drawn = [&] { return form->livePreview() ? form->livePreview()->samplesDrawn() : 0L; };
     bool ok = WaitUntil([&] { return drawn() >= 150; }, 20000) && Save(*form, prefix, "growing");
     ok = ok && WaitUntil([&] { return drawn() >= 400; }, 40000) && Save(*form, prefix, "scrolling");
     ok = ok && WaitUntil([&] { return form->set.count == 1; }, 60000) && Save(*form, prefix, "result");
     if (ok) {
-        form->Button1->click();
+        form->exitButton->click();
         vq::screenshot::Settle(300);
         ok = Save(*form, prefix, "exit");
     }

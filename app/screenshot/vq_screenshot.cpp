@@ -116,15 +116,15 @@ int main(int argc, char** argv) {
     }
 
     // Without a vq_devices the first supervisor tick, about three seconds in, ends in local work.
-    if (!WaitUntil([&] { return form->PC->menuAction()->isEnabled(); }, 15000)) {
+    if (!WaitUntil([&] { return form->pcMenu->menuAction()->isEnabled(); }, 15000)) {
         std::fprintf(stderr, "vq-screenshot: the program did not reach local work\n");
         return 1;
     }
     Settle(200);
 
-    if (rate) form->CheckBox4->setChecked(true);
-    form->wczytaj1->trigger();
-    if (rate) form->CheckBox4Click();
+    if (rate) form->ratingSwitchBox->setChecked(true);
+    form->openSetAction->trigger();
+    if (rate) form->onRatingSwitched();
     Settle(500);
 
     std::fprintf(stderr, "vq-screenshot: window %dx%d, screen %dx%d at scale %.2f\n", form->width(), form->height(),

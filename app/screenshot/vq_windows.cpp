@@ -93,19 +93,19 @@ int main(int argc, char** argv) {
     const bool connected = form->device.connected == 1;
     SaveScreen(connected ? "main_connected_start" : "main_local_start");
 
-    form->CheckBox4->setChecked(true);
-    form->OpenSetFile();
-    form->CheckBox4Click();
+    form->ratingSwitchBox->setChecked(true);
+    form->openSetFile();
+    form->onRatingSwitched();
     Settle(300);
     Save(form.get(), connected ? "main_connected_set" : "main_local_set");
     SaveScreen(connected ? "screen_connected_set" : "screen_local_set");
 
     const QPoint corner = form->mapToGlobal(QPoint(0, form->menuBar()->height()));
-    SaveMenu(form->VQ, corner, "menu_vq");
-    SaveMenu(form->Stateout1, corner, "menu_vq_results");
-    SaveMenu(form->PC, corner, "menu_pc");
-    SaveMenu(form->wyniki1, corner, "menu_pc_results");
-    SaveMenu(form->Pomoc1, corner, "menu_help");
+    SaveMenu(form->vqMenu, corner, "menu_vq");
+    SaveMenu(form->vqResultsMenu, corner, "menu_vq_results");
+    SaveMenu(form->pcMenu, corner, "menu_pc");
+    SaveMenu(form->pcResultsMenu, corner, "menu_pc_results");
+    SaveMenu(form->helpMenu, corner, "menu_help");
     Save(form->menuBar(), "menubar");
 
     {

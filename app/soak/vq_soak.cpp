@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
             if (!out.fileName.empty()) std::remove(out.fileName.c_str());
         });
         // The menu items that need stored results follow the count, as after the window's download.
-        form->skasuj1->setEnabled(form->device.storedCount != 0);
-        form->skasuj1->trigger();
+        form->deleteMemoryAction->setEnabled(form->device.storedCount != 0);
+        form->deleteMemoryAction->trigger();
         ++rounds;
         if (restored != 0 || downloadError != vq::DownloadError::None || form->device.storedCount != 0) {
             ++failures;
@@ -248,20 +248,20 @@ int main(int argc, char** argv) {
 
         // The settings dialog from its menu item: read, clock, update server, closed.
         const int closedBefore = watcher.settingsClosed, clockBefore = watcher.clockSet, listedBefore = watcher.listings;
-        form->ustawienia2Click();
+        form->onDeviceSettings();
         const bool settingsRound = watcher.settingsClosed > closedBefore && watcher.clockSet > clockBefore &&
                                    watcher.listings > listedBefore;
 
         // A live measurement to its result, printed, and left.
         const int printsBefore = watcher.prints, previewsBefore = watcher.previews;
-        form->Monitor1Click();
+        form->onLivePreview();
         const bool measured = WaitUntil([&] { return form->set.count == 1 && form->set.records[0].number > 1000; }, 30000);
-        if (measured) form->Button5Click();
+        if (measured) form->onPrint();
         QFile pdf(prompts.pdfPath);
         const bool printed = measured && watcher.previews > previewsBefore && watcher.prints > printsBefore &&
                              pdf.exists() && pdf.size() > 0;
         pdf.remove();
-        form->Button1Click();  // "Wyjście"
+        form->onCloseResults();  // "Wyjście"
 
         if (!settingsRound || !printed) {
             ++failures;

@@ -85,10 +85,10 @@ struct AdminFixture : ::testing::Test {
 
 TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     device().setClock({0x00, 0x45, 0x09, 0x07, 0x02, 0x03, 0x26});
-    form().Timer1->start();
+    form().supervisorTimer->start();
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
-    EXPECT_FALSE(form().Timer1->isActive());  // the supervisor waits while the dialog is open
+    EXPECT_FALSE(form().supervisorTimer->isActive());  // the supervisor waits while the dialog is open
     EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
     EXPECT_EQ(d->versionText(), "4.73");
     EXPECT_EQ(d->storedCountLabel->text(), " 62");
@@ -113,7 +113,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     EXPECT_TRUE(d->devicePanel->isVisible());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     d->close();
-    EXPECT_TRUE(form().Timer1->isActive());
+    EXPECT_TRUE(form().supervisorTimer->isActive());
     EXPECT_EQ(form().device.pollingState, kPollingIdle);
     EXPECT_TRUE(w.prompts.shown.empty());
 }
@@ -139,8 +139,8 @@ TEST_F(AdminFixture, EscapeOrCloseDuringTheSettingsReadStopItAndCloseTheDialog) 
         EXPECT_LT(clock.elapsed(), 2500);  // the whole read takes over 4 s
         EXPECT_EQ(d.ErrorCode, SettingsError::None);
         EXPECT_TRUE(w.prompts.shown.empty());
-        EXPECT_TRUE(form().Timer1->isActive());
-        form().Timer1->stop();
+        EXPECT_TRUE(form().supervisorTimer->isActive());
+        form().supervisorTimer->stop();
         device().setFaults({});
     }
 }
@@ -289,7 +289,7 @@ TEST_F(AdminFixture, FaultsAreReportedOnceAndCloseTheDialog) {
         const std::string logged = std::string("!ERROR! | settings: ") + SettingsErrorText(c.code) +
                                    " (communication error " + std::to_string(CodeNumber(c.code)) + ")\n";
         EXPECT_EQ(std::count(form().link.logLines().begin(), form().link.logLines().end(), logged), 1) << logged;
-        EXPECT_TRUE(form().Timer1->isActive());
+        EXPECT_TRUE(form().supervisorTimer->isActive());
         device().setFaults({});
     }
 }
@@ -422,7 +422,7 @@ TEST_F(AdminFixture, TheMainWindowsCloseStopsARunningDeleteAndClosesAfterIt) {
     });
     QElapsedTimer clock;
     clock.start();
-    form().skasuj1Click();
+    form().onDeleteMemory();
     EXPECT_LT(clock.elapsed(), 1500);  // not the 2 s settle pause
     EXPECT_FALSE(closedMeanwhile);
     EXPECT_EQ(device().storedCount(), 0);
@@ -442,12 +442,12 @@ struct BootLoaderFixture : AdminFixture {
 };
 
 TEST_F(BootLoaderFixture, AVqInItsBootLoaderIsHandedToTheUpdateDialog) {
-    form().Timer1->start();
+    form().supervisorTimer->start();
     auto d = openSettings();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->BootLoaderActive, 1);
     EXPECT_EQ(updateOpened, std::vector<bool>{true});
-    EXPECT_TRUE(form().Timer1->isActive());
+    EXPECT_TRUE(form().supervisorTimer->isActive());
     // The simulator logs the "u" on its own thread.
     EXPECT_TRUE(WaitUntil([&] { return device().commandLog() == std::vector<std::string>{"u"}; }, 3000));
     EXPECT_TRUE(w.prompts.shown.empty());
@@ -463,9 +463,9 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
     w.start();
     MainWindow& f = *w.form;
-    f.Timer3Timer();
-    f.Timer3Timer();
-    f.Timer1->stop();
+    f.onStartupDelayTick();
+    f.onStartupDelayTick();
+    f.supervisorTimer->stop();
     // The update dialog that takes the VQ over is closed as soon as it is up.
     bool updateDialogOpened = false;
     QTimer probe;
@@ -476,7 +476,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
         }
     });
     probe.start(20);
-    f.Timer1Timer();  // connects, opens the dialog, which hands the VQ over and closes
+    f.onSupervisorTick();  // connects, opens the dialog, which hands the VQ over and closes
     probe.stop();
     EXPECT_TRUE(updateDialogOpened);
     const auto log = vq.device.commandLog();
@@ -484,7 +484,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     EXPECT_EQ(log[0], "u");
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& c) { return c[0] == '#'; }));
     EXPECT_EQ(f.device.connected, 1);
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(f.supervisorTimer->isActive());
 }
 
 // Opens the download window the way the main menu does, and notes where it stood.
@@ -495,7 +495,7 @@ QRect DownloadFromMenu(MainWindow& form) {
         if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) seen = QRect(window->pos(), window->size());
     });
     probe.start(20);
-    form.pobierz1Click();
+    form.onDownload();
     return seen;
 }
 
@@ -584,7 +584,7 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     sim::InProcessSim sim(config);
     StartedWindow w;
     w.start();
-    w.form->Timer3->stop();  // no supervisor: the window alone with the link
+    w.form->startupDelayTimer->stop();  // no supervisor: the window alone with the link
     w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
     DownloadWindow window(w.form->adminContext(), w.form->link);
     PaintCounter painted;
@@ -628,7 +628,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         sim::InProcessSim sim(config);
         StartedWindow w;
         w.start();
-        w.form->Timer3->stop();
+        w.form->startupDelayTimer->stop();
         w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
         DownloadWindow window(w.form->adminContext(), w.form->link);
         QObject::connect(window.progressBar, &QProgressBar::valueChanged, &window, [&](int v) {

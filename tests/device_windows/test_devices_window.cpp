@@ -303,7 +303,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     });
     driver.start(10);
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
     driver.stop();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_TRUE(drove);
@@ -322,7 +322,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
         }
     });
     probe.start(20);
-    f.Connect1->trigger();
+    f.connectAction->trigger();
     probe.stop();
     EXPECT_EQ(versionShown, "4.73");
     EXPECT_EQ(f.device.connected, 1);

@@ -184,7 +184,7 @@ TEST(UpdateDialog, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) 
         f.device.FirmwareFileName = "earlier.efeed";
         f.device.ProgrammingResult = -1;
         w.dir.write("4.80.efeed", "old");
-        f.Timer1->start(600000);  // the supervisor runs (its tick far away)
+        f.supervisorTimer->start(600000);  // the supervisor runs (its tick far away)
         bool clicked = false, programmingSeen = false, runningAfterListing = false;
         int selectedAfterTyping = -2;
         ModalDriver driver([&](QWidget* top) {
@@ -192,7 +192,7 @@ TEST(UpdateDialog, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) 
             auto* dialog = qobject_cast<UpdateDialog*>(top);
             if (!Listed(dialog, w.prompts) || clicked) return;
             clicked = true;
-            runningAfterListing = f.Timer1->isActive();
+            runningAfterListing = f.supervisorTimer->isActive();
             // 4.81 is selected (newest first); the technician types over it.
             dialog->versionCombo->lineEdit()->selectAll();
             QTest::keyClicks(dialog->versionCombo->lineEdit(), version);
@@ -207,7 +207,7 @@ TEST(UpdateDialog, DownloadsTheVersionShownAndNoKeepsTheFileWithoutProgramming) 
         EXPECT_EQ(selectedAfterTyping, -1) << "typing clears the selection";
         EXPECT_FALSE(programmingSeen);
         EXPECT_TRUE(runningAfterListing) << "the supervisor's timer is restored after the listing";
-        EXPECT_TRUE(f.Timer1->isActive()) << "and after the download";
+        EXPECT_TRUE(f.supervisorTimer->isActive()) << "and after the download";
         EXPECT_EQ(f.device.FirmwareFileName, "earlier.efeed");
         EXPECT_EQ(f.device.ProgrammingResult, 0);
         EXPECT_FALSE(fs::exists(w.dir.file("4.81.efeed")));
@@ -437,7 +437,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Warning);
 
     // The restarted VQ comes back with the version it was sent: the supervisor connects again.
-    f.Timer1Timer();
+    f.onSupervisorTick();
     ASSERT_EQ(w.prompts.shown.size(), 3u);
     EXPECT_EQ(w.prompts.shown[2].text, Filled("Form1_Programmed_Versions_Caption", "4.73", "4.80"));
     EXPECT_EQ(w.prompts.shown[2].title, English("Form1_Info_Caption"));
@@ -445,7 +445,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_EQ(f.device.version, "4.80");
     EXPECT_EQ(f.device.ProgrammingResult, 0);
-    f.Timer1Timer();  // the link check again
+    f.onSupervisorTick();  // the link check again
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_EQ(w.prompts.shown.size(), 3u);
 }
@@ -555,7 +555,7 @@ TEST(ProgrammingWindow, TheSupervisorConnectsAgainAndComparesTheVersions) {
         window.exec();
         ASSERT_EQ(window.errorCode(), ProgramResult::Ok) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
-        f.Timer1Timer();
+        f.onSupervisorTick();
         SCOPED_TRACE(c.what);
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text, c.message);
@@ -616,7 +616,7 @@ TEST(ProgrammingWindow, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWa
         EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
         if (c.programmingResult == 0) {
-            for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+            for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
             EXPECT_EQ(f.device.connected, 1) << c.what << ": the VQ is still there";
             EXPECT_EQ(w.prompts.shown.size(), 1u) << c.what << ": no programming message";
         }

@@ -47,7 +47,7 @@ namespace vq::test::mw {
 inline void ConnectSupervisor(MainWindow& form) {
     RunFirstSupervisorTick(form);
     EXPECT_EQ(form.device.connected, 1);
-    form.Timer1->stop();
+    form.supervisorTimer->stop();
 }
 
 struct DialogCase {

@@ -74,17 +74,17 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     // The working folder, where the sets are, not the folder of the program.
     EXPECT_EQ(w.prompts.openFolders[0], QString::fromStdString(w.dir.scratch.path()));
     EXPECT_EQ(f.set.count, 3);
-    EXPECT_EQ(f.StringGrid1->rowCount(), 5);
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  3"));
-    EXPECT_EQ(f.Label4->text(), Q("Form1_Opened_Caption") + " - [three.meas]");
-    EXPECT_TRUE(f.Panel1->isVisible());
-    EXPECT_TRUE(f.Label4->isVisible());
-    EXPECT_EQ(f.Button1->text(), Q("Form1_Finish_Caption"));
+    EXPECT_EQ(f.resultsGrid->rowCount(), 5);
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  0/  3"));
+    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_Opened_Caption") + " - [three.meas]");
+    EXPECT_TRUE(f.resultsPanel->isVisible());
+    EXPECT_TRUE(f.chartTitleLabel->isVisible());
+    EXPECT_EQ(f.exitButton->text(), Q("Form1_Finish_Caption"));
     EXPECT_EQ(f.selectedRow(), 2);
-    EXPECT_EQ(f.StringGrid1->height(), 30 * (2 + 3) + 15);
-    EXPECT_EQ(f.Button1->y(), f.StringGrid1->y() + f.StringGrid1->height() + 5);
-    EXPECT_EQ(f.CheckBox3->y(), f.Button1->y() + 4);
-    EXPECT_FALSE(f.CheckBox1->isEnabled());  // rating switch off
+    EXPECT_EQ(f.resultsGrid->height(), 30 * (2 + 3) + 15);
+    EXPECT_EQ(f.exitButton->y(), f.resultsGrid->y() + f.resultsGrid->height() + 5);
+    EXPECT_EQ(f.markAllBox->y(), f.exitButton->y() + 4);
+    EXPECT_FALSE(f.markGoodBox->isEnabled());  // rating switch off
     // Sample 10 of the first result: channel 1 is 240 (y = 260 - 60 - 40), channel 2 is 140
     // (y = 260 - 35 - 60), drawn 4 pixels a sample.
     EXPECT_EQ(f.chartImage.pixel(40, 160), kGreen);
@@ -93,10 +93,10 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     EXPECT_EQ(f.set.records[0].good, 1);  // rated on opening
 
     // The selected row is yellow in the painted table.
-    const QImage grid = f.StringGrid1->viewport()->grab().toImage();
-    const QRect row2 = f.StringGrid1->cellRect(1, 2);
+    const QImage grid = f.resultsGrid->viewport()->grab().toImage();
+    const QRect row2 = f.resultsGrid->cellRect(1, 2);
     EXPECT_EQ(grid.pixel(row2.left() + 36, row2.top() + 20), qRgb(255, 255, 0));
-    const QRect row3 = f.StringGrid1->cellRect(1, 3);
+    const QRect row3 = f.resultsGrid->cellRect(1, 3);
     EXPECT_EQ(grid.pixel(row3.left() + 36, row3.top() + 20), qRgb(255, 255, 255));
 }
 
@@ -109,14 +109,14 @@ TEST(OpenSet, CancelFailureAndEmptySet) {
 
     // Cancelled: the shown set still draws from its file.
     w.prompts.fileAnswers.push_back(QString());
-    f.wczytaj1Click();
+    f.onOpenSet();
     EXPECT_EQ(f.set.count, 4);
     EXPECT_TRUE(f.set.sourceFile.isOpen());
     f.chartImage.fill(Qt::white);
-    f.StringGrid1->setCurrentRow(4);
+    f.resultsGrid->setCurrentRow(4);
     EXPECT_EQ(f.selectedRow(), 4);
     EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
-    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_TRUE(f.resultsPanel->isVisible());
 
     // A file that cannot be opened: the old set is gone and nothing refers to it.
     w.open("missing.meas");
@@ -126,17 +126,17 @@ TEST(OpenSet, CancelFailureAndEmptySet) {
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Warning);
     EXPECT_EQ(f.set.count, 0);
     EXPECT_FALSE(f.set.sourceFile.isOpen());
-    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(f.resultsGrid->rowCount(), 2);
     EXPECT_EQ(f.selectedRow(), -1);
-    EXPECT_FALSE(f.Panel1->isVisible());
+    EXPECT_FALSE(f.resultsPanel->isVisible());
     EXPECT_TRUE(AllWhite(f.chartImage));
 
     // An empty file: the head and criteria rows, no result row, a blank chart.
     WriteSetFile(w.dir.file("empty.meas"), {});
     w.open("empty.meas");
-    EXPECT_TRUE(f.Panel1->isVisible());
-    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  0/  0"));
+    EXPECT_TRUE(f.resultsPanel->isVisible());
+    EXPECT_EQ(f.resultsGrid->rowCount(), 2);
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  0/  0"));
     EXPECT_EQ(f.selectedRow(), -1);
     EXPECT_TRUE(AllWhite(f.chartImage));
 }
@@ -161,7 +161,7 @@ TEST(Grid, EveryRowShowsBothLinesWhole) {
     WriteSetFile(w.dir.file("two.meas"), GoodRecords(2));
     w.open("two.meas");
     MainWindow& f = *w.form;
-    ResultsGrid& grid = *f.StringGrid1;
+    ResultsGrid& grid = *f.resultsGrid;
     for (const qreal density : {1.0, 1.5}) {
         SCOPED_TRACE(density);
         QImage image((QSizeF(grid.viewport()->size()) * density).toSize(), QImage::Format_RGB32);
@@ -193,21 +193,21 @@ TEST(Grid, DraggedRangeAndFixedCellsFlipMarks) {
     WriteSetFile(w.dir.file("eight.meas"), GoodRecords(8));
     w.open("eight.meas");
 
-    Drag(f.StringGrid1, 3, 6);
+    Drag(f.resultsGrid, 3, 6);
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 1, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  4/  8"));
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  4/  8"));
     // The box of one result flips that result only, not the range dragged before.
-    Click(f.StringGrid1, 0, 2);
+    Click(f.resultsGrid, 0, 2);
     EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  5/  8"));
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  5/  8"));
     // A click within one row selects it and changes no mark.
-    Click(f.StringGrid1, 1, 8);
+    Click(f.resultsGrid, 1, 8);
     EXPECT_EQ(f.selectedRow(), 8);
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  5/  8"));
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  5/  8"));
     // The ticked box is drawn in column 0.
-    const QImage grid = f.StringGrid1->viewport()->grab().toImage();
-    const QRect box2 = f.StringGrid1->cellRect(0, 2);
-    const QRect box7 = f.StringGrid1->cellRect(0, 7);
+    const QImage grid = f.resultsGrid->viewport()->grab().toImage();
+    const QRect box2 = f.resultsGrid->cellRect(0, 2);
+    const QRect box7 = f.resultsGrid->cellRect(0, 7);
     EXPECT_FALSE(grid.copy(box2) == grid.copy(box7));
     EXPECT_TRUE(HasColour(grid, box7, qRgb(255, 255, 255)));  // the empty box
 }
@@ -221,32 +221,32 @@ TEST(Grid, AllGoodAndWrongBoxes) {
     records[3].channel1.phaseB = 100;  // wrong
     WriteSetFile(w.dir.file("mixed.meas"), records);
     w.open("mixed.meas");
-    f.CheckBox4->click();
-    ASSERT_TRUE(f.CheckBox1->isEnabled());
+    f.ratingSwitchBox->click();
+    ASSERT_TRUE(f.markGoodBox->isEnabled());
 
-    f.CheckBox3->click();
+    f.markAllBox->click();
     EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
-    f.CheckBox1->click();  // good while all is checked
-    EXPECT_TRUE(f.CheckBox1->isChecked());
-    EXPECT_FALSE(f.CheckBox3->isChecked());
+    f.markGoodBox->click();  // good while all is checked
+    EXPECT_TRUE(f.markGoodBox->isChecked());
+    EXPECT_FALSE(f.markAllBox->isChecked());
     EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
-    f.CheckBox1->click();  // good off: the wrong ones stay marked
+    f.markGoodBox->click();  // good off: the wrong ones stay marked
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0, 1}));
-    f.CheckBox2->click();
+    f.markWrongBox->click();
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0, 1}));
-    f.CheckBox1->click();  // good and wrong together mark everything
+    f.markGoodBox->click();  // good and wrong together mark everything
     EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1, 1}));
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  4/  4"));
-    f.CheckBox3->click();
-    f.CheckBox3->click();  // all off clears every mark and shows good and wrong unchecked
-    EXPECT_FALSE(f.CheckBox1->isChecked());
-    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  4/  4"));
+    f.markAllBox->click();
+    f.markAllBox->click();  // all off clears every mark and shows good and wrong unchecked
+    EXPECT_FALSE(f.markGoodBox->isChecked());
+    EXPECT_FALSE(f.markWrongBox->isChecked());
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0, 0}));
 
     // The rating switch off disables good and wrong and keeps their states.
-    f.CheckBox4->click();
-    EXPECT_FALSE(f.CheckBox1->isEnabled());
-    EXPECT_FALSE(f.CheckBox2->isEnabled());
+    f.ratingSwitchBox->click();
+    EXPECT_FALSE(f.markGoodBox->isEnabled());
+    EXPECT_FALSE(f.markWrongBox->isEnabled());
 }
 
 TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
@@ -270,8 +270,8 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rating " << c.rating << " row " << c.row);
-        if (f.CheckBox4->isChecked() != c.rating) f.CheckBox4->click();
-        f.StringGrid1->setCurrentRow(c.row == 2 ? 3 : 2);  // keep the row under test white
+        if (f.ratingSwitchBox->isChecked() != c.rating) f.ratingSwitchBox->click();
+        f.resultsGrid->setCurrentRow(c.row == 2 ? 3 : 2);  // keep the row under test white
         const std::vector<RowItem> items = f.rowItems(c.row);
         const RowItem* limping = ItemAt(items, 1, 320);
         const RowItem* word = ItemAt(items, 1, 40);
@@ -283,8 +283,8 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
         for (const RowItem& item : items) anyRed = anyRed || item.red;
         EXPECT_EQ(anyRed, c.red);
 
-        const QImage grid = f.StringGrid1->viewport()->grab().toImage();
-        const QRect cell = f.StringGrid1->cellRect(1, c.row);
+        const QImage grid = f.resultsGrid->viewport()->grab().toImage();
+        const QRect cell = f.resultsGrid->cellRect(1, c.row);
         EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), kRed), c.red);
     }
 }
@@ -306,24 +306,24 @@ TEST(Grid, ExpandingTheTable) {
         QCoreApplication::processEvents();
         WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.count));
         w.open("n.meas");
-        const QRect normal = f.StringGrid1->geometry();
+        const QRect normal = f.resultsGrid->geometry();
         EXPECT_EQ(normal.height(), 30 * (2 + std::min(c.count, c.limit)) + 15);
         EXPECT_EQ(f.expandState(), c.grows ? ExpandState::Collapsed : ExpandState::NotExpandable);
 
-        Click(f.StringGrid1, 0, 0);
-        const QRect expanded = f.StringGrid1->geometry();
+        Click(f.resultsGrid, 0, 0);
+        const QRect expanded = f.resultsGrid->geometry();
         EXPECT_EQ(expanded.height(), normal.height() + c.grows);
         EXPECT_EQ(expanded.top(), normal.top() - c.grows);
         EXPECT_EQ(expanded.bottom(), normal.bottom());
         if (c.grows) {
             EXPECT_EQ(f.expandState(), ExpandState::Expanded);
-            Click(f.StringGrid1, 0, 0);
-            EXPECT_EQ(f.StringGrid1->geometry(), normal);
+            Click(f.resultsGrid, 0, 0);
+            EXPECT_EQ(f.resultsGrid->geometry(), normal);
             EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
             // Opening a set collapses an expanded table.
-            Click(f.StringGrid1, 0, 0);
+            Click(f.resultsGrid, 0, 0);
             w.open("n.meas");
-            EXPECT_EQ(f.StringGrid1->geometry(), normal);
+            EXPECT_EQ(f.resultsGrid->geometry(), normal);
         }
     }
 }
@@ -354,16 +354,16 @@ TEST(Grid, ChartKeepsOrClearsItsPicture) {
     // While the last live sample has bit 7 set, selecting leaves the chart alone.
     f.chartImage.fill(Qt::white);
     f.lastLiveSampleFlags = 0x81;
-    f.StringGrid1->setCurrentRow(3);
+    f.resultsGrid->setCurrentRow(3);
     EXPECT_EQ(f.selectedRow(), 3);
     EXPECT_TRUE(AllWhite(f.chartImage));
     f.lastLiveSampleFlags = 0x01;
-    f.StringGrid1->setCurrentRow(2);
+    f.resultsGrid->setCurrentRow(2);
     EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
 
     // The file lost its last slots after opening: that curve clears the chart.
     std::filesystem::resize_file(w.dir.file("c.meas"), 2048 + 100);
-    f.StringGrid1->setCurrentRow(4);
+    f.resultsGrid->setCurrentRow(4);
     EXPECT_EQ(f.selectedRow(), 4);
     EXPECT_TRUE(AllWhite(f.chartImage));
 }

@@ -56,7 +56,7 @@ TEST_F(HelpTest, FileOfTheLanguageHandedToTheViewer) {
     for (const auto& [language, file] : cases) {
         viewer.urls.clear();
         w.form->captions.languageName = language;
-        w.form->Indeks1->trigger();
+        w.form->helpIndexAction->trigger();
         ASSERT_EQ(viewer.urls.size(), 1u) << language;
         EXPECT_EQ(viewer.urls[0], QUrl::fromLocalFile(QString::fromStdString(kHelpSource + "/" + file))) << language;
     }
@@ -65,7 +65,7 @@ TEST_F(HelpTest, FileOfTheLanguageHandedToTheViewer) {
 
 TEST_F(HelpTest, WorkingFolderCopyComesFirst) {
     fs::copy_file(kHelpSource + "/VQ-SERVICE HELP-EN.html", w.dir.file("VQ-SERVICE HELP-EN.html"));
-    w.form->Indeks1->trigger();
+    w.form->helpIndexAction->trigger();
     ASSERT_EQ(viewer.urls.size(), 1u);
     EXPECT_EQ(fs::canonical(viewer.urls[0].toLocalFile().toStdString()),
               fs::canonical(w.dir.file("VQ-SERVICE HELP-EN.html")));
@@ -73,7 +73,7 @@ TEST_F(HelpTest, WorkingFolderCopyComesFirst) {
 
 TEST_F(HelpTest, MessageNamesTheFileNoViewerOpened) {
     viewer.accepts = false;
-    w.form->Indeks1->trigger();
+    w.form->helpIndexAction->trigger();
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_NE(w.prompts.shown[0].text.find(ToU16(kHelpSource + "/VQ-SERVICE HELP-EN.html")), std::u16string::npos);
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
@@ -83,7 +83,7 @@ TEST_F(HelpTest, MessageNamesTheFileNoViewerOpened) {
     viewer.urls.clear();
     w.form->installedDataFolder.clear();
     w.form->captions.languageName = "polski";
-    w.form->Indeks1->trigger();
+    w.form->helpIndexAction->trigger();
     EXPECT_TRUE(viewer.urls.empty());
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_NE(w.prompts.shown[0].text.find(u"VQ-SERVICE HELP-PL.html"), std::u16string::npos);
@@ -162,7 +162,7 @@ TEST(AboutBox, LinesAndPlace) {
         about->okButton->click();
         EXPECT_FALSE(about->isVisible());
     });
-    f.Ovqservice1->trigger();
+    f.aboutAction->trigger();
     EXPECT_TRUE(ran);
 }
 

@@ -66,7 +66,7 @@ protected:
                 if (chooser->isVisible()) chooser->reject();
             }
         });
-        w.form->Jzyk2->trigger();
+        w.form->languageAction->trigger();
         ASSERT_TRUE(ran);
     }
 
@@ -153,7 +153,7 @@ TEST_F(ChooserTest, ManyFilesScrollAndTheButtonsStayOnTheScreen) {
 TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
     start("polski");
     MainWindow& f = *w.form;
-    ASSERT_EQ(f.wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
+    ASSERT_EQ(f.openSetAction->text(), Caption("polski", "Form1_Open_Caption"));
     withChooser([&](LanguageChooser& c) {
         QAbstractButton* english = nullptr;
         for (QAbstractButton* item : c.languageItems->buttons())
@@ -162,26 +162,26 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
         english->click();
         EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
         EXPECT_EQ(f.captions.languageName, "english");
-        EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
-        EXPECT_EQ(f.Pomoc1->title(), Caption("english", "Form1_Help_Caption"));
+        EXPECT_EQ(f.openSetAction->text(), Caption("english", "Form1_Open_Caption"));
+        EXPECT_EQ(f.helpMenu->title(), Caption("english", "Form1_Help_Caption"));
         // The language item grows with its longer caption instead of being cut short.
-        EXPECT_GE(f.menuBar()->actionGeometry(f.Jzyk2).width(),
-                  16 + f.menuBar()->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
+        EXPECT_GE(f.menuBar()->actionGeometry(f.languageAction).width(),
+                  16 + f.menuBar()->fontMetrics().horizontalAdvance(f.languageAction->text()));
         EXPECT_EQ(f.windowTitle(), kTitle + Caption("english", "Form1_Not_commited_local_work"));
         EXPECT_EQ(c.windowTitle(), Caption("english", "Form15_Caption"));
         EXPECT_EQ(c.cancelButton->text(), Caption("english", "Form15_Cancel_Caption"));
         EXPECT_TRUE(c.cancelButton->isEnabled());
-        EXPECT_FALSE(f.Timer1->isActive());
+        EXPECT_FALSE(f.supervisorTimer->isActive());
 
         c.cancelButton->click();
         EXPECT_FALSE(c.isVisible());
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
     EXPECT_EQ(f.captions.languageName, "polski");
-    EXPECT_EQ(f.wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
-    EXPECT_EQ(f.Jzyk2->text(), Caption("polski", "Form1_Language_Caption"));
+    EXPECT_EQ(f.openSetAction->text(), Caption("polski", "Form1_Open_Caption"));
+    EXPECT_EQ(f.languageAction->text(), Caption("polski", "Form1_Language_Caption"));
     EXPECT_EQ(f.windowTitle(), kTitle + Caption("polski", "Form1_Not_commited_local_work"));
-    EXPECT_TRUE(f.Timer1->isActive());  // the supervision timer restarted
+    EXPECT_TRUE(f.supervisorTimer->isActive());  // the supervision timer restarted
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(ChooserTest, OkKeepsThePickedLanguage) {
         c.okButton->click();
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
-    EXPECT_EQ(w.form->wczytaj1->text(), Caption("polski", "Form1_Open_Caption"));
+    EXPECT_EQ(w.form->openSetAction->text(), Caption("polski", "Form1_Open_Caption"));
 }
 
 TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
@@ -210,7 +210,7 @@ TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
         // Nothing else changes: the language in force stays, and its item stays selected.
         EXPECT_EQ(f.captions.languageName, "english");
-        EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+        EXPECT_EQ(f.openSetAction->text(), Caption("english", "Form1_Open_Caption"));
         EXPECT_EQ(c.itemCaption(c.itemIndex()), QStringLiteral("english.lang"));
 
         // "Anuluj" says so again and keeps the language of the opening.
@@ -220,7 +220,7 @@ TEST_F(ChooserTest, ChoiceFileThatCannotBeWritten) {
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[1].text, u"Błąd zapisu pliku języka");
     EXPECT_EQ(f.captions.languageName, "english");
-    EXPECT_EQ(f.wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+    EXPECT_EQ(f.openSetAction->text(), Caption("english", "Form1_Open_Caption"));
 }
 
 TEST_F(ChooserTest, NameWithABlankIsWrittenWholeAndUsedInThisRun) {
@@ -232,11 +232,11 @@ TEST_F(ChooserTest, NameWithABlankIsWrittenWholeAndUsedInThisRun) {
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "my lang\r\n");
     EXPECT_EQ(w.form->captions.languageName, "my lang");
-    EXPECT_EQ(w.form->wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+    EXPECT_EQ(w.form->openSetAction->text(), Caption("english", "Form1_Open_Caption"));
     // Its flag file is missing: the usual message, and no flag on the menu item.
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_NoFile_Caption") + u"languages/my lang.bmp");
-    EXPECT_TRUE(w.form->Jzyk2->icon().isNull());
+    EXPECT_TRUE(w.form->languageAction->icon().isNull());
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ TEST_F(ChooserTest, EscapeUndoesAPickAndOtherwiseJustCloses) {
         EXPECT_FALSE(c.isVisible());
     });
     EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "english\r\n");
-    EXPECT_EQ(w.form->wczytaj1->text(), Caption("english", "Form1_Open_Caption"));
+    EXPECT_EQ(w.form->openSetAction->text(), Caption("english", "Form1_Open_Caption"));
 }
 
 TEST_F(ChooserTest, LanguageFileGoneMeanwhileEndsTheProgram) {
@@ -272,7 +272,7 @@ TEST_F(ChooserTest, LanguageFileGoneMeanwhileEndsTheProgram) {
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text, u"Brak pliku języka");
         EXPECT_FALSE(fs::exists(w.dir.file("lang_choosed")));  // the next start falls back to english
-        EXPECT_FALSE(w.form->Timer1->isActive());
+        EXPECT_FALSE(w.form->supervisorTimer->isActive());
     });
 }
 

@@ -160,8 +160,8 @@ TEST(LinkSequenceLog, LinesLoggedByTheWorkerReachTheBoxOnTheWindowThread) {
         f.link.onSearchVisible(true);
     });
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.Memo1->toPlainText().contains(QStringLiteral("*INFO* | from the worker")));
-    EXPECT_FALSE(f.Memo1->isHidden());
+    EXPECT_TRUE(f.linkLogBox->toPlainText().contains(QStringLiteral("*INFO* | from the worker")));
+    EXPECT_FALSE(f.linkLogBox->isHidden());
 }
 
 }  // namespace

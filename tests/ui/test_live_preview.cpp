@@ -65,7 +65,7 @@ struct PairWindow {
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
         w.form->link.adopt(fds[0], "VQ-TEST");
         w.form->device.connected = 1;
-        w.form->Timer3->stop();
+        w.form->startupDelayTimer->stop();
         vqFd = fds[1];
     }
     ~PairWindow() { ::close(vqFd); }
@@ -74,7 +74,7 @@ struct PairWindow {
     // The preview started with its timers held, so the test ticks them. Its start command is
     // awaited for a bounded time: a preview that sends none fails the test instead of hanging it.
     void start() {
-        form().Monitor1Click();
+        form().onLivePreview();
         pollfd ready{vqFd, POLLIN, 0};
         ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the preview sent no start command";
         char command[4];
@@ -82,8 +82,8 @@ struct PairWindow {
     }
     void sample(uint8_t flags, uint16_t c1, uint16_t c2) {
         send(sim::EncodeSample(flags, c1, c2));
-        form().Timer2Timer();
-        form().Timer4Timer();
+        form().onPreviewReaderTick();
+        form().onPreviewDrawerTick();
     }
 };
 
@@ -110,8 +110,8 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     const int fileRowsBefore = static_cast<int>(w.prompts.shown.size());
 
     bool readerRanDuringTheBox = false;
-    w.prompts.whileOpen = [&](const ShownMessage&) { readerRanDuringTheBox = f.Timer2->isActive(); };
-    f.Monitor1->trigger();
+    w.prompts.whileOpen = [&](const ShownMessage&) { readerRanDuringTheBox = f.previewReaderTimer->isActive(); };
+    f.livePreviewAction->trigger();
     w.prompts.whileOpen = nullptr;
     ASSERT_EQ(static_cast<int>(w.prompts.shown.size()), fileRowsBefore + 1);
     const ShownMessage& box = w.prompts.shown.back();
@@ -119,62 +119,62 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_EQ(box.title, English("Form1_Attention_Local_Caption"));
     EXPECT_EQ(box.icon, MessageIcon::None);
     EXPECT_TRUE(readerRanDuringTheBox);
-    EXPECT_EQ(f.Timer2->interval(), 10);
+    EXPECT_EQ(f.previewReaderTimer->interval(), 10);
     EXPECT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
 
     // The panel as the preview lays it out.
-    EXPECT_EQ(f.Panel1->y(), 10);
-    EXPECT_TRUE(f.Panel1->isVisible());
-    EXPECT_EQ(f.Label4->text(), Q("Form1_VQ_PREVIEW_Caption"));
-    EXPECT_TRUE(f.Label4->isVisible());
-    EXPECT_EQ(f.Button1->text(), Q("Form1_Exit_Caption"));
-    EXPECT_EQ(f.Button1->x(), (f.Panel1->width() - f.Button1->width()) / 2);
-    EXPECT_EQ(f.Button1->y(), f.StringGrid1->y() + f.StringGrid1->height() + 10);
-    EXPECT_EQ(f.StringGrid1->height(), f.StringGrid1->rowHeight(0) * 3 + 5);
-    EXPECT_TRUE(f.Label7->isVisible());
-    EXPECT_EQ(f.Label7->text(), Q("Form1_Press_START_Caption"));
-    EXPECT_EQ(f.Label7->y(), f.Button1->y() + f.Button1->height() + 5);
-    for (QWidget* hidden : {static_cast<QWidget*>(f.StringGrid1), static_cast<QWidget*>(f.Button3),
-                            static_cast<QWidget*>(f.Button4), static_cast<QWidget*>(f.Button5),
-                            static_cast<QWidget*>(f.CheckBox1), static_cast<QWidget*>(f.CheckBox4)})
+    EXPECT_EQ(f.resultsPanel->y(), 10);
+    EXPECT_TRUE(f.resultsPanel->isVisible());
+    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_VQ_PREVIEW_Caption"));
+    EXPECT_TRUE(f.chartTitleLabel->isVisible());
+    EXPECT_EQ(f.exitButton->text(), Q("Form1_Exit_Caption"));
+    EXPECT_EQ(f.exitButton->x(), (f.resultsPanel->width() - f.exitButton->width()) / 2);
+    EXPECT_EQ(f.exitButton->y(), f.resultsGrid->y() + f.resultsGrid->height() + 10);
+    EXPECT_EQ(f.resultsGrid->height(), f.resultsGrid->rowHeight(0) * 3 + 5);
+    EXPECT_TRUE(f.previewHintLabel->isVisible());
+    EXPECT_EQ(f.previewHintLabel->text(), Q("Form1_Press_START_Caption"));
+    EXPECT_EQ(f.previewHintLabel->y(), f.exitButton->y() + f.exitButton->height() + 5);
+    for (QWidget* hidden : {static_cast<QWidget*>(f.resultsGrid), static_cast<QWidget*>(f.saveAsButton),
+                            static_cast<QWidget*>(f.exportButton), static_cast<QWidget*>(f.printButton),
+                            static_cast<QWidget*>(f.markGoodBox), static_cast<QWidget*>(f.ratingSwitchBox)})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-    EXPECT_FALSE(f.Monitor1->isEnabled());
-    EXPECT_FALSE(f.ustawienia2->isEnabled());
-    EXPECT_FALSE(f.wyczPT1->isEnabled());
-    EXPECT_FALSE(f.Stateout1->menuAction()->isEnabled());
+    EXPECT_FALSE(f.livePreviewAction->isEnabled());
+    EXPECT_FALSE(f.deviceSettingsAction->isEnabled());
+    EXPECT_FALSE(f.switchOffAction->isEnabled());
+    EXPECT_FALSE(f.vqResultsMenu->menuAction()->isEnabled());
     // The supervisor's tick leaves the item disabled (and the link to the preview's reader).
-    f.Timer1Timer();
-    EXPECT_FALSE(f.Monitor1->isEnabled());
-    EXPECT_TRUE(f.pobierz1->isEnabled());
+    f.onSupervisorTick();
+    EXPECT_FALSE(f.livePreviewAction->isEnabled());
+    EXPECT_TRUE(f.downloadAction->isEnabled());
 
     // Growing: the curves appear, the strip stays at its left end.
     ASSERT_TRUE(WaitUntil([&] { return f.livePreview()->samplesDrawn() >= 100; }));
     EXPECT_EQ(f.device.pollingState, kPollingMeasuring);
-    EXPECT_EQ(f.Timer2->interval(), 10);
-    EXPECT_TRUE(f.Timer4->isActive());
-    EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(f.previewReaderTimer->interval(), 10);
+    EXPECT_TRUE(f.previewDrawerTimer->isActive());
+    EXPECT_EQ(f.chartStrip->horizontalScrollBar()->value(), 0);
     EXPECT_GT(NonWhite(f.chartImage), 300);
 
     // The result: one marked, rated row; the VQ's stored count as it was.
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1; }));
     ASSERT_EQ(static_cast<int>(w.prompts.shown.size()), fileRowsBefore + 1) << "no read error";
     EXPECT_EQ(f.livePreview()->samplesDrawn(), 270);
-    EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 4 * (270 - 255));
+    EXPECT_EQ(f.chartStrip->horizontalScrollBar()->value(), 4 * (270 - 255));
     EXPECT_EQ(f.set.records[0].number, 1001);
     EXPECT_EQ(f.set.records[0].good, RateRecord(f.set.records[0], f.wv) ? 1 : 0);
     EXPECT_TRUE(f.set.isMarked(0));
-    EXPECT_EQ(f.StringGrid1->rowCount(), 3);
-    EXPECT_TRUE(f.StringGrid1->isVisible());
-    EXPECT_TRUE(f.Button5->isVisible());
-    EXPECT_TRUE(f.CheckBox4->isVisible());
-    EXPECT_FALSE(f.Button3->isVisible());
+    EXPECT_EQ(f.resultsGrid->rowCount(), 3);
+    EXPECT_TRUE(f.resultsGrid->isVisible());
+    EXPECT_TRUE(f.printButton->isVisible());
+    EXPECT_TRUE(f.ratingSwitchBox->isVisible());
+    EXPECT_FALSE(f.saveAsButton->isVisible());
     EXPECT_EQ(f.selectedRow(), 2);
     EXPECT_EQ(f.rowItems(2).front().text, u"1001");
     EXPECT_EQ(f.device.storedCount, 7);
     EXPECT_EQ(f.device.pollingState, kPollingIdle);
-    EXPECT_EQ(f.Timer1->interval(), 1000);
-    EXPECT_TRUE(f.Timer2->isActive());
-    EXPECT_FALSE(f.Timer4->isActive());
+    EXPECT_EQ(f.supervisorTimer->interval(), 1000);
+    EXPECT_TRUE(f.previewReaderTimer->isActive());
+    EXPECT_FALSE(f.previewDrawerTimer->isActive());
 
     // The CSV export of the live result: the set's empty path and ".csv".
     CsvExportDialog exportWindow(f.set, false, f.wv, f.captions, w.prompts);
@@ -197,10 +197,10 @@ TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
     ConnectTo(w, vq.endpoint());
     MainWindow& f = *w.form;
     ASSERT_EQ(f.device.connected, 1);
-    f.Monitor1->trigger();
+    f.livePreviewAction->trigger();
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
-    EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(f.resultsGrid->rowCount(), 3);
     EXPECT_EQ(f.rowItems(2).front().text, u"1002");
     f.close();
 }
@@ -216,11 +216,11 @@ TEST(LivePreviewWindow, FiftyMeasurementsBackToBackGiveFiftyRowsOneAMeasurement)
     StartedWindow w;
     ConnectTo(w, vq.endpoint());
     MainWindow& f = *w.form;
-    f.Timer1->start();  // the supervisor at its own pace beside the preview
-    f.Monitor1->trigger();
+    f.supervisorTimer->start();  // the supervisor at its own pace beside the preview
+    f.livePreviewAction->trigger();
     std::vector<int> rows;  // the number of each result row as it appears
     WaitUntil([&] {
-        if (f.set.count == 1 && f.StringGrid1->rowCount() == 3 && (rows.empty() || rows.back() != f.set.records[0].number))
+        if (f.set.count == 1 && f.resultsGrid->rowCount() == 3 && (rows.empty() || rows.back() != f.set.records[0].number))
             rows.push_back(f.set.records[0].number);
         return rows.size() == 50 || w.prompts.shown.size() > 1;
     }, 60000);
@@ -246,7 +246,7 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
         ASSERT_EQ(f.device.connected, 1);
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-        f.Monitor1->trigger();
+        f.livePreviewAction->trigger();
         ASSERT_TRUE(WaitUntil([&] { return vq.device.liveRunning(); }));
         ASSERT_TRUE(f.livePreview()->reading());
         const std::size_t boxes = w.prompts.shown.size();
@@ -258,14 +258,14 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
             QTest::keyClick(&f, Qt::Key_Escape);
             ASSERT_TRUE(WaitUntil([&] { return !f.livePreview()->reading(); }, 2000));
             // Off the screen as after "Wyjście", ready to start again.
-            EXPECT_FALSE(f.Panel1->isVisible());
-            EXPECT_FALSE(f.Label4->isVisible());
-            EXPECT_TRUE(f.Monitor1->isEnabled());
-            EXPECT_TRUE(f.ustawienia2->isEnabled());
+            EXPECT_FALSE(f.resultsPanel->isVisible());
+            EXPECT_FALSE(f.chartTitleLabel->isVisible());
+            EXPECT_TRUE(f.livePreviewAction->isEnabled());
+            EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
         }
         EXPECT_EQ(f.livePreview()->outcome(), LiveOutcome::Cancelled);
-        EXPECT_FALSE(f.Timer2->isActive());
-        EXPECT_FALSE(f.Timer4->isActive());
+        EXPECT_FALSE(f.previewReaderTimer->isActive());
+        EXPECT_FALSE(f.previewDrawerTimer->isActive());
         EXPECT_EQ(w.prompts.shown.size(), boxes) << "a cancel says nothing";
         // The VQ was told to leave its live mode (before the link closed).
         EXPECT_TRUE(WaitUntil([&] { return !vq.device.liveRunning(); }, 2000));
@@ -280,27 +280,27 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
 TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
     PairWindow p;
     MainWindow& f = p.form();
-    f.Timer1Timer();  // the first tick's connection attempt (no VQ listed), then with the VQ again
-    f.Timer1->stop();
+    f.onSupervisorTick();  // the first tick's connection attempt (no VQ listed), then with the VQ again
+    f.supervisorTimer->stop();
     f.device.connected = 1;
     p.start();
     ASSERT_EQ(f.device.pollingState, kPollingIdle);
     // A measurement starts while the supervisor ticks: its first records are the preview's.
     p.send(sim::EncodeSample(0x01, 800, 400) + sim::EncodeSample(0x01, 808, 400));
-    f.Timer1Timer();
+    f.onSupervisorTick();
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1) << "no \"?\" while the preview reads";
-    f.Timer2Timer();
-    f.Timer4Timer();
+    f.onPreviewReaderTick();
+    f.onPreviewDrawerTick();
     EXPECT_EQ(f.livePreview()->samplesDrawn(), 2);
     // Once the preview has stopped reading (here: "Wyjście", which tells the VQ to stop
     // streaming), the supervisor checks again.
-    f.Button1->click();
+    f.exitButton->click();
     char stop[4] = {};
     ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
     EXPECT_EQ(std::string(stop, 4), "#PV\r");
     f.device.pollingState = kPollingIdle;
-    f.Timer1Timer();
+    f.onSupervisorTick();
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), 1);
     EXPECT_EQ(byte, '?');
 }
@@ -325,29 +325,29 @@ TEST(LivePreviewWindow, TheFirstSampleDrawsNothingTheSecondOneSegment) {
 TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     PairWindow p;
     MainWindow& f = p.form();
-    const QPoint exitPlace = f.Button1->pos();
+    const QPoint exitPlace = f.exitButton->pos();
     p.start();
     p.sample(0x01, 800, 400);
     p.sample(0x01, 808, 400);
     ASSERT_EQ(f.device.pollingState, kPollingMeasuring);
-    f.Button1->click();
+    f.exitButton->click();
     EXPECT_EQ(f.device.pollingState, kPollingMeasuring);
-    EXPECT_FALSE(f.Timer2->isActive());
-    EXPECT_FALSE(f.Timer4->isActive());
-    EXPECT_FALSE(f.Panel1->isVisible());
-    EXPECT_FALSE(f.Label4->isVisible());
-    EXPECT_TRUE(f.Monitor1->isEnabled());
-    EXPECT_TRUE(f.ustawienia2->isEnabled());
-    EXPECT_TRUE(f.wyczPT1->isEnabled());
-    EXPECT_TRUE(f.Stateout1->menuAction()->isEnabled());
-    EXPECT_EQ(f.Button1->x(), exitPlace.x());
+    EXPECT_FALSE(f.previewReaderTimer->isActive());
+    EXPECT_FALSE(f.previewDrawerTimer->isActive());
+    EXPECT_FALSE(f.resultsPanel->isVisible());
+    EXPECT_FALSE(f.chartTitleLabel->isVisible());
+    EXPECT_TRUE(f.livePreviewAction->isEnabled());
+    EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
+    EXPECT_TRUE(f.switchOffAction->isEnabled());
+    EXPECT_TRUE(f.vqResultsMenu->menuAction()->isEnabled());
+    EXPECT_EQ(f.exitButton->x(), exitPlace.x());
     EXPECT_EQ(f.set.count, 0);
     char stop[4] = {};
     ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
     EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
 
     // No link check while the state stays measuring: nothing more goes to the VQ.
-    f.Timer1Timer();
+    f.onSupervisorTick();
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1);
 }
@@ -363,8 +363,8 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
         MeasurementRecord r = test::GoldenRecord();
         r.number = number;
         p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(r));
-        f.Timer2Timer();
-        f.Timer4Timer();
+        f.onPreviewReaderTick();
+        f.onPreviewDrawerTick();
     };
     measure(1011);
     ASSERT_EQ(f.set.count, 1);
@@ -386,7 +386,7 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
         printed = true;
         if (window->isVisible()) window->reject();
     });
-    f.Button5Click();
+    f.onPrint();
     ASSERT_TRUE(printed);
     const std::string text = test::RunCommand("pdftotext -layout '" + pdf + "' -").out;
     EXPECT_NE(text.find("1011"), std::string::npos) << text;
@@ -399,17 +399,17 @@ TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
     p.start();
     p.sample(0x01, 800, 400);
     p.send(sim::EncodeSample(0x02, 0, 0) + "#" + std::string(96, 'Z'));
-    f.Timer2Timer();
-    f.Timer4Timer();
+    f.onPreviewReaderTick();
+    f.onPreviewDrawerTick();
     ASSERT_EQ(p.w.prompts.shown.size(), 2u);
     EXPECT_EQ(p.w.prompts.shown[1].text, u"Błąd odczytu 2");
-    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_FALSE(f.Timer2->isActive());
-    EXPECT_TRUE(f.Timer4->isActive());
-    f.Timer4Timer();
+    EXPECT_EQ(f.resultsGrid->rowCount(), 2);
+    EXPECT_TRUE(f.supervisorTimer->isActive());
+    EXPECT_FALSE(f.previewReaderTimer->isActive());
+    EXPECT_TRUE(f.previewDrawerTimer->isActive());
+    f.onPreviewDrawerTick();
     EXPECT_EQ(p.w.prompts.shown.back().text, u"Błąd odczytu 1");
-    EXPECT_FALSE(f.Timer4->isActive());
+    EXPECT_FALSE(f.previewDrawerTimer->isActive());
 }
 
 // Coloured (neither white nor grey) pixels of `image` inside `box`: the curves, not a frame or text.
@@ -430,8 +430,8 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
     for (int i = 0; i < 120; ++i)
         p.sample(0x01, static_cast<uint16_t>(400 + (i % 50) * 16), static_cast<uint16_t>(300 + (i % 25) * 8));
     p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7)));
-    f.Timer2Timer();
-    f.Timer4Timer();
+    f.onPreviewReaderTick();
+    f.onPreviewDrawerTick();
     ASSERT_EQ(f.set.count, 1);
     ASSERT_GT(CurvePixels(f.chartImage, QRect(0, 0, 480, 260)), 400);
 
@@ -442,7 +442,7 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
         SCOPED_TRACE(language);
         p.w.dir.write("lang_choosed", std::string(language) + "\r\n");
         ASSERT_EQ(LoadLanguage(f.captions, p.w.prompts), LoadLanguageResult::Loaded);
-        f.ApplyMainCaptions();
+        f.applyCaptions();
         const std::string pdf = p.w.dir.file(std::string("live-") + language + ".pdf");
         p.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
         int previewCurve = -1;
@@ -462,7 +462,7 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
             options->previewButton->click();
             options->printButton->click();
         });
-        f.Button5->click();
+        f.printButton->click();
 
         EXPECT_GT(previewCurve, 400);
         ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -674,17 +674,17 @@ TEST(LivePreviewWindow, TheStripShowsTheLastSampleWhenTheDrawingStops) {
         for (int i = 0; i < 300; ++i) p.sample(0x01, Channel1(i), Channel2(i));
         ASSERT_TRUE(f.liveCanvas()->presentPending());
         if (ending == Ending::Exit) {
-            f.Button1->click();
+            f.exitButton->click();
         } else {
             p.send(ending == Ending::Result ? sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7))
                                             : std::string("#zz00000000"));
-            f.Timer2Timer();
-            f.Timer4Timer();
+            f.onPreviewReaderTick();
+            f.onPreviewDrawerTick();
         }
         EXPECT_FALSE(f.liveCanvas()->presentPending());
-        EXPECT_EQ(f.ScrollBox1->horizontalScrollBar()->value(), 4 * (300 - 255));
+        EXPECT_EQ(f.chartStrip->horizontalScrollBar()->value(), 4 * (300 - 255));
         QCoreApplication::processEvents();
-        QWidget* strip = f.ScrollBox1->viewport();
+        QWidget* strip = f.chartStrip->viewport();
         EXPECT_EQ(strip->isVisible(), ending != Ending::Exit);
         if (strip->isVisible()) {
             EXPECT_TRUE(OnScreen(strip) == PaintedAfresh(strip));

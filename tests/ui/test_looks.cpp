@@ -78,23 +78,25 @@ TEST_P(InLanguage, TheLanguageItemSitsOnTheMenuTitlesLine) {
     WindowIn window(GetParam(), 0);
     MainWindow& f = window.f();
     QMenuBar* bar = f.menuBar();
-    const QRect title = bar->actionGeometry(f.PC->menuAction());
-    const QRect language = bar->actionGeometry(f.Jzyk2);
+    const QRect title = bar->actionGeometry(f.pcMenu->menuAction());
+    const QRect language = bar->actionGeometry(f.languageAction);
     EXPECT_EQ(language.top(), title.top());
     EXPECT_EQ(language.height(), title.height());
-    EXPECT_EQ(f.Jzyk2->text(), ToQString(LookupCaption(f.captions, "Form1_Language_Caption")));
+    EXPECT_EQ(f.languageAction->text(), ToQString(LookupCaption(f.captions, "Form1_Language_Caption")));
     // Room for the flag and the whole word beside it.
-    EXPECT_GE(language.width(), 16 + bar->fontMetrics().horizontalAdvance(f.Jzyk2->text()));
+    EXPECT_GE(language.width(), 16 + bar->fontMetrics().horizontalAdvance(f.languageAction->text()));
 }
 
 TEST_P(InLanguage, MainWindowTextsFitTheirPlaces) {
     WindowIn window(GetParam());
     MainWindow& f = window.f();
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             f.Button1, f.Button3, f.Button4, f.Button5, f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4})
+             f.exitButton, f.saveAsButton, f.exportButton, f.printButton, f.markAllBox, f.markGoodBox, f.markWrongBox,
+             f.ratingSwitchBox})
         EXPECT_TRUE(TextFits(button));
     // The check boxes and the counter stay left of the first button.
-    EXPECT_LT(f.Label6->x() + f.Label6->fontMetrics().horizontalAdvance(QStringLiteral("  3/  3")), f.Button3->x());
+    EXPECT_LT(f.markCounterLabel->x() + f.markCounterLabel->fontMetrics().horizontalAdvance(QStringLiteral("  3/  3")),
+              f.saveAsButton->x());
 }
 
 TEST_P(InLanguage, DialogTextsFitTheirPlaces) {
@@ -140,10 +142,10 @@ TEST(QtTranslations, SwitchWithTheLanguage) {
     // As the language chooser does: the choice written, the language loaded, the window captioned.
     window.w.dir.write("lang_choosed", "polski\r\n");
     ASSERT_EQ(LoadLanguage(f.captions, window.w.prompts), LoadLanguageResult::Loaded);
-    f.ApplyMainCaptions();
+    f.applyCaptions();
     QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
-    EXPECT_EQ(f.wczytaj1->text(), QString::fromUtf8("Otwórz zestaw ..."));
+    EXPECT_EQ(f.openSetAction->text(), QString::fromUtf8("Otwórz zestaw ..."));
 }
 
 TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {
@@ -187,7 +189,7 @@ TEST(ChartImage, DrawnAtTheScreensPixelRatio) {
     // Drawn, not blown up: every pixel below the label is a pure curve or background colour.
     EXPECT_TRUE(OnlyColours(sharp.copy(0, 40, 3000, 350), {green, blue, white}));
 
-    // Image1 shows it at its logical size.
+    // The chart widget shows it at its logical size.
     ::ChartImage widget(sharp);
     EXPECT_EQ(widget.size(), QSize(2000, 260));
 }
@@ -242,30 +244,30 @@ TEST(MenuBarStyle, TheFlagKeepsItsBoxAndGapAtEveryPixelRatio) {
 TEST(ClientArea, ScrollsOnASmallScreenAndNotAtFullSize) {
     WindowIn window("english", 9);
     MainWindow& f = window.f();
-    ASSERT_NE(f.ClientScroll, nullptr);
-    EXPECT_EQ(f.centralWidget(), f.ClientScroll);
+    ASSERT_NE(f.clientScroll, nullptr);
+    EXPECT_EQ(f.centralWidget(), f.clientScroll);
     const QWidget* client = f.clientArea();
     const QSize screen = f.screen()->geometry().size();
     // The window fits the screen; the controls keep their places inside the scrolled client.
     EXPECT_EQ(f.width(), std::min(1120, screen.width()));
-    EXPECT_EQ(f.Panel1->parentWidget(), client);
+    EXPECT_EQ(f.resultsPanel->parentWidget(), client);
     EXPECT_GE(client->width(), 1120);
-    EXPECT_GE(client->height(), f.Button1->mapTo(client, QPoint(0, f.Button1->height())).y());
+    EXPECT_GE(client->height(), f.exitButton->mapTo(client, QPoint(0, f.exitButton->height())).y());
     if (screen.width() < 1120) {
-        EXPECT_GT(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(f.clientScroll->horizontalScrollBar()->maximum(), 0);
     }
 
     // Scrolled to the bottom right, the exit button is in view.
-    f.ClientScroll->ensureWidgetVisible(f.Button1);
-    const QRect shown(f.Button1->mapTo(f.ClientScroll->viewport(), QPoint(0, 0)), f.Button1->size());
-    EXPECT_TRUE(f.ClientScroll->viewport()->rect().contains(shown));
+    f.clientScroll->ensureWidgetVisible(f.exitButton);
+    const QRect shown(f.exitButton->mapTo(f.clientScroll->viewport(), QPoint(0, 0)), f.exitButton->size());
+    EXPECT_TRUE(f.clientScroll->viewport()->rect().contains(shown));
 
     // At the window's full size nothing scrolls.
     f.setFixedSize(1120, 1100);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.ClientScroll->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(f.ClientScroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(f.Panel1->mapTo(&f, QPoint(0, 0)).x(), 10);
+    EXPECT_EQ(f.clientScroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(f.clientScroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(f.resultsPanel->mapTo(&f, QPoint(0, 0)).x(), 10);
 }
 
 }  // namespace

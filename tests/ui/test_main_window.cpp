@@ -44,15 +44,15 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
     MainWindow& f = *w.form;
     ASSERT_EQ(f.startupResult(), StartupResult::Ready);
     EXPECT_EQ(f.windowTitle(), kTitle);
-    EXPECT_EQ(f.wczytaj1->text(), Q("Form1_Open_Caption"));
-    EXPECT_EQ(f.Stateout1->title(), Q("Form1_Results_Caption"));
-    EXPECT_EQ(f.Label1->text(), Q("Form1_Connection_Caption"));
-    EXPECT_EQ(f.Label1->x(), (f.width() - 10 * static_cast<int>(Q("Form1_Connection_Caption").size())) / 2);
-    EXPECT_FALSE(f.Jzyk2->icon().isNull());  // languages/english.bmp
-    EXPECT_EQ(f.s1->text(), QString(110, u' '));
+    EXPECT_EQ(f.openSetAction->text(), Q("Form1_Open_Caption"));
+    EXPECT_EQ(f.vqResultsMenu->title(), Q("Form1_Results_Caption"));
+    EXPECT_EQ(f.connectionLabel->text(), Q("Form1_Connection_Caption"));
+    EXPECT_EQ(f.connectionLabel->x(), (f.width() - 10 * static_cast<int>(Q("Form1_Connection_Caption").size())) / 2);
+    EXPECT_FALSE(f.languageAction->icon().isNull());  // languages/english.bmp
+    EXPECT_EQ(f.firstSpacer->text(), QString(110, u' '));
     // Each check box is 7 pixels a character plus 20 wide, or wider when its text needs more in
     // the font at hand, chained from the left.
-    QCheckBox* boxes[] = {f.CheckBox3, f.CheckBox1, f.CheckBox2, f.CheckBox4};
+    QCheckBox* boxes[] = {f.markAllBox, f.markGoodBox, f.markWrongBox, f.ratingSwitchBox};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(boxes[i]->width(),
                   std::max(7 * static_cast<int>(boxes[i]->text().size()) + 20, boxes[i]->sizeHint().width()));
@@ -60,26 +60,26 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
             EXPECT_EQ(boxes[i]->x(), boxes[i - 1]->x() + boxes[i - 1]->width());
         }
     }
-    EXPECT_EQ(f.Memo1->geometry(), QRect(361, 287, 511, 58));
-    EXPECT_FALSE(f.Memo1->isVisible());
-    EXPECT_FALSE(f.Panel1->isVisible());
+    EXPECT_EQ(f.linkLogBox->geometry(), QRect(361, 287, 511, 58));
+    EXPECT_FALSE(f.linkLogBox->isVisible());
+    EXPECT_FALSE(f.resultsPanel->isVisible());
     // Everything is closed while the program starts.
-    EXPECT_FALSE(f.VQ->menuAction()->isEnabled());
-    EXPECT_FALSE(f.PC->menuAction()->isEnabled());
-    EXPECT_FALSE(f.kryteria1->isEnabled());
-    EXPECT_FALSE(f.Jzyk2->isEnabled());
+    EXPECT_FALSE(f.vqMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(f.pcMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(f.criteriaAction->isEnabled());
+    EXPECT_FALSE(f.languageAction->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(w.dir.file("kryteria")));
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 
 // Local work: the VQ menu holds only what needs no VQ (the devices window and Connect).
 void ExpectLocalWorkMenus(MainWindow& f) {
-    EXPECT_TRUE(f.PC->menuAction()->isEnabled());
-    EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
-    for (QAction* needsVq : {f.Stateout1->menuAction(), f.ustawienia2, f.wyczPT1, f.Monitor1})
+    EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
+    for (QAction* needsVq : {f.vqResultsMenu->menuAction(), f.deviceSettingsAction, f.switchOffAction, f.livePreviewAction})
         EXPECT_FALSE(needsVq->isEnabled()) << needsVq->objectName().toStdString();
-    EXPECT_TRUE(f.Devices1->isEnabled());
-    EXPECT_TRUE(f.Connect1->isEnabled());
+    EXPECT_TRUE(f.devicesAction->isEnabled());
+    EXPECT_TRUE(f.connectAction->isEnabled());
 }
 
 TEST(MainWindowStartup, MissingFilesEndTheProgram) {
@@ -102,8 +102,8 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
         c.prepare(w.dir);
         // The start-up delay ticks on while the box is open; it must not start the supervisor.
         w.prompts.whileOpen = [&](const ShownMessage&) {
-            for (int i = 0; i < 3; ++i) w.form->Timer3Timer();
-            EXPECT_FALSE(w.form->Timer1->isActive());
+            for (int i = 0; i < 3; ++i) w.form->onStartupDelayTick();
+            EXPECT_FALSE(w.form->supervisorTimer->isActive());
         };
         w.form = std::make_unique<MainWindow>(w.prompts);
         w.form->openDeviceSettings = nullptr;
@@ -117,8 +117,8 @@ TEST(MainWindowStartup, MissingFilesEndTheProgram) {
         // The window only reports; main ends the program. The event loops of the process run on.
         EXPECT_TRUE(EventLoopRunsItsTime());
         EXPECT_EQ(w.form->startupResult(), c.result);
-        EXPECT_FALSE(w.form->Timer3->isActive());
-        EXPECT_FALSE(w.form->Timer1->isActive());
+        EXPECT_FALSE(w.form->startupDelayTimer->isActive());
+        EXPECT_FALSE(w.form->supervisorTimer->isActive());
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
         if (c.result == StartupResult::MissingLanguageFile) {
@@ -152,8 +152,8 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         w.start();
         MainWindow& f = *w.form;
         PassStartupDelay(f);
-        f.Timer1->start();
-        f.Timer1Timer();
+        f.supervisorTimer->start();
+        f.onSupervisorTick();
 
         // The local-work message, then the offer of the devices window (declined here).
         ASSERT_EQ(w.prompts.shown.size(), 2u);
@@ -164,13 +164,13 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
         ExpectLocalWorkMenus(f);
-        EXPECT_TRUE(f.kryteria1->isEnabled());
-        EXPECT_TRUE(f.Jzyk2->isEnabled());
-        EXPECT_TRUE(f.Pomoc1->menuAction()->isEnabled());
-        EXPECT_FALSE(f.Timer1->isActive());
-        EXPECT_TRUE(f.Label1->text().isEmpty());
+        EXPECT_TRUE(f.criteriaAction->isEnabled());
+        EXPECT_TRUE(f.languageAction->isEnabled());
+        EXPECT_TRUE(f.helpMenu->menuAction()->isEnabled());
+        EXPECT_FALSE(f.supervisorTimer->isActive());
+        EXPECT_TRUE(f.connectionLabel->text().isEmpty());
         EXPECT_TRUE(f.link.logLines().empty());  // no device search at all
-        EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(f.linkLogBox->toPlainText().isEmpty());
     }
 }
 
@@ -179,16 +179,16 @@ TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.Timer1->start();
+    f.supervisorTimer->start();
     int nested = 0;
     w.prompts.whileOpen = [&](const ShownMessage&) {
         if (nested++ == 0) {
-            f.Timer1Timer();
-            EXPECT_FALSE(f.Timer1->isActive());
-            EXPECT_TRUE(f.PC->menuAction()->isEnabled());
+            f.onSupervisorTick();
+            EXPECT_FALSE(f.supervisorTimer->isActive());
+            EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
         }
     };
-    f.Timer1Timer();
+    f.onSupervisorTick();
     // The nested tick did not try to connect again.
     EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 1);
 }
@@ -204,33 +204,33 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     int settingsShown = 0;
     f.openDeviceSettings = [&] {
         ++settingsShown;
-        EXPECT_TRUE(f.Label1->text().isEmpty());
+        EXPECT_TRUE(f.connectionLabel->text().isEmpty());
     };
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
 
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
     EXPECT_EQ(f.device.connected, 1);
-    EXPECT_TRUE(f.VQ->menuAction()->isEnabled());
-    EXPECT_FALSE(f.PC->menuAction()->isEnabled());
-    EXPECT_TRUE(f.Monitor1->isEnabled());
-    EXPECT_FALSE(f.Connect1->isEnabled());  // connected: nothing to connect
+    EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(f.pcMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.livePreviewAction->isEnabled());
+    EXPECT_FALSE(f.connectAction->isEnabled());  // connected: nothing to connect
     // Nothing stored in the VQ: nothing to send or delete.
-    EXPECT_FALSE(f.pobierz1->isEnabled());
-    EXPECT_FALSE(f.skasuj1->isEnabled());
+    EXPECT_FALSE(f.downloadAction->isEnabled());
+    EXPECT_FALSE(f.deleteMemoryAction->isEnabled());
     f.device.storedCount = 5;
-    f.Timer1Timer();
-    EXPECT_TRUE(f.pobierz1->isEnabled());
-    EXPECT_TRUE(f.skasuj1->isEnabled());
+    f.onSupervisorTick();
+    EXPECT_TRUE(f.downloadAction->isEnabled());
+    EXPECT_TRUE(f.deleteMemoryAction->isEnabled());
     EXPECT_EQ(f.device.connected, 1);
 
     // The VQ restarts after a programming and does not come back.
     f.device.ProgrammingResult = 1;
     f.restartWaitMs = 1500;
     vq.stop();
-    for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+    for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
@@ -242,8 +242,8 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_EQ(f.device.ProgrammingResult, 0);
     ExpectLocalWorkMenus(f);
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
-    EXPECT_FALSE(f.Label7->isVisible());
-    f.Timer1Timer();  // local work for good: no second message
+    EXPECT_FALSE(f.previewHintLabel->isVisible());
+    f.onSupervisorTick();  // local work for good: no second message
     EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), 1);
 }
 
@@ -256,36 +256,36 @@ TEST(MainWindowSupervisor, ConnectReachesAVqSwitchedOnLaterAndAgainAfterALostLin
     int settingsShown = 0;
     f.openDeviceSettings = [&] { ++settingsShown; };
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
     // The VQ is still off: local work, and no offer of the devices window (the list is not empty).
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
     ExpectLocalWorkMenus(f);
-    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.supervisorTimer->isActive());
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         sim::SimConfig config;
         config.storedCount = 3;
         TcpSim vq(config, port);
-        f.Connect1->trigger();
+        f.connectAction->trigger();
         EXPECT_EQ(settingsShown, round + 1);
         EXPECT_EQ(f.device.connected, 1);
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-LATE");
-        EXPECT_TRUE(f.Timer1->isActive());  // supervised again
-        EXPECT_FALSE(f.Connect1->isEnabled());
-        EXPECT_TRUE(f.ustawienia2->isEnabled());
-        f.Timer1Timer();
+        EXPECT_TRUE(f.supervisorTimer->isActive());  // supervised again
+        EXPECT_FALSE(f.connectAction->isEnabled());
+        EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
+        f.onSupervisorTick();
         EXPECT_EQ(f.device.connected, 1);
 
         vq.stop();  // lost again: three failed checks
-        for (int tick = 0; tick < 3; ++tick) f.Timer1Timer();
+        for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
         EXPECT_EQ(f.device.connected, 0);
         EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), round + 1);
         ExpectLocalWorkMenus(f);
     }
     // Connect with the VQ still off says so, as at the start.
-    f.Connect1->trigger();
+    f.connectAction->trigger();
     EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 2);
     EXPECT_EQ(f.device.connected, 0);
 }
@@ -297,7 +297,7 @@ TEST(MainWindowSupervisor, TheSecondKnownDeviceConnectsWhenTheFirstDoesNot) {
                                   vq.endpoint() + "\n");
     w.start();
     PassStartupDelay(*w.form);
-    w.form->Timer1Timer();
+    w.form->onSupervisorTick();
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_EQ(w.form->windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
     EXPECT_EQ(w.form->link.deviceName(), "VQ-DEMO");
@@ -308,15 +308,15 @@ TEST(MainWindowSupervisor, DeviceSearchShowsTheLinkLogMeanwhile) {
     w.dir.write("vq_devices", "VQ-NOWHERE\n");
     w.start();
     MainWindow& f = *w.form;
-    auto directory = std::make_unique<EmptyDirectory>(f.Memo1);
+    auto directory = std::make_unique<EmptyDirectory>(f.linkLogBox);
     EmptyDirectory* seen = directory.get();
     f.link.setDirectory(std::move(directory));
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
     EXPECT_EQ(seen->lookups, 5);
     EXPECT_TRUE(seen->memoVisible);
-    EXPECT_FALSE(f.Memo1->isVisible());
-    EXPECT_TRUE(f.Memo1->toPlainText().startsWith(QStringLiteral("*INFO* | Inquiring device from cache...")));
+    EXPECT_FALSE(f.linkLogBox->isVisible());
+    EXPECT_TRUE(f.linkLogBox->toPlainText().startsWith(QStringLiteral("*INFO* | Inquiring device from cache...")));
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
 }
@@ -340,7 +340,7 @@ TEST(MainWindowSupervisor, ConnectionAttemptsLeaveTheWindowServingAndACloseStops
     beat.start();
     QElapsedTimer clock;
     clock.start();
-    f.Timer1Timer();
+    f.onSupervisorTick();
     const qint64 took = clock.elapsed();
     EXPECT_GE(beats, 10);
     EXPECT_LT(took, 2000);
@@ -356,9 +356,9 @@ TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
     ASSERT_EQ(f.device.connected, 1);
-    f.wyczPT1Click();
+    f.onSwitchOff();
     EXPECT_TRUE(WaitUntil([&] { return vq.device.poweredOff(); }));
     EXPECT_TRUE(f.link.isOpen());
     f.close();
@@ -372,19 +372,19 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.Timer1Timer();
+    f.onSupervisorTick();
     f.device.storedCount = 12;
-    f.Timer1Timer();
-    ASSERT_TRUE(f.skasuj1->isEnabled());
+    f.onSupervisorTick();
+    ASSERT_TRUE(f.deleteMemoryAction->isEnabled());
     w.prompts.yesNoAnswers = {false};
-    f.skasuj1Click();
+    f.onDeleteMemory();
     EXPECT_EQ(vq.device.storedCount(), 12);
     w.prompts.yesNoAnswers = {true};
-    f.skasuj1Click();
+    f.onDeleteMemory();
     EXPECT_EQ(vq.device.storedCount(), 0);
     EXPECT_EQ(f.device.storedCount, 0);
-    EXPECT_FALSE(f.skasuj1->isEnabled());
-    EXPECT_FALSE(f.pobierz1->isEnabled());
+    EXPECT_FALSE(f.deleteMemoryAction->isEnabled());
+    EXPECT_FALSE(f.downloadAction->isEnabled());
 }
 
 }  // namespace
@@ -409,24 +409,24 @@ TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
     auto pickLanguage = [&](const char* name) {
         w.dir.write("lang_choosed", std::string(name) + "\r\n");
         ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
-        f.ApplyMainCaptions();
+        f.applyCaptions();
     };
-    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_Opened_Caption")) + " - [set20.meas]");
+    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(English("Form1_Opened_Caption")) + " - [set20.meas]");
     pickLanguage("polski");
-    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_Opened_Caption")) + " - [set20.meas]");
-    EXPECT_TRUE(f.Label4->isVisible());
+    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(LookupCaption(polish, "Form1_Opened_Caption")) + " - [set20.meas]");
+    EXPECT_TRUE(f.chartTitleLabel->isVisible());
 
     // The preview's caption only while the preview is on, in the language picked meanwhile.
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     f.link.adopt(fds[0], "VQ-TEST");
     f.device.connected = 1;
-    f.Monitor1Click();
-    EXPECT_EQ(f.Label4->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
+    f.onLivePreview();
+    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
     pickLanguage("english");
-    EXPECT_EQ(f.Label4->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
-    f.Button1->click();
-    EXPECT_FALSE(f.Label4->isVisible());
+    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
+    f.exitButton->click();
+    EXPECT_FALSE(f.chartTitleLabel->isVisible());
     ::close(fds[1]);
 }
 

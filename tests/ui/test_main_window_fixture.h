@@ -182,20 +182,20 @@ private:
 
 // Lets the start-up delay run out and stops the supervisor's timer so the test ticks it.
 inline void PassStartupDelay(MainWindow& form) {
-    form.Timer3Timer();
-    form.Timer3Timer();
-    ASSERT_TRUE(form.Timer1->isActive());
-    ASSERT_FALSE(form.Timer3->isActive());
-    form.Timer1->stop();
+    form.onStartupDelayTick();
+    form.onStartupDelayTick();
+    ASSERT_TRUE(form.supervisorTimer->isActive());
+    ASSERT_FALSE(form.startupDelayTimer->isActive());
+    form.supervisorTimer->stop();
 }
 
 // Lets the start-up delay run out and runs the supervisor's first tick, the connection to the
 // VQs of vq_devices (local work without one); its timer stays stopped, so the test ticks it.
 inline void RunFirstSupervisorTick(MainWindow& form) {
-    form.Timer3Timer();
-    form.Timer3Timer();
-    form.Timer1->stop();
-    form.Timer1Timer();
+    form.onStartupDelayTick();
+    form.onStartupDelayTick();
+    form.supervisorTimer->stop();
+    form.onSupervisorTick();
 }
 
 // A port on which nothing listens.
@@ -261,7 +261,7 @@ struct StartedWindow {
     // Opens `name` in the program folder through the menu command.
     void open(const std::string& name) {
         prompts.fileAnswers.push_back(QString::fromStdString(dir.file(name)));
-        form->wczytaj1Click();
+        form->onOpenSet();
     }
 };
 

@@ -72,7 +72,7 @@ struct LocalWindow : StartedWindow {
     LocalWindow() {
         start();
         // Local work: the menus are enabled.
-        EXPECT_TRUE(WaitUntil([&] { return form->PC->menuAction()->isEnabled(); }, 15000));
+        EXPECT_TRUE(WaitUntil([&] { return form->pcMenu->menuAction()->isEnabled(); }, 15000));
     }
 };
 
@@ -102,15 +102,15 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
     EXPECT_NE(Named(below, Q("Form1_About_Caption")), nullptr);
 
     // The language item and the help menu stand right of the other items, at the bar's end.
-    const QRect language = f.menuBar()->actionGeometry(f.Jzyk2);
-    const QRect helpTitle = f.menuBar()->actionGeometry(f.Pomoc1->menuAction());
-    EXPECT_GT(language.left(), f.menuBar()->actionGeometry(f.kryteria1).right() + 200);
+    const QRect language = f.menuBar()->actionGeometry(f.languageAction);
+    const QRect helpTitle = f.menuBar()->actionGeometry(f.helpMenu->menuAction());
+    EXPECT_GT(language.left(), f.menuBar()->actionGeometry(f.criteriaAction).right() + 200);
     EXPECT_GT(helpTitle.left(), language.right());
     EXPECT_LT(helpTitle.left(), language.right() + 20);
     EXPECT_GE(helpTitle.right(), f.menuBar()->width() - 12);
-    EXPECT_EQ(language.top(), f.menuBar()->actionGeometry(f.PC->menuAction()).top());
+    EXPECT_EQ(language.top(), f.menuBar()->actionGeometry(f.pcMenu->menuAction()).top());
     // The spacers are in no menu.
-    for (QAction* spacer : {f.s1, f.s2, f.s3}) EXPECT_TRUE(spacer->associatedObjects().isEmpty());
+    for (QAction* spacer : {f.firstSpacer, f.secondSpacer, f.thirdSpacer}) EXPECT_TRUE(spacer->associatedObjects().isEmpty());
 
     // The accessible item opens what its menu item opens.
     ModalWatch watch([](QWidget* modal) { return qobject_cast<LanguageChooser*>(modal) != nullptr; });
@@ -127,18 +127,18 @@ TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     WriteSetFile(w.dir.file("set.meas"), GoodRecords(4));
     w.open("set.meas");
     ExpectNamedControls(f);
-    EXPECT_EQ(f.StringGrid1->accessibleName(), Q("Form1_Results_Caption"));
-    EXPECT_EQ(f.ScrollBox1->accessibleName(), Q("Form1_Chart_Caption"));
+    EXPECT_EQ(f.resultsGrid->accessibleName(), Q("Form1_Results_Caption"));
+    EXPECT_EQ(f.chartStrip->accessibleName(), Q("Form1_Chart_Caption"));
 
     // The selected row's number, values and, with the rating switch, its rating; its mark.
-    f.StringGrid1->setCurrentRow(3);
-    QString spoken = f.StringGrid1->accessibleDescription();
+    f.resultsGrid->setCurrentRow(3);
+    QString spoken = f.resultsGrid->accessibleDescription();
     EXPECT_TRUE(spoken.startsWith(QStringLiteral("2, "))) << spoken.toStdString();
     EXPECT_TRUE(spoken.contains(QStringLiteral("50.0"))) << spoken.toStdString();
     EXPECT_FALSE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
-    f.CheckBox4->click();
-    f.CheckBox3->click();
-    spoken = f.StringGrid1->accessibleDescription();
+    f.ratingSwitchBox->click();
+    f.markAllBox->click();
+    spoken = f.resultsGrid->accessibleDescription();
     EXPECT_TRUE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
     EXPECT_TRUE(spoken.endsWith(QStringLiteral("[x]"))) << spoken.toStdString();
     // The other windows: tests/ui/test_modal_windows.cpp.
@@ -173,16 +173,16 @@ TEST(MenuBarAccess, AltOrF10AndTheArrowKeysReachLanguageAndHelp) {
         QCoreApplication::processEvents();
         ASSERT_NE(f.menuBar()->activeAction(), nullptr);
         for (int i = 0; i < c.rights; ++i) Press(f, Qt::Key_Right);
-        EXPECT_EQ(f.menuBar()->activeAction(), c.about ? f.Pomoc1->menuAction() : f.Jzyk2);
+        EXPECT_EQ(f.menuBar()->activeAction(), c.about ? f.helpMenu->menuAction() : f.languageAction);
 
         ModalWatch watch([&](QWidget* modal) {
             return c.about ? qobject_cast<AboutBox*>(modal) != nullptr : qobject_cast<LanguageChooser*>(modal) != nullptr;
         });
         if (c.about) {
             Press(f, Qt::Key_Down);  // opens the help menu
-            if (f.Pomoc1->isVisible() && f.Pomoc1->activeAction() == nullptr) Press(f, Qt::Key_Down);
+            if (f.helpMenu->isVisible() && f.helpMenu->activeAction() == nullptr) Press(f, Qt::Key_Down);
             Press(f, Qt::Key_Down);  // from the index to the about item
-            EXPECT_EQ(f.Pomoc1->activeAction(), f.Ovqservice1);
+            EXPECT_EQ(f.helpMenu->activeAction(), f.aboutAction);
         }
         Press(f, Qt::Key_Return);
         EXPECT_TRUE(WaitUntil([&] { return watch.seen; }, 3000));

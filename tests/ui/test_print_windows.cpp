@@ -431,7 +431,7 @@ TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
         options->chartsBox->click();
         options->reject();
     });
-    w.form->Button5->click();
+    w.form->printButton->click();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(w.form->print.options.charts);
 }

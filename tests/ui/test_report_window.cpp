@@ -185,11 +185,11 @@ TEST(ReportWindow, ResultsPanelButtonStandsBesidePrintAndOpensTheReport) {
     w.start();
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
     w.open("three.meas");
-    ASSERT_TRUE(w.form->ReportButton->isVisible());
-    EXPECT_EQ(w.form->ReportButton->text(), "Test Report...");
-    EXPECT_EQ(w.form->ReportButton->y(), w.form->Button5->y());
-    EXPECT_EQ(w.form->ReportButton->geometry().right() + 6, w.form->Button5->x());
-    EXPECT_LT(w.form->Button4->geometry().right(), w.form->ReportButton->x());
+    ASSERT_TRUE(w.form->reportButton->isVisible());
+    EXPECT_EQ(w.form->reportButton->text(), "Test Report...");
+    EXPECT_EQ(w.form->reportButton->y(), w.form->printButton->y());
+    EXPECT_EQ(w.form->reportButton->geometry().right() + 6, w.form->printButton->x());
+    EXPECT_LT(w.form->exportButton->geometry().right(), w.form->reportButton->x());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* window = qobject_cast<TestReportWindow*>(QApplication::activeModalWidget());
@@ -199,7 +199,7 @@ TEST(ReportWindow, ResultsPanelButtonStandsBesidePrintAndOpensTheReport) {
         EXPECT_TRUE(window->instrumentEdit->text().isEmpty());  // not downloaded in this run
         window->reject();
     });
-    w.form->ReportButton->click();
+    w.form->reportButton->click();
     EXPECT_TRUE(seen);
 }
 

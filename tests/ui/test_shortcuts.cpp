@@ -23,7 +23,7 @@ namespace {
 void ReachLocalWork(StartedWindow& w) {
     MainWindow& f = *w.form;
     RunFirstSupervisorTick(f);
-    ASSERT_TRUE(f.PC->menuAction()->isEnabled());
+    ASSERT_TRUE(f.pcMenu->menuAction()->isEnabled());
     w.prompts.shown.clear();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
@@ -47,9 +47,9 @@ TEST(Shortcuts, CtrlOOpensASetOnlyWhereTheMenuCould) {
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(w.prompts.fileDialogs, 1);
     EXPECT_EQ(f.set.count, 2);
-    EXPECT_TRUE(f.Panel1->isVisible());
+    EXPECT_TRUE(f.resultsPanel->isVisible());
     // The menu item keeps its caption.
-    EXPECT_EQ(f.wczytaj1->text(), ToQString(English("Form1_Open_Caption")));
+    EXPECT_EQ(f.openSetAction->text(), ToQString(English("Form1_Open_Caption")));
 }
 
 TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
@@ -59,31 +59,31 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     ReachLocalWork(w);
     w.open("three.meas");
     MainWindow& f = *w.form;
-    ASSERT_TRUE(f.StringGrid1->hasFocus());
+    ASSERT_TRUE(f.resultsGrid->hasFocus());
 
     // Space flips the selected row's mark, as a click on its box does.
-    f.StringGrid1->setCurrentRow(3);
-    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    f.resultsGrid->setCurrentRow(3);
+    QTest::keyClick(f.resultsGrid, Qt::Key_Space);
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  1/  3"));
-    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  1/  3"));
+    QTest::keyClick(f.resultsGrid, Qt::Key_Space);
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
     // On a check box Space stays that box's key.
-    f.CheckBox4->setFocus();
-    QTest::keyClick(f.CheckBox4, Qt::Key_Space);
-    EXPECT_TRUE(f.CheckBox4->isChecked());
+    f.ratingSwitchBox->setFocus();
+    QTest::keyClick(f.ratingSwitchBox, Qt::Key_Space);
+    EXPECT_TRUE(f.ratingSwitchBox->isChecked());
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
 
     // Ctrl+A marks every row, as "All" does, and shows the box checked.
-    f.CheckBox1->setChecked(true);
+    f.markGoodBox->setChecked(true);
     QTest::keyClick(&f, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1}));
-    EXPECT_TRUE(f.CheckBox3->isChecked());
-    EXPECT_FALSE(f.CheckBox1->isChecked());
-    EXPECT_EQ(f.Label6->text(), QStringLiteral("  3/  3"));
+    EXPECT_TRUE(f.markAllBox->isChecked());
+    EXPECT_FALSE(f.markGoodBox->isChecked());
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  3/  3"));
 
     // Ctrl+P clicks the print button while it can be clicked: the print options open.
-    QSignalSpy printed(f.Button5, &QPushButton::clicked);
+    QSignalSpy printed(f.printButton, &QPushButton::clicked);
     QStringList opened;
     auto closeWhatOpens = [&] {
         QTimer::singleShot(0, [&] {
@@ -97,12 +97,12 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("vq::PrintOptionsDialog")});
-    f.Button5->setEnabled(false);
+    f.printButton->setEnabled(false);
     closeWhatOpens();
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
     EXPECT_EQ(opened.size(), 1);
-    f.Button5->setEnabled(true);
+    f.printButton->setEnabled(true);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
 
@@ -111,10 +111,10 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
         bool open(const QUrl&) override { return false; }
     } noViewer;
     f.helpViewer = &noViewer;
-    QSignalSpy help(f.Indeks1, &QAction::triggered);
+    QSignalSpy help(f.helpIndexAction, &QAction::triggered);
     QTest::keyClick(&f, Qt::Key_F1);
     EXPECT_EQ(help.count(), 1);
-    f.Pomoc1->menuAction()->setEnabled(false);
+    f.helpMenu->menuAction()->setEnabled(false);
     QTest::keyClick(&f, Qt::Key_F1);
     EXPECT_EQ(help.count(), 1);
 }
@@ -124,11 +124,11 @@ TEST(Shortcuts, CtrlAAndCtrlPWaitForTheResultsPanel) {
     w.start();
     ReachLocalWork(w);
     MainWindow& f = *w.form;
-    QSignalSpy printed(f.Button5, &QPushButton::clicked);
+    QSignalSpy printed(f.printButton, &QPushButton::clicked);
     QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(&f, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 0);
-    EXPECT_FALSE(f.CheckBox3->isChecked());
+    EXPECT_FALSE(f.markAllBox->isChecked());
 }
 
 // Escape closes each dialog that has a cancel button, and changes nothing on its way out.

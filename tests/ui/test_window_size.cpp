@@ -64,8 +64,8 @@ TEST(FittedRows, TheTableKeepsItsBottomWhenExpandedAndIsTheOldOneWithoutAChange)
 int ShownRows(const ResultsGrid* grid) { return (grid->viewport()->height() - 2 * kPitch) / kPitch; }
 
 bool InView(const MainWindow& f, const QWidget* control) {
-    const QRect at(control->mapTo(f.ClientScroll->viewport(), QPoint(0, 0)), control->size());
-    return f.ClientScroll->viewport()->rect().contains(at);
+    const QRect at(control->mapTo(f.clientScroll->viewport(), QPoint(0, 0)), control->size());
+    return f.clientScroll->viewport()->rect().contains(at);
 }
 
 TEST(WindowSize, TheTableAndStripFollowTheWindow) {
@@ -98,18 +98,18 @@ TEST(WindowSize, TheTableAndStripFollowTheWindow) {
         w.open("n.meas");
         QCoreApplication::processEvents();
 
-        EXPECT_EQ(ShownRows(f.StringGrid1), c.rows);
-        EXPECT_EQ(f.ScrollBox1->width(), c.stripWidth);
-        EXPECT_EQ(f.StringGrid1->width(), c.stripWidth);
-        EXPECT_EQ(f.StringGrid1->colWidth(1), 993 + c.stripWidth - 1020);
+        EXPECT_EQ(ShownRows(f.resultsGrid), c.rows);
+        EXPECT_EQ(f.chartStrip->width(), c.stripWidth);
+        EXPECT_EQ(f.resultsGrid->width(), c.stripWidth);
+        EXPECT_EQ(f.resultsGrid->colWidth(1), 993 + c.stripWidth - 1020);
         // "Wyjście" ends where the strip ends; the buttons keep their spacing.
-        EXPECT_EQ(f.Button1->geometry().right(), f.ScrollBox1->geometry().right());
-        EXPECT_EQ(f.Button1->x() - f.Button5->x(), 125);
-        EXPECT_EQ(f.CheckBox3->x(), f.ScrollBox1->x());
-        EXPECT_EQ(f.ClientScroll->verticalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(f.exitButton->geometry().right(), f.chartStrip->geometry().right());
+        EXPECT_EQ(f.exitButton->x() - f.printButton->x(), 125);
+        EXPECT_EQ(f.markAllBox->x(), f.chartStrip->x());
+        EXPECT_EQ(f.clientScroll->verticalScrollBar()->maximum() > 0, c.scrolls);
         if (!c.scrolls) {
             for (const QWidget* control : std::initializer_list<const QWidget*>{
-                     f.CheckBox3, f.CheckBox4, f.Label6, f.Button3, f.Button5, f.Button1})
+                     f.markAllBox, f.ratingSwitchBox, f.markCounterLabel, f.saveAsButton, f.printButton, f.exitButton})
                 EXPECT_TRUE(InView(f, control)) << control->objectName().toStdString();
         }
         EXPECT_EQ(f.expandState(), c.results > c.rows ? ExpandState::Collapsed : ExpandState::NotExpandable);
@@ -125,35 +125,35 @@ TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
     QCoreApplication::processEvents();
     WriteSetFile(w.dir.file("n.meas"), GoodRecords(20));
     w.open("n.meas");
-    const QRect first = f.StringGrid1->geometry();
-    EXPECT_EQ(ShownRows(f.StringGrid1), 9);
+    const QRect first = f.resultsGrid->geometry();
+    EXPECT_EQ(ShownRows(f.resultsGrid), 9);
 
     f.resize(1400, 760 + 3 * kPitch);
     QCoreApplication::processEvents();
-    EXPECT_EQ(ShownRows(f.StringGrid1), 12);
+    EXPECT_EQ(ShownRows(f.resultsGrid), 12);
     EXPECT_EQ(f.fittedRowLimit(), 12);
-    EXPECT_EQ(f.StringGrid1->width(), 1300);
-    EXPECT_TRUE(InView(f, f.Button1));
+    EXPECT_EQ(f.resultsGrid->width(), 1300);
+    EXPECT_TRUE(InView(f, f.exitButton));
 
     // Expanding shows the rest of the set above, the bottom staying.
-    const QRect normal = f.StringGrid1->geometry();
-    f.StringGrid1FixedCellClick(0, 0);
+    const QRect normal = f.resultsGrid->geometry();
+    f.onFixedCellClicked(0, 0);
     EXPECT_EQ(f.expandState(), ExpandState::Expanded);
-    EXPECT_EQ(ShownRows(f.StringGrid1), 20);
-    EXPECT_EQ(f.StringGrid1->geometry().bottom(), normal.bottom());
+    EXPECT_EQ(ShownRows(f.resultsGrid), 20);
+    EXPECT_EQ(f.resultsGrid->geometry().bottom(), normal.bottom());
 
     // Tall enough for the whole set: nothing left to expand.
     f.resize(1400, 1300);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.expandState(), ExpandState::NotExpandable);
-    EXPECT_EQ(ShownRows(f.StringGrid1), 20);
-    EXPECT_TRUE(InView(f, f.Button1));
+    EXPECT_EQ(ShownRows(f.resultsGrid), 20);
+    EXPECT_TRUE(InView(f, f.exitButton));
 
     // Back to the old size: the old table.
     f.resize(1120, 760);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.StringGrid1->geometry(), first);
-    EXPECT_EQ(f.ScrollBox1->width(), 1020);
+    EXPECT_EQ(f.resultsGrid->geometry(), first);
+    EXPECT_EQ(f.chartStrip->width(), 1020);
     EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
 }
 
