@@ -1,13 +1,17 @@
-// vq-service: the application object and the main window; exit code 1 when the start-up failed.
+// vq-service: the application object and the main window; exit code 1 when the start-up failed,
+// 64 for a wrong command line, 69 when there is no display to show the window on.
 #include <QApplication>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/check_start.h"
@@ -42,9 +46,47 @@ bool EnterWorkFolder(const vq::CommandLine& options, vq::Prompts& prompts) {
     return false;
 }
 
+// The display the window would go to, said in one line when there is none: Qt would print
+// several lines and abort.
+bool LeavesTheDisplayToQt() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string chosen = platform ? platform : "";
+    // Another platform (offscreen, vnc, eglfs ...) needs no display server.
+    if (!chosen.empty() && chosen.rfind("xcb", 0) != 0 && chosen.rfind("wayland", 0) != 0) return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland)) return true;
+    std::fprintf(stderr,
+                 "vq-service: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set): "
+                 "start it in a desktop session\n");
+    return false;
+}
+
+// While the application object connects to the display: a display that cannot be opened ends
+// the program with one line and kNoDisplay instead of Qt's abort; the platform's own warnings
+// about it are held back.
+QtMessageHandler gQtMessages = nullptr;
+QByteArray gHeldBack;
+void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* x11 = std::getenv("DISPLAY");
+        const QByteArray why = gHeldBack.isEmpty() ? QByteArray() : " (" + gHeldBack + ")";
+        std::fprintf(stderr, "vq-service: the display %s cannot be opened: start it in a desktop session%s\n",
+                     x11 && *x11 ? x11 : "", why.constData());
+        std::fflush(stderr);
+        std::_Exit(vq::kNoDisplay);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        if (gHeldBack.isEmpty()) gHeldBack = message.simplified().toLocal8Bit();
+        return;
+    }
+    if (gQtMessages) gQtMessages(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int refused = vq::CheckCommandLine(argc, argv)) return refused;
     if (vq::AsksForInformationOnly(argc, argv)) {
         QCoreApplication info(argc, argv);
         vq::ParseCommandLine(info);  // prints and ends
@@ -52,8 +94,11 @@ int main(int argc, char** argv) {
     vq::DoWithoutSessionBusUnlessOneRuns();
     // Fontconfig reads its configuration and font caches (several milliseconds) while the
     // application object connects to the display; the first text the window measures needs them.
+    if (!LeavesTheDisplayToQt()) return vq::kNoDisplay;
     std::thread fonts([] { FcInit(); });
+    gQtMessages = qInstallMessageHandler(OnStartMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(gQtMessages);
     fonts.join();
     const vq::CommandLine options = vq::ParseCommandLine(app);
     vq::QtPrompts boxes;

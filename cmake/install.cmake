@@ -64,8 +64,18 @@ if(VQ_HELP2MAN)
       set(extra_depends ${PROJECT_SOURCE_DIR}/doc/${program}.h2m)
     endif()
     set(man_file ${VQ_GENERATED_DOCS}/${program}.1)
+    # vqtool's page gets a section for every command, made from the same text as
+    # "vqtool help COMMAND".
+    set(make_sections "")
+    if(program STREQUAL "vqtool")
+      set(sections ${VQ_GENERATED_DOCS}/vqtool-commands.h2m)
+      set(make_sections COMMAND sh ${PROJECT_SOURCE_DIR}/doc/make_vqtool_sections.sh $<TARGET_FILE:vqtool> ${sections})
+      list(APPEND include --include=${sections})
+      list(APPEND extra_depends ${PROJECT_SOURCE_DIR}/doc/make_vqtool_sections.sh)
+    endif()
     add_custom_command(OUTPUT ${man_file}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${VQ_GENERATED_DOCS}
+      ${make_sections}
       COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
               ${VQ_HELP2MAN} --no-info --section=1 --name=${summary} ${include} --output=${man_file} ${program}
       COMMAND ${VQ_GZIP} -9nf ${man_file}

@@ -81,8 +81,14 @@ int CsvIncludedCount(const MeasurementSet& set, bool onlyMarked) {
 CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
                           const std::string& languageName, const WorkingValues& wv,
                           bool decimalComma, const std::function<void()>& pause) {
+    return ExportCsvTo(CsvFileName(set), set, onlyMarked, ratingSwitch, languageName, wv, decimalComma, pause);
+}
+
+CsvExportResult ExportCsvTo(const std::string& path, const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
+                            const std::string& languageName, const WorkingValues& wv, bool decimalComma,
+                            const std::function<void()>& pause) {
     CsvExportResult result;
-    result.path = CsvFileName(set);
+    result.path = path;
     if (onlyMarked && CsvIncludedCount(set, true) == 0) {
         result.status = CsvExportStatus::NothingMarked;
         return result;

@@ -49,6 +49,10 @@ struct CsvExportResult {
 CsvExportResult ExportCsv(const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
                           const std::string& languageName, const WorkingValues& wv,
                           bool decimalComma, const std::function<void()>& pause = {});
+// The same into the file `path` instead of the one beside the set.
+CsvExportResult ExportCsvTo(const std::string& path, const MeasurementSet& set, bool onlyMarked, bool ratingSwitch,
+                            const std::string& languageName, const WorkingValues& wv, bool decimalComma,
+                            const std::function<void()>& pause = {});
 
 // The part of a path after its last separator.
 std::string ShortFileName(const std::string& path);

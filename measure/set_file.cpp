@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -167,6 +168,47 @@ std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
     }
     set.sourcePath = path;
     return set;
+}
+
+SetFileVerdict CheckSetFile(const std::string& path) {
+    SetFileVerdict verdict;
+    errno = 0;
+    std::FILE* file = OpenRegularFile(path);
+    if (!file) {
+        verdict.error = errno;
+        return verdict;
+    }
+    struct stat st;
+    const bool known = ::fstat(fileno(file), &st) == 0;
+    verdict.error = known ? 0 : errno;
+    std::fclose(file);
+    if (!known) return verdict;
+    verdict.size = static_cast<uint64_t>(st.st_size);
+    if (verdict.size == 0)
+        verdict.check = SetFileCheck::Empty;
+    else if (verdict.size < kSlotSize)
+        verdict.check = SetFileCheck::NoSlot;
+    else if (verdict.size % kSlotSize != 0)
+        verdict.check = SetFileCheck::PartialSlot;
+    else
+        verdict.check = SetFileCheck::WellFormed;
+    return verdict;
+}
+
+std::string SetFileCheckText(const SetFileVerdict& verdict) {
+    const std::string size = std::to_string(verdict.size);
+    switch (verdict.check) {
+        case SetFileCheck::WellFormed: return "a set of " + std::to_string(verdict.size / kSlotSize) + " results";
+        case SetFileCheck::CannotOpen:
+            return std::string("it cannot be opened as a file") +
+                   (verdict.error ? std::string(": ") + std::strerror(verdict.error) : std::string());
+        case SetFileCheck::Empty: return "it is empty: a set holds at least one result of 2048 bytes";
+        case SetFileCheck::NoSlot: return "its " + size + " bytes hold no result: a set holds results of 2048 bytes";
+        case SetFileCheck::PartialSlot:
+            return "its " + size + " bytes are not whole results of 2048 bytes (" +
+                   std::to_string(verdict.size % kSlotSize) + " bytes over): it is not a set";
+    }
+    return {};
 }
 
 bool ReadSlot(const MeasurementSet& set, int index, RecordSlot& slot) {

@@ -76,6 +76,24 @@ std::string NextSetFileName(const std::string& deviceName, const std::string& di
 // Reads every whole slot's record; the file stays open as the set's sourceFile.
 std::optional<MeasurementSet> ReadSetFile(const std::string& path);
 
+// Whether a file is a well-formed set: at least one slot, and whole slots only. The window reads
+// any file as far as it has whole slots; the commands that take a set refuse anything else.
+enum class SetFileCheck {
+    WellFormed,
+    CannotOpen,   // no regular file to read at the path
+    Empty,        // no byte at all
+    NoSlot,       // shorter than one slot
+    PartialSlot,  // whole slots and a piece of one more
+};
+struct SetFileVerdict {
+    SetFileCheck check = SetFileCheck::CannotOpen;
+    uint64_t size = 0;  // the file's length in bytes
+    int error = 0;      // errno of a failed open
+};
+SetFileVerdict CheckSetFile(const std::string& path);
+// The reason in words ("its 1234 bytes are not whole slots of 2048 bytes").
+std::string SetFileCheckText(const SetFileVerdict& verdict);
+
 // The curve and the stored record number of slot `index`; false when the set has no open
 // file or the slot cannot be read whole.
 bool ReadCurve(const MeasurementSet& set, int index, PulsationCurve& curve, uint16_t& number);

@@ -48,7 +48,7 @@ const char kUsage[] =
     "  --live-count N        measurements per \"#ME\"; 0 = until another command (default 0)\n"
     "  --restart-ms MS       pty only: silence after switch-off or restart (default 2000)\n"
     "\n"
-    "Faults (see sim/simulator.h):\n"
+    "Faults:\n"
     "  --bandwidth BPS       cap everything written to BPS bytes per second\n"
     "  --fault-only KEY      faults only on replies of KEY (\"?\", \"#MO\", \"#ME\", \"block\", ...)\n"
     "  --fault-from N        faults from the Nth exchange on (default 1)\n"

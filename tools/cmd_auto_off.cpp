@@ -25,8 +25,11 @@ const CommandHelp kAutoOffHelp = {
     "auto-off VQ-1234 5",
 };
 
-int AutoOff(const Args& args) {
-    const bool oneDigit = args.size() == 2 && args[1].size() == 1 && args[1][0] >= '1' && args[1][0] <= '9';
+int AutoOff(const Args& given) {
+    Args args = given;
+    const auto oneDigit = [](const Args& a) {
+        return a.size() == 2 && a[1].size() == 1 && a[1][0] >= '1' && a[1][0] <= '9';
+    };
     DeviceLink link;
     if (const int failed = StartDeviceCommand("auto-off", args, oneDigit, "NAME and MINUTES (1 to 9) expected", link))
         return failed;

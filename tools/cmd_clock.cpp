@@ -30,7 +30,7 @@ int Clock(const Args& given) {
     const bool fromPc = TakeFlag(args, "--set-from-pc");
     DeviceLink link;
     if (const int failed =
-            StartDeviceCommand("clock", args, fromPc && args.size() == 1, "NAME and --set-from-pc expected", link))
+            StartDeviceCommand("clock", args, [fromPc](const Args& operands) { return fromPc && operands.size() == 1; }, "NAME and --set-from-pc expected", link))
         return failed;
     SettingsValues values;
     const SettingsError code = SetClockFromPc(link, values);

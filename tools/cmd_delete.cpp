@@ -40,7 +40,7 @@ int Delete(const Args& given) {
     Args args = given;
     const bool yes = TakeFlag(args, "--yes");
     DeviceLink link;
-    if (const int failed = StartDeviceCommand("delete", args, args.size() == 1, "one NAME expected", link))
+    if (const int failed = StartDeviceCommand("delete", args, [](const Args& operands) { return operands.size() == 1; }, "one NAME expected", link))
         return failed;
     const std::string& name = args[0];
     int stored = 0;

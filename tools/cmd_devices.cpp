@@ -19,6 +19,7 @@
 #include "link/known_devices_file.h"
 #include "tools/commands.h"
 #include "tools/printable.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -136,7 +137,10 @@ int Scan(const Args& args) {
     int seconds = 15;
     bool powerOn = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--power-on") {
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) {
+            return BadDevicesArguments("scan: unknown argument '" + Printable(args[i]) + "'");
+        } else if (args[i] == "--power-on") {
             powerOn = true;
         } else if (args[i] == "--seconds" && i + 1 < args.size()) {
             const std::string& value = args[++i];
@@ -245,7 +249,10 @@ int Pair(const Args& args) {
     ToolAgent agent;
     bool powerOn = false;
     for (std::size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "--power-on") {
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) {
+            return BadDevicesArguments("pair: unknown argument '" + Printable(args[i]) + "'");
+        } else if (args[i] == "--power-on") {
             powerOn = true;
         } else if (args[i] == "--yes") {
             agent.yes = true;
@@ -318,9 +325,18 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The words after the subcommand as one text: "--" ends the options (there are none), so
+// "add -- -x = ..." names the VQ "-x".
+int JoinOperands(const Args& args, std::string& text) {
+    Args operands(args.begin() + 1, args.end());
+    if (const int status = TakeOperands("devices", operands)) return status;
+    for (std::size_t i = 0; i < operands.size(); ++i) text += (i > 0 ? " " : "") + operands[i];
+    return 0;
+}
+
 int Add(const Args& args) {
     std::string line;
-    for (std::size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+    if (const int status = JoinOperands(args, line)) return status;
     if (Trim(line).empty()) return BadDevicesArguments("add wants NAME or NAME = ENDPOINT");
     const std::size_t equals = line.find('=');
     KnownDevice device{Trim(line.substr(0, equals)), equals == std::string::npos ? "" : Trim(line.substr(equals + 1))};
@@ -333,7 +349,7 @@ int Add(const Args& args) {
 
 int Remove(const Args& args) {
     std::string name;
-    for (std::size_t i = 1; i < args.size(); ++i) name += (i > 1 ? " " : "") + args[i];
+    if (const int status = JoinOperands(args, name)) return status;
     if (name.empty()) return BadDevicesArguments("remove wants a NAME");
     KnownDevicesFile file;
     std::optional<std::size_t> index;

@@ -27,9 +27,10 @@ const CommandHelp kDownloadHelp = {
     "download VQ-1234",
 };
 
-int Download(const Args& args) {
+int Download(const Args& given) {
+    Args args = given;
     DeviceLink link;
-    if (const int failed = StartDeviceCommand("download", args, args.size() == 1, "one NAME expected", link))
+    if (const int failed = StartDeviceCommand("download", args, [](const Args& operands) { return operands.size() == 1; }, "one NAME expected", link))
         return failed;
     int stored = 0;
     DownloadOutcome out = RunDownload(link, link.deviceName(), ".", stored,

@@ -106,13 +106,14 @@ int Program(const Args& args) {
     bool yes = false;
     std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--boot-loader") bootLoader = true;
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) plain.push_back(args[i]);
+        else if (args[i] == "--boot-loader") bootLoader = true;
         else if (args[i] == "--yes") yes = true;
         else if (args[i] == "--key" && i + 1 < args.size()) keyFile = args[++i];
-        else if (!args[i].empty() && args[i][0] == '-') return Usage("unknown option '" + args[i] + "'");
-        else plain.push_back(args[i]);
+        else return Usage("unknown option '" + args[i] + "'");
     }
-    if (plain.size() != 2 || !IsDeviceName(plain[0])) return Usage("program wants NAME and FILE");
+    if (plain.size() != 2 || plain[0].empty()) return Usage("program wants NAME and FILE");
     const std::optional<ContainerKey> key = ReadContainerKey(keyFile);
     if (!key) {
         std::fprintf(stderr, "vqtool firmware: '%s' is not a key file of 32 hexadecimal digits\n", keyFile.c_str());
@@ -164,7 +165,10 @@ int Firmware(const Args& args) {
     TransferControl control;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--trace") {
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) {
+            plain.push_back(args[i]);
+        } else if (args[i] == "--trace") {
             trace = true;
         } else if (args[i] == "--json" && what == "list") {
             json = true;
@@ -175,10 +179,8 @@ int Firmware(const Args& args) {
             if (text.empty() || *end != '\0' || seconds < 1 || seconds > 86400)
                 return Usage("--timeout wants 1 to 86400 seconds");
             control.timeLimitS = seconds;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return Usage("unknown option '" + args[i] + "'");
         } else {
-            plain.push_back(args[i]);
+            return Usage("unknown option '" + args[i] + "'");
         }
     }
     UpdateLogin login;

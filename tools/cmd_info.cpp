@@ -40,7 +40,7 @@ int Info(const Args& given) {
     Args args = given;
     const bool json = TakeJsonFlag(args);
     DeviceLink link;
-    if (const int failed = StartDeviceCommand("info", args, args.size() == 1, "one NAME expected", link)) return failed;
+    if (const int failed = StartDeviceCommand("info", args, [](const Args& operands) { return operands.size() == 1; }, "one NAME expected", link)) return failed;
     const uint8_t* reply = link.replyBuffer();
     auto failed = [](const char* what) {
         std::fprintf(stderr, "vqtool info: no reply to %s\n", what);

@@ -37,6 +37,7 @@ const CommandHelp kPdfHelp = {
     "                  else the folder languages beside vqtool)",
     {{kExitOk, "written"},
      {kExitUsage, "bad arguments, also nothing chosen, or OUT.pdf naming SET"},
+     {kExitBadData, "SET is not a set: empty, shorter than one result, or not whole results"},
      {kExitFileError, "SET or the language file cannot be read, or the PDF cannot be written (no file\n"
                        "is left at OUT.pdf then, an old one stays as it was)"}},
     "pdf 'VQ-1234 (  1).meas' report.pdf --charts --results --rate",

@@ -27,10 +27,15 @@ const CommandHelp kPrinterHelp = {
     "printer VQ-1234 00A0C6112233",
 };
 
-int Printer(const Args& args) {
-    const std::string address = args.size() == 2 ? PrinterAddressFromText(args[1]) : std::string();
+int Printer(const Args& given) {
+    Args args = given;
+    std::string address;
+    const auto operandsValid = [&address](const Args& operands) {
+        if (operands.size() == 2) address = PrinterAddressFromText(operands[1]);
+        return operands.size() == 1 || !address.empty();
+    };
     DeviceLink link;
-    if (const int failed = StartDeviceCommand("printer", args, args.size() == 1 || !address.empty(),
+    if (const int failed = StartDeviceCommand("printer", args, operandsValid,
                                               "NAME and, to set it, an ADDRESS of 12 hexadecimal digits or "
                                               "00:1A:7D:DA:71:13",
                                               link))

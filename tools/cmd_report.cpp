@@ -38,7 +38,7 @@ const CommandHelp kReportHelp = {
     "                  else the folder languages beside vqtool)",
     {{kExitOk, "written"},
      {kExitUsage, "bad arguments, also OUT.pdf naming SET, a bad --only list"},
-     {kExitBadData, "the --info file is not UTF-8 text or too large"},
+     {kExitBadData, "SET is not a set, or the --info file is not UTF-8 text or too large"},
      {kExitFileError, "SET, the --info file or the language file cannot be read, or OUT.pdf cannot\n"
                       "      be written"}},
     "report 'VQ-1 (  3).meas' obora.pdf --charts --info obora.report",

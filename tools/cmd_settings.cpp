@@ -39,7 +39,7 @@ int Settings(const Args& given) {
     Args args = given;
     const bool json = TakeJsonFlag(args);
     DeviceLink link;
-    if (const int failed = StartDeviceCommand("settings", args, args.size() == 1, "one NAME expected", link))
+    if (const int failed = StartDeviceCommand("settings", args, [](const Args& operands) { return operands.size() == 1; }, "one NAME expected", link))
         return failed;
     SettingsValues values;
     StderrMessages boxes;

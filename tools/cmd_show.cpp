@@ -35,6 +35,8 @@ const CommandHelp kShowHelp = {
     "                  one JSON object",
     {{kExitOk, "printed"},
      {kExitUsage, ""},
+     {kExitBadData, "SET is not a set: empty, shorter than one result, or not whole results of\n"
+                    "      2048 bytes"},
      {kExitFileError, "SET or the language file cannot be read, or the output cannot be written"}},
     "show 'VQ-1234 (  1).meas' --language polski",
 };
@@ -53,6 +55,13 @@ int parseOptions(const Args& args, ShowOptions& options) {
     bool haveSet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) {
+            if (haveSet) return BadArguments("show", "only one SET may be given");
+            options.setPath = a;
+            haveSet = true;
+            continue;
+        }
         if (a == "--language" || a == "--languages") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments("show", a + " needs a value");
             (a == "--language" ? options.language : options.languagesDir) = args[++i];
@@ -62,10 +71,7 @@ int parseOptions(const Args& args, ShowOptions& options) {
             options.json = true;
             continue;
         }
-        if (a.size() > 1 && a[0] == '-') return BadArguments("show", "unknown option '" + a + "'");
-        if (haveSet) return BadArguments("show", "only one SET may be given");
-        options.setPath = a;
-        haveSet = true;
+        return BadArguments("show", "unknown option '" + a + "'");
     }
     if (!haveSet) return BadArguments("show", "no SET given");
     return 0;
@@ -128,14 +134,11 @@ int Show(const Args& args) {
     ShowOptions options;
     if (const int parsed = parseOptions(args, options); parsed != 0) return parsed;
 
+    std::optional<MeasurementSet> set;
+    if (const int status = ReadSetForCommand("show", options.setPath, set)) return status;
+
     CaptionTable table;
     if (!LoadToolLanguage(options.language, options.languagesDir, table, "show")) return kExitFileError;
-
-    std::optional<MeasurementSet> set = ReadSetFile(options.setPath);
-    if (!set) {
-        std::fprintf(stderr, "vqtool show: cannot read the set file %s\n", options.setPath.c_str());
-        return kExitFileError;
-    }
 
     // The working values without writing "kryteria" when there is none.
     WorkingValues wv;
@@ -144,7 +147,7 @@ int Show(const Args& args) {
 
     if (options.json) {
         std::printf("%s\n", setJson(*set, wv).c_str());
-        return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
+        return kExitOk;
     }
     const std::u16string goodWord = LookupCaption(table, "Form1_Good_Caption");
     const std::u16string wrongWord = LookupCaption(table, "Form1_Wrong_Caption");
@@ -158,7 +161,7 @@ int Show(const Args& args) {
             if (!text.marks.empty()) printLine(text.marks);
         }
     }
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFileError;
+    return kExitOk;  // vqtool checks that the output was written
 }
 
 }  // namespace vq::tool

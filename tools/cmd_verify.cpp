@@ -64,15 +64,15 @@ int Verify(const Args& args) {
     std::string container;
     std::string keyFile = ResourcePath(kContainerKeyFile);
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--key") {
+        if (IsEndOfOptions(args, i)) continue;
+        if (!IsOption(args, i)) {
+            if (!container.empty()) return BadArguments("verify", "only one CONTAINER may be given");
+            container = args[i];
+        } else if (args[i] == "--key") {
             if (++i == args.size()) return BadArguments("verify", "--key needs a file");
             keyFile = args[i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return BadArguments("verify", "unknown option '" + args[i] + "'");
-        } else if (container.empty()) {
-            container = args[i];
         } else {
-            return BadArguments("verify", "only one CONTAINER may be given");
+            return BadArguments("verify", "unknown option '" + args[i] + "'");
         }
     }
     if (container.empty()) return BadArguments("verify", "no CONTAINER given");

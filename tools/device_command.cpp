@@ -7,6 +7,7 @@
 
 #include "link/known_devices.h"
 #include "tools/printable.h"
+#include "tools/tool_options.h"
 
 namespace vq::tool {
 
@@ -32,12 +33,10 @@ int OpenDevice(const std::string& name, DeviceLink& link) {
     return kExitUnreachable;
 }
 
-int StartDeviceCommand(const char* command, const Args& args, bool restValid, const std::string& usage,
-                       DeviceLink& link) {
-    const auto option =
-        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
-    if (option != args.end()) return BadArguments(command, "unknown option '" + *option + "'");
-    if (args.empty() || !IsDeviceName(args[0]) || !restValid) return BadArguments(command, usage);
+int StartDeviceCommand(const char* command, Args& args, const std::function<bool(const Args&)>& operandsValid,
+                       const std::string& usage, DeviceLink& link) {
+    if (const int status = TakeOperands(command, args)) return status;
+    if (args.empty() || args[0].empty() || !operandsValid(args)) return BadArguments(command, usage);
     return OpenDevice(args[0], link);
 }
 

@@ -3,6 +3,7 @@
 // failure line of an administration step.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "admin/device_settings.h"
@@ -12,7 +13,7 @@
 namespace vq::tool {
 
 // NAME of a device command: a name of ./vq_devices or an endpoint (tcp:HOST:PORT, /dev/...);
-// never empty, never an option.
+// never empty, never an option (a name that begins with "-" comes after "--").
 bool IsDeviceName(const std::string& argument);
 
 // Opens the link to NAME. NAME is an endpoint or looked up in ./vq_devices (exactly, then in any
@@ -21,11 +22,12 @@ bool IsDeviceName(const std::string& argument);
 // failed in words and the open result.
 int OpenDevice(const std::string& name, DeviceLink& link);
 
-// The start of a device command whose arguments are NAME first, then what the command checked
-// itself (`restValid`): an option left among them is named, anything else wrong prints `usage`
+// The start of a device command whose options were taken out of `args`: an option left among
+// them (before "--") is named, and "--" is dropped, so that `args` holds the operands, NAME first
+// (a NAME after "--" may begin with "-"). When `operandsValid` refuses them, `usage` is printed
 // (kExitUsage). Otherwise the link to NAME is opened as OpenDevice does.
-int StartDeviceCommand(const char* command, const Args& args, bool restValid, const std::string& usage,
-                       DeviceLink& link);
+int StartDeviceCommand(const char* command, Args& args, const std::function<bool(const Args&)>& operandsValid,
+                       const std::string& usage, DeviceLink& link);
 
 // "vqtool COMMAND: WORDS (communication error N)" of a failed settings step; kExitFailed.
 int AdminFailure(const char* command, SettingsError code);

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,9 +83,61 @@ bool EnterToolWorkFolder(const std::string& requested) {
     return true;
 }
 
+int SplitOptionValues(const char* command, const char* synopsis, const char* options, std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && args[i] != kEndOfOptions; ++i) {
+        const std::string& a = args[i];
+        const std::size_t equals = a.find('=');
+        if (a.size() < 3 || a.compare(0, 2, "--") != 0 || equals == std::string::npos || equals == 2) continue;
+        const std::string name = a.substr(0, equals), value = a.substr(equals + 1);
+        if (synopsis && !OptionTakesValue(synopsis, options, name) &&
+            (std::strstr(synopsis, name.c_str()) || (options && std::strstr(options, name.c_str()))))
+            return BadArguments(command, name + " takes no value");
+        args[i] = name;
+        args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, value);
+        ++i;
+    }
+    return 0;
+}
+
+bool OptionTakesValue(const char* synopsis, const char* options, const std::string& option) {
+    // "--NAME VALUE" with VALUE in capitals ("--key FILE", "--only I,J,...", "--pin -").
+    for (const char* text : {synopsis, options}) {
+        if (!text) continue;
+        const std::string help = text;
+        for (std::size_t at = help.find(option); at != std::string::npos; at = help.find(option, at + 1)) {
+            const std::size_t after = at + option.size();
+            const bool wholeName = (at == 0 || help[at - 1] == ' ' || help[at - 1] == '[' || help[at - 1] == '\n' ||
+                                    help[at - 1] == '|') &&
+                                   after + 1 < help.size() && help[after] == ' ';
+            if (wholeName && (std::isupper(static_cast<unsigned char>(help[after + 1])) || help[after + 1] == '-'))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::size_t OptionsEnd(const std::vector<std::string>& args) {
+    return static_cast<std::size_t>(std::find(args.begin(), args.end(), kEndOfOptions) - args.begin());
+}
+
+bool IsOption(const std::vector<std::string>& args, std::size_t i) {
+    return i < OptionsEnd(args) && args[i].size() > 1 && args[i][0] == '-';
+}
+
+bool IsEndOfOptions(const std::vector<std::string>& args, std::size_t i) { return i < args.size() && i == OptionsEnd(args); }
+
+int TakeOperands(const char* command, std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (IsOption(args, i)) return BadArguments(command, "unknown option '" + args[i] + "'");
+    const std::size_t end = OptionsEnd(args);
+    if (end < args.size()) args.erase(args.begin() + static_cast<std::ptrdiff_t>(end));
+    return 0;
+}
+
 bool TakeFlag(std::vector<std::string>& args, const char* flag) {
-    const auto at = std::find(args.begin(), args.end(), flag);
-    if (at == args.end()) return false;
+    const auto end = args.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(args));
+    const auto at = std::find(args.begin(), end, flag);
+    if (at == end) return false;
     args.erase(at);
     return true;
 }
@@ -117,11 +171,17 @@ int ParseSetOutputOptions(const char* command, const std::vector<std::string>& a
     int positional = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto isSwitch = std::find_if(switches.begin(), switches.end(), [&](const SwitchOption& s) { return a == s.name; });
-        const auto isValued = std::find_if(valued.begin(), valued.end(), [&](const ValuedOption& v) { return a == v.name; });
-        if (isSwitch != switches.end()) {
+        if (IsEndOfOptions(args, i)) continue;
+        const bool option = IsOption(args, i);
+        const auto isSwitch = std::find_if(switches.begin(), switches.end(), [&](const SwitchOption& s) { return option && a == s.name; });
+        const auto isValued = std::find_if(valued.begin(), valued.end(), [&](const ValuedOption& v) { return option && a == v.name; });
+        if (!option) {
+            if (positional >= 2) return BadArguments(command, "only SET and OUT.pdf may be given");
+            (positional++ == 0 ? options.setPath : options.outPath) = a;
+        } else if (isSwitch != switches.end()) {
             *isSwitch->given = true;
         } else if (isValued != valued.end() || a == "--only" || a == "--language" || a == "--languages") {
+            // The value is the next word, whatever it looks like ("--info -" is a file named "-").
             if (i + 1 >= args.size() || args[i + 1].empty()) return BadArguments(command, a + " needs a value");
             const std::string& value = args[++i];
             if (isValued != valued.end()) {
@@ -132,12 +192,8 @@ int ParseSetOutputOptions(const char* command, const std::vector<std::string>& a
             } else {
                 (a == "--language" ? options.language : options.languagesDir) = value;
             }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return BadArguments(command, "unknown option '" + a + "'");
-        } else if (positional < 2) {
-            (positional++ == 0 ? options.setPath : options.outPath) = a;
         } else {
-            return BadArguments(command, "only SET and OUT.pdf may be given");
+            return BadArguments(command, "unknown option '" + a + "'");
         }
     }
     if (positional < 2) return BadArguments(command, positional == 0 ? "no SET given" : "no OUT.pdf given");
@@ -149,16 +205,25 @@ int LoadSetForOutput(const char* command, const SetOutputOptions& options, Capti
     std::error_code ec;
     if (std::filesystem::equivalent(options.setPath, options.outPath, ec))
         return BadArguments(command, "OUT.pdf would replace the set file itself");
+    if (const int status = ReadSetForCommand(command, options.setPath, set)) return status;
     if (!LoadToolLanguage(options.language, options.languagesDir, captions, command)) return kExitFileError;
-    set = ReadSetFile(options.setPath);
-    if (!set) {
-        std::fprintf(stderr, "vqtool %s: cannot read the set file '%s'\n", command, options.setPath.c_str());
-        return kExitFileError;
-    }
     if (options.onlyMarked && !MarkListed(options.only, *set, command)) return kExitUsage;
     wv = WorkingValuesOfFolder();
     RateSet(*set, wv);
     return 0;
+}
+
+int ReadSetForCommand(const char* command, const std::string& path, std::optional<MeasurementSet>& set) {
+    const SetFileVerdict verdict = CheckSetFile(path);
+    if (verdict.check == SetFileCheck::WellFormed) set = ReadSetFile(path);
+    if (set) return 0;
+    if (verdict.check == SetFileCheck::CannotOpen || verdict.check == SetFileCheck::WellFormed) {
+        std::fprintf(stderr, "vqtool %s: cannot read the set file '%s': %s\n", command, path.c_str(),
+                     verdict.check == SetFileCheck::WellFormed ? "reading it failed" : SetFileCheckText(verdict).c_str());
+        return kExitFileError;
+    }
+    std::fprintf(stderr, "vqtool %s: '%s' is not a set file: %s\n", command, path.c_str(), SetFileCheckText(verdict).c_str());
+    return kExitBadData;
 }
 
 WorkingValues WorkingValuesOfFolder() {

@@ -29,7 +29,29 @@ std::string ResourcePath(const std::string& relative);
 // does not hold the working files yet. False, with a message, when that fails.
 bool EnterToolWorkFolder(const std::string& requested);
 
-// Whether `flag` is among the arguments; it is taken out of them.
+// The words of every command line, one convention for all commands:
+// - "--NAME=VALUE" is the same as "--NAME VALUE" (SplitOptionValues does it before a command runs);
+// - "--" ends the options: every word after it is an operand, even one that begins with "-";
+// - an operand may not begin with "-" otherwise (one "-" alone is an operand: standard input).
+inline constexpr const char* kEndOfOptions = "--";
+
+// "--NAME=VALUE" split into "--NAME" and "VALUE" up to the first "--". 0, or kExitUsage (said
+// with BadArguments) for "--NAME=VALUE" where `help` gives --NAME no value.
+int SplitOptionValues(const char* command, const char* synopsis, const char* options, std::vector<std::string>& args);
+// Whether the help (its synopsis and options) gives `option` a value ("--timeout SECONDS").
+bool OptionTakesValue(const char* synopsis, const char* options, const std::string& option);
+
+// The index of the first "--" (args.size() without one).
+std::size_t OptionsEnd(const std::vector<std::string>& args);
+// Whether args[i] stands before "--" and begins with "-" (and is not "-" alone).
+bool IsOption(const std::vector<std::string>& args, std::size_t i);
+// Whether args[i] is the "--" that ends the options (the first one).
+bool IsEndOfOptions(const std::vector<std::string>& args, std::size_t i);
+// For a command whose options were taken out of `args`: an option still there is named
+// (kExitUsage, said with BadArguments); else "--" is dropped, and 0.
+int TakeOperands(const char* command, std::vector<std::string>& args);
+
+// Whether `flag` stands among the options (before "--"); it is taken out of them.
 bool TakeFlag(std::vector<std::string>& args, const char* flag);
 
 // Marks the results listed in "I,J,..." (numbered from 1, as the results table numbers them);
@@ -61,6 +83,10 @@ int ParseSetOutputOptions(const char* command, const std::vector<std::string>& a
 // else the exit status, said.
 int LoadSetForOutput(const char* command, const SetOutputOptions& options, CaptionTable& captions,
                      std::optional<MeasurementSet>& set, WorkingValues& wv);
+
+// The set file of a command: refused unless it is a well-formed set (kExitBadData, or
+// kExitFileError when it cannot be read), the reason said. 0 with `set` read.
+int ReadSetForCommand(const char* command, const std::string& path, std::optional<MeasurementSet>& set);
 
 // The working values of "kryteria" in the current folder when there is one; the defaults
 // otherwise, without writing the file.

@@ -1,7 +1,9 @@
 // vqtool: the core of VQ-SERVICE from the command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_env/about.h"
 #include "tools/commands.h"
@@ -59,15 +61,47 @@ const Command* Find(const char* name) {
 }
 
 bool AsksForHelp(int argc, char** argv) {
-    for (int i = 2; i < argc; ++i)
+    for (int i = 2; i < argc && std::strcmp(argv[i], vq::tool::kEndOfOptions) != 0; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
     return false;
 }
 
+int RunCommandLine(int argc, char** argv);
+
+// Everything a command wrote must have reached its place: a full disk or a closed pipe on the
+// standard output is said in words, exit 74 (unless the command failed already: its own status
+// stays).
+int WithOutputChecked(int status) {
+    errno = 0;
+    const bool failed = std::ferror(stdout) != 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!failed && flushed) return status;
+    const int error = errno;
+    std::fprintf(stderr, "vqtool: the output could not be written%s%s\n", error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    return status == vq::tool::kExitOk ? vq::tool::kExitFileError : status;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) { return WithOutputChecked(RunCommandLine(argc, argv)); }
+
+namespace {
+
+int RunCommandLine(int argc, char** argv) {
     using namespace vq::tool;
+    // "--workdir=DIR" as "--workdir DIR".
+    std::string workdirValue;
+    if (argc >= 2 && std::strncmp(argv[1], "--workdir=", 10) == 0) {
+        workdirValue = argv[1] + 10;
+        static std::vector<char*> split;
+        split.assign(argv, argv + argc);
+        split[1] = const_cast<char*>("--workdir");
+        split.insert(split.begin() + 2, workdirValue.data());
+        split.push_back(nullptr);
+        argv = split.data();
+        ++argc;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return kExitOk;
@@ -106,9 +140,14 @@ int main(int argc, char** argv) {
             PrintCommandHelp(stdout, *command->help);
             return kExitOk;
         }
-        return command->run(Args(argv + 2, argv + argc));
+        Args args(argv + 2, argv + argc);
+        if (const int status = SplitOptionValues(command->help->name, command->help->synopsis, command->help->options, args))
+            return status;
+        return command->run(args);
     }
     std::fprintf(stderr, "vqtool: unknown command '%s'\n\n", argv[1]);
     PrintUsage(stderr);
     return kExitUsage;
 }
+
+}  // namespace

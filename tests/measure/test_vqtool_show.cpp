@@ -107,14 +107,14 @@ TEST_F(VqtoolShow, UsesTheStoredCriteriaAndTheChosenLanguage) {
     EXPECT_NE(run.out.find("   6 Z\u0142y "), std::string::npos) << run.out;
 }
 
-TEST_F(VqtoolShow, EmptySetShowsOnlyTheHeadAndCriteria) {
-    WriteBytes(dir.file("empty.meas"), std::vector<uint8_t>(100, 0));
+// A file with no whole result is no set: refused, nothing shown (the languages are found first
+// elsewhere, so it is the file that is refused).
+TEST_F(VqtoolShow, AFileWithoutAWholeResultIsRefused) {
+    WriteBytes(dir.file("short.meas"), std::vector<uint8_t>(100, 0));
     std::filesystem::rename(dir.file("languages"), dir.file("lang-elsewhere"));
-    const ToolRun run = RunVqtool(dir.path(), "show empty.meas --languages lang-elsewhere");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "  No.  Rating      V 100%\n"
-              "             Criteria:    50 \u00B12     60 \u00B13     <=5            >=30            >=15    65 \u00B15\n");
+    const ToolRun run = RunVqtool(dir.path(), "show short.meas --languages lang-elsewhere");
+    EXPECT_EQ(run.status, 65);
+    EXPECT_EQ(run.out, "");
 }
 
 TEST_F(VqtoolShow, FailuresExitNonZero) {
