@@ -94,11 +94,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Besides the libraries the programs link (found by dpkg-shlibdeps): Qt's own translations, the
-# platform plugins without which no window opens, and the printing and FTP libraries, named here
-# too so the package holds them whichever of them the programs link.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-translations-l10n, qt6-qpa-plugins, libqt6printsupport6 (>= 6.4.0), libcurl4 (>= 7.74.0)")
+# Besides the libraries the programs and the FTP module link, which dpkg-shlibdeps finds (Qt's
+# printing in the programs, libcurl in the module): Qt's own translations and the platform plugins
+# without which no window opens, which nothing links. A library named here as well would be listed
+# twice.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, fonts-dejavu-core")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

@@ -3,14 +3,25 @@
 # empty home folder, as the desktop menu would: the per-user folder is made and filled from the
 # installed data, the program comes up in local work, and a second start keeps the user's changed
 # kryteria and language.
-#   test_install.sh BUILD_DIR
+#   test_install.sh BUILD_DIR        the build, installed with cmake --install
+#   test_install.sh --deb FILE.deb   the Debian package: apt must find everything it depends on
+#                                    (a simulated install), and its files unpacked are tested
 set -euo pipefail
-build=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+if [ "$1" = --deb ]; then
+  deb=$(realpath "$2")
+  apt-get install --simulate --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 \
+    || { cat "$tmp/apt.log" >&2; fail "apt cannot install $deb"; }
+  grep -qE '^Inst vq-service |^vq-service is already the newest version' "$tmp/apt.log" \
+    || { cat "$tmp/apt.log" >&2; fail "apt would not install vq-service"; }
+  dpkg-deb -x "$deb" "$tmp/root"
+  ln -s root/usr "$tmp/prefix"
+else
+  cmake --install "$1" --prefix "$tmp/prefix" >/dev/null
+fi
 for program in vq-service vqtool vq-sim; do
   [ -x "$tmp/prefix/bin/$program" ] || fail "bin/$program not installed"
   version=$("$tmp/prefix/bin/$program" --version)
