@@ -44,7 +44,9 @@ install(FILES doc/vqtool.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/ba
         RENAME vqtool)
 
 # The manual pages, made at build time from each program's own --help and --version. The
-# programs run by their names (their folder first on PATH), so the pages show no build path.
+# programs run by their names (their folder first on PATH), so the pages show no build path, and
+# with the home folder "~", so vqtool's help names the per-user folder as ~/VQ-SERVICE, not the
+# builder's.
 find_program(VQ_HELP2MAN help2man)
 if(VQ_HELP2MAN)
   set(VQ_MAN_PAGES "vq-service|the PC companion of the VQ pulsator tester"
@@ -66,7 +68,7 @@ if(VQ_HELP2MAN)
     set(man_file ${VQ_GENERATED_DOCS}/${program}.1)
     add_custom_command(OUTPUT ${man_file}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${VQ_GENERATED_DOCS}
-      COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
+      COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" "HOME=~" QT_QPA_PLATFORM=offscreen
               ${VQ_HELP2MAN} --no-info --section=1 --name=${summary} ${include} --output=${man_file} ${program}
       COMMAND ${VQ_GZIP} -9nf ${man_file}
       DEPENDS ${program} ${extra_depends} VERBATIM)

@@ -340,7 +340,8 @@ struct ToolRun {
 ToolRun RunVqtool(const std::string& dir, const std::string& args, const std::string& input = "") {
     const std::string in = dir + "/.stdin", out = dir + "/.stdout";
     std::ofstream(in) << input;
-    std::string command = "cd '" + dir + "' && '" VQ_BINARY_DIR "/tools/vqtool' " + args + " <'" + in +
+    // Its own home: outside a working folder vqtool reads the home's ~/VQ-SERVICE.
+    std::string command = "cd '" + dir + "' && HOME='" + dir + "' '" VQ_BINARY_DIR "/tools/vqtool' " + args + " <'" + in +
                           "' >'" + out + "' 2>&1";
     ToolRun run;
     int status = std::system(command.c_str());

@@ -80,6 +80,15 @@ out=$(cd "$local_dir" && env HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 [ -f "$home/VQ-SERVICE/languages/english.lang" ] || fail "vqtool --workdir did not fill the new folder"
 listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --workdir "$home/VQ-SERVICE" devices) || fail "vqtool devices: $listed"
 [[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices listed: $listed"
+# Outside a working folder vqtool takes the window's folder, and says so.
+listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" devices list) || fail "vqtool devices list from /: $listed"
+[[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices list from / listed: $listed"
+help=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --help)
+[[ "$help" == *"Here that is $home/VQ-SERVICE."* ]] || fail "vqtool --help does not name $home/VQ-SERVICE: $help"
+mkdir "$tmp/empty-home"
+listed=$(cd / && env HOME="$tmp/empty-home" "$tmp/prefix/bin/vqtool" devices list)
+[[ "$listed" == "no VQ is known yet (vq_devices in $tmp/empty-home/VQ-SERVICE is missing or empty)"* ]] \
+  || fail "vqtool devices list without any VQ: $listed"
 # The installed tools end to end from a folder of their own: a download from the simulator by its
 # endpoint, then the set shown with the installed language files.
 "$tmp/prefix/bin/vq-sim" --listen tcp:127.0.0.1:0 --count 2 >"$tmp/sim.out" 2>/dev/null &
