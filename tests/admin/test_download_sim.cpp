@@ -544,6 +544,51 @@ TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     EXPECT_NE(big.out.find("result -98"), std::string::npos) << big.out;
 }
 
+TEST(VqtoolFirmware, ASitePointsItAtItsOwnServerWithThePasswordOnStandardInput) {
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    test::FtpServer ftp(server.path(), "user", "S1te-Secret");
+    ASSERT_GT(ftp.port(), 0);
+
+    // A working folder whose settings name a server that is not there.
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() + "/resources");
+    std::filesystem::create_directories(dir.path() + "/languages");
+    std::filesystem::copy_file(key, dir.file("resources/container.key"));
+    ASSERT_EQ(std::system(("printf 'maker\\r\\nx\\r\\n127.0.0.1:1\\r\\nfw\\r\\n' | /usr/bin/python3 '" VQ_SOURCE_DIR
+                           "/container/make_container.py' --key '" + key + "' --out '" +
+                           dir.file("resources/settings.container") + "'").c_str()), 0);
+    const std::vector<uint8_t> before = ReadBytes(dir.file("resources/settings.container"));
+    ToolRun unreachable = RunVqtool(dir.path(), "firmware list");
+    EXPECT_EQ(unreachable.exitCode, 69) << unreachable.out;
+    EXPECT_NE(unreachable.out.find("the update server 127.0.0.1:1 cannot be reached: connection refused"), std::string::npos)
+        << unreachable.out;
+
+    // Never the password on the command line, nor without one.
+    for (const std::string& bad : std::vector<std::string>{"firmware server " + ftp.server() + " user",
+                                                           "firmware server host:70000 user firmware",
+                                                           "firmware server " + ftp.server() + " user firmware S1te-Secret"})
+        EXPECT_EQ(RunVqtool(dir.path(), bad, "S1te-Secret\n").exitCode, 64) << bad;
+    EXPECT_EQ(RunVqtool(dir.path(), "firmware server " + ftp.server() + " user firmware", "").exitCode, 64);
+    EXPECT_EQ(ReadBytes(dir.file("resources/settings.container")), before);
+
+    ToolRun set = RunVqtool(dir.path(), "firmware server " + ftp.server() + " user firmware", "S1te-Secret\n");
+    EXPECT_EQ(set.exitCode, 0) << set.out;
+    EXPECT_EQ(set.out.find("S1te-Secret"), std::string::npos) << set.out;
+    EXPECT_EQ(ReadBytes(dir.file("resources/settings.container.bak")), before);
+
+    ToolRun list = RunVqtool(dir.path(), "firmware list");
+    EXPECT_EQ(list.exitCode, 0) << list.out;
+    EXPECT_EQ(list.out, "4.80\n");
+    ToolRun shown = RunVqtool(dir.path(), "firmware server");
+    EXPECT_EQ(shown.exitCode, 0) << shown.out;
+    EXPECT_NE(shown.out.find("server:   " + ftp.server() + "\nuser:     user\nfolder:   firmware\n"), std::string::npos)
+        << shown.out;
+    EXPECT_EQ(shown.out.find("S1te-Secret"), std::string::npos) << shown.out;
+}
+
 TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
     ScratchDir dir;
     test::MakeFifo(dir.file("fifo.efeed"));
