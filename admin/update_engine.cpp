@@ -199,6 +199,49 @@ std::string UpdateResultText(const UpdateResult& result) {
     return "unknown update result";
 }
 
+UnreachableReason UnreachableReasonOf(const UpdateResult& result) {
+    switch (result.code) {
+        case 6: return UnreachableReason::UnknownHost;         // CURLE_COULDNT_RESOLVE_HOST
+        case 7: return UnreachableReason::ConnectionRefused;   // CURLE_COULDNT_CONNECT
+        case 28: return UnreachableReason::NoAnswer;           // CURLE_OPERATION_TIMEDOUT
+        case 67: return UnreachableReason::LoginRefused;       // CURLE_LOGIN_DENIED
+        default: return UnreachableReason::Other;
+    }
+}
+
+std::string UnreachableReasonText(const UpdateResult& result) {
+    switch (UnreachableReasonOf(result)) {
+        case UnreachableReason::ConnectionRefused: return "connection refused";
+        case UnreachableReason::UnknownHost: return "the name is not known";
+        case UnreachableReason::NoAnswer: return "no answer in time";
+        case UnreachableReason::LoginRefused: return "the login was refused";
+        case UnreachableReason::Other: break;
+    }
+    return "error code " + std::to_string(result.code);
+}
+
+std::string UpdateResultText(const UpdateResult& result, const std::string& server) {
+    if (result.status != UpdateStatus::InternetWrong) return UpdateResultText(result);
+    return "the update server " + server + " cannot be reached: " + UnreachableReasonText(result);
+}
+
+std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result, const std::string& server) {
+    if (result.status != UpdateStatus::InternetWrong) return UpdateMessage(captions, result);
+    std::u16string reason;
+    switch (UnreachableReasonOf(result)) {
+        case UnreachableReason::ConnectionRefused:
+            reason = LookupCaption(captions, "Form10_Reason_Connection_Refused_Caption");
+            break;
+        case UnreachableReason::UnknownHost: reason = LookupCaption(captions, "Form10_Reason_Unknown_Host_Caption"); break;
+        case UnreachableReason::NoAnswer: reason = LookupCaption(captions, "Form10_Reason_No_Answer_Caption"); break;
+        case UnreachableReason::LoginRefused: reason = LookupCaption(captions, "Form10_Reason_Login_Refused_Caption"); break;
+        case UnreachableReason::Other:
+            reason = WithArguments(LookupCaption(captions, "Form10_Reason_Code_Caption"), {std::to_string(result.code)});
+            break;
+    }
+    return WithArguments(LookupCaption(captions, "Form10_Server_Unreachable_Caption"), {server, ToUtf8(reason)});
+}
+
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result) {
     const std::u16string code = ToU16(std::to_string(result.code) + ".");
     switch (result.status) {

@@ -128,4 +128,18 @@ std::string UpdateResultText(const UpdateResult& result);
 // followed by the code and "."); empty for Ok and Cancelled.
 std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result);
 
+// Why a server could not be reached or refused the login (InternetWrong), from libcurl's code:
+// connection refused (7), the name is not known (6), no answer in time (28), the login was
+// refused (67), else the code.
+enum class UnreachableReason { ConnectionRefused, UnknownHost, NoAnswer, LoginRefused, Other };
+UnreachableReason UnreachableReasonOf(const UpdateResult& result);
+// The same in words, in English (vqtool, logs): "connection refused", ..., "error code N".
+std::string UnreachableReasonText(const UpdateResult& result);
+// As UpdateResultText, naming the server tried (its "HOST[:PORT]" setting) when it cannot be
+// reached: "the update server 127.0.0.1:2121 cannot be reached: connection refused".
+std::string UpdateResultText(const UpdateResult& result, const std::string& server);
+// As UpdateMessage, naming the server tried when it cannot be reached
+// ("Form10_Server_Unreachable_Caption" with the server and the reason's own caption).
+std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& result, const std::string& server);
+
 }  // namespace vq

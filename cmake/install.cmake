@@ -44,7 +44,9 @@ install(FILES doc/vqtool.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/ba
         RENAME vqtool)
 
 # The manual pages, made at build time from each program's own --help and --version. The
-# programs run by their names (their folder first on PATH), so the pages show no build path.
+# programs run by their names (their folder first on PATH), so the pages show no build path, and
+# with the home folder "~", so vqtool's help names the per-user folder as ~/VQ-SERVICE, not the
+# builder's.
 find_program(VQ_HELP2MAN help2man)
 if(VQ_HELP2MAN)
   set(VQ_MAN_PAGES "vq-service|the PC companion of the VQ pulsator tester"
@@ -76,7 +78,7 @@ if(VQ_HELP2MAN)
     add_custom_command(OUTPUT ${man_file}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${VQ_GENERATED_DOCS}
       ${make_sections}
-      COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
+      COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}" "HOME=~" QT_QPA_PLATFORM=offscreen
               ${VQ_HELP2MAN} --no-info --section=1 --name=${summary} ${include} --output=${man_file} ${program}
       COMMAND ${VQ_GZIP} -9nf ${man_file}
       DEPENDS ${program} ${extra_depends} VERBATIM)
@@ -104,11 +106,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Besides the libraries the programs link (found by dpkg-shlibdeps): Qt's own translations, the
-# platform plugins without which no window opens, and the printing and FTP libraries, named here
-# too so the package holds them whichever of them the programs link.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-translations-l10n, qt6-qpa-plugins, libqt6printsupport6 (>= 6.4.0), libcurl4 (>= 7.74.0)")
+# Besides the libraries the programs and the FTP module link, which dpkg-shlibdeps finds (Qt's
+# printing in the programs, libcurl in the module): Qt's own translations and the platform plugins
+# without which no window opens, which nothing links. A library named here as well would be listed
+# twice.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, fonts-dejavu-core")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

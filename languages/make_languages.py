@@ -192,6 +192,14 @@ TEXTS = [
     ("Form10_No_Download_Caption", "The download failed, error code ",
      "Pobieranie nie powiodło się, kod błędu "),
     ("Form10_No_Internet_Caption", "There is no Internet connection.", "Brak połączenia z Internetem."),
+    # The update server named in the message of a failed listing or download, with the reason.
+    ("Form10_Server_Unreachable_Caption", "The update server %1 cannot be reached: %2.",
+     "Nie można połączyć się z serwerem aktualizacji %1: %2."),
+    ("Form10_Reason_Connection_Refused_Caption", "connection refused", "połączenie odrzucone"),
+    ("Form10_Reason_Unknown_Host_Caption", "the name is not known", "nieznana nazwa serwera"),
+    ("Form10_Reason_No_Answer_Caption", "no answer in time", "brak odpowiedzi w wyznaczonym czasie"),
+    ("Form10_Reason_Login_Refused_Caption", "the login was refused", "logowanie zostało odrzucone"),
+    ("Form10_Reason_Code_Caption", "error code %1", "kod błędu %1"),
     # Printer address.
     ("Form12_Current_Mac_Info_Caption", "Current Printer MAC Address:", "Obecny adres MAC drukarki:"),
     ("Form12_New_Mac_Address_Caption", "New Printer MAC Address:", "Nowy adres MAC drukarki:"),

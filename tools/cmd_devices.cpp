@@ -30,7 +30,9 @@ const CommandHelp kDevicesHelp = {
     "devices pair ADDRESS [--pin PIN | --pin -] [--yes] [--power-on]\n"
     "devices add NAME [= ENDPOINT]\n"
     "devices remove NAME",
-    "The known VQs are the entries of vq_devices in the current folder, tried in file order.\n"
+    "The known VQs are the entries of vq_devices in the working folder, tried in file order: the\n"
+    "current folder when it is one (it holds vq_devices, kryteria or the working files), else the\n"
+    "folder the window works in, ~/VQ-SERVICE (made and filled by add and pair when new).\n"
     "Changes keep the comments and blank lines of the file. The PIN is handed to BlueZ only; it is\n"
     "neither printed nor stored. --pin - keeps it off the command line, where other users of the\n"
     "computer could read it.",
@@ -100,10 +102,10 @@ int Edited(DevicesEdit result, const KnownDevicesFile& file) {
 }
 
 int List() {
-    KnownDeviceList list = ReadKnownDevices(kKnownDevicesFile);
+    KnownDeviceList list = ReadKnownDevices(InToolWorkFolder(kKnownDevicesFile));
     for (const std::string& line : list.logLines) std::fprintf(stderr, "%s\n", Printable(line).c_str());
     if (list.devices.empty()) {
-        std::printf("%s\n", kNoVqKnownYet);
+        std::printf("%s\n", NoVqKnownYet().c_str());
         return 0;
     }
     bool anyBluetooth = false;
@@ -307,15 +309,16 @@ int Pair(const Args& args) {
         if (SameDeviceName(d.address, address)) deviceName = d.name;
     }
     std::printf("%s paired%s\n", address.c_str(), outcome == PairOutcome::AlreadyPaired ? " already" : "");
-    KnownDevicesFile file;
+    if (!PrepareToolWorkFolder("devices")) return 74;
+    KnownDevicesFile file(InToolWorkFolder(kKnownDevicesFile));
     for (const KnownDevice& d : file.devices()) {
         if (d.endpoint.empty() && SameDeviceName(d.name, deviceName)) {
-            std::printf("%s is in %s already\n", Printable(deviceName).c_str(), kKnownDevicesFile);
+            std::printf("%s is in %s already\n", Printable(deviceName).c_str(), file.path().c_str());
             return 0;
         }
     }
     if (const int status = Edited(file.add({deviceName, ""}), file)) return status;
-    std::printf("%s added to %s\n", Printable(deviceName).c_str(), kKnownDevicesFile);
+    std::printf("%s added to %s\n", Printable(deviceName).c_str(), file.path().c_str());
     return 0;
 }
 
@@ -341,9 +344,10 @@ int Add(const Args& args) {
     const std::size_t equals = line.find('=');
     KnownDevice device{Trim(line.substr(0, equals)), equals == std::string::npos ? "" : Trim(line.substr(equals + 1))};
     if (equals != std::string::npos && device.endpoint.empty()) return BadDevicesArguments("add: no endpoint after '='");
-    KnownDevicesFile file;
+    if (!PrepareToolWorkFolder("devices")) return 74;
+    KnownDevicesFile file(InToolWorkFolder(kKnownDevicesFile));
     if (const int status = Edited(file.add(device), file)) return status;
-    std::printf("%s added to %s (%zu of 40)\n", Printable(device.name).c_str(), kKnownDevicesFile, file.devices().size());
+    std::printf("%s added to %s (%zu of 40)\n", Printable(device.name).c_str(), file.path().c_str(), file.devices().size());
     return 0;
 }
 
@@ -351,7 +355,7 @@ int Remove(const Args& args) {
     std::string name;
     if (const int status = JoinOperands(args, name)) return status;
     if (name.empty()) return BadDevicesArguments("remove wants a NAME");
-    KnownDevicesFile file;
+    KnownDevicesFile file(InToolWorkFolder(kKnownDevicesFile));
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < file.devices().size() && !index; ++i)
         if (file.devices()[i].name == name) index = i;
@@ -359,12 +363,12 @@ int Remove(const Args& args) {
         if (SameDeviceName(file.devices()[i].name, name)) index = i;
     if (!index) {
         std::fprintf(stderr, "vqtool devices: no VQ named '%s' in %s (vqtool devices lists them)\n",
-                     Printable(name).c_str(), kKnownDevicesFile);
+                     Printable(name).c_str(), file.path().c_str());
         return 64;
     }
     const std::string removed = file.devices()[*index].name;
     if (const int status = Edited(file.remove(*index), file)) return status;
-    std::printf("%s removed from %s\n", Printable(removed).c_str(), kKnownDevicesFile);
+    std::printf("%s removed from %s\n", Printable(removed).c_str(), file.path().c_str());
     return 0;
 }
 

@@ -5,6 +5,10 @@
 //   firmware get VERSION [--trace] [--timeout SECONDS]
 //                                      downloads VERSION.efeed into the current folder
 //   firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]
+//   firmware server                    the update server, user and folder of the settings
+//   firmware server HOST[:PORT] USER FOLDER
+//                                      writes new settings; the password is read from the
+//                                      terminal without echo, or from standard input
 //                                      programs the VQ NAME with the firmware file FILE,
 //                                      after a question unless --yes
 //
@@ -12,12 +16,19 @@
 // --trace prints the FTP dialogue on stderr, the password masked. --timeout bounds the whole
 // listing or download (default 120 s). A downloaded file replaces VERSION.efeed only when it is a
 // whole container of the installation's key.
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
 #include "admin/firmware_programming.h"
 #include "admin/update_engine.h"
+#include "container/container_writer.h"
+#include "app_env/work_folder.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
 #include "tools/device_command.h"
@@ -31,14 +42,20 @@ const CommandHelp kFirmwareHelp = {
     "firmware",
     "firmware list [--trace] [--timeout SECONDS] [--json]\n"
     "firmware get VERSION [--trace] [--timeout SECONDS]\n"
-    "firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]",
+    "firmware program NAME FILE [--boot-loader] [--key FILE] [--yes]\n"
+    "firmware server [HOST[:PORT] USER FOLDER]",
     "list: the firmware versions on the update server, newest first.\n"
     "get: downloads VERSION.efeed from the update server into the current folder; it replaces\n"
     "a file of that name only when it is a whole container of the installation's key.\n"
     "program: writes the firmware file FILE into the VQ NAME through its boot loader, after a\n"
     "question on the terminal (y or yes programs); the VQ restarts afterwards.\n"
+    "server: shows the update server, its user and folder (never the password); with HOST[:PORT]\n"
+    "USER FOLDER it writes new settings for a site's own server, the password read from the\n"
+    "terminal without echo or as the first line of standard input (never from the command line),\n"
+    "and keeps the settings before as resources/settings.container.bak.\n"
     "The update server's settings come from resources/settings.container with\n"
-    "resources/container.key of the current folder.",
+    "resources/container.key of the working folder (see vqtool --help), else of the installed data;\n"
+    "new settings go to the working folder, never to the installed data.",
     "VERSION           a version the list shows, e.g. 4.80\n"
     "NAME              the VQ: a name of ./vq_devices (exact, then any letter case), else a\n"
     "                  Bluetooth name BlueZ knows\n"
@@ -48,7 +65,9 @@ const CommandHelp kFirmwareHelp = {
     "--json            list: the versions as one JSON object {\"versions\": [...]}\n"
     "--boot-loader     the VQ already waits in its boot loader: \"#PG\" is not sent\n"
     "--key FILE        the key of FILE (default: resources/container.key)\n"
-    "--yes             program without asking",
+    "--yes             program without asking\n"
+    "HOST[:PORT]       server: the update server's name or address, the port 21 unless given\n"
+    "USER FOLDER       server: the FTP login's user and the folder of the firmware files",
     {{kExitOk, "listed, downloaded or programmed"},
      {kExitFailed, "no update directory, no such firmware file, a failed or timed-out transfer\n"
                    "      (its code printed), a refused certificate, or the programming failed (its\n"
@@ -68,9 +87,9 @@ namespace {
 
 int Usage(const std::string& why) { return BadArguments("firmware", why); }
 
-int UpdateExit(const UpdateResult& result) {
+int UpdateExit(const UpdateResult& result, const std::string& server) {
     if (result.status != UpdateStatus::Ok)
-        std::fprintf(stderr, "vqtool firmware: %s\n", UpdateResultText(result).c_str());
+        std::fprintf(stderr, "vqtool firmware: %s\n", Printable(UpdateResultText(result, server)).c_str());
     switch (result.status) {
         case UpdateStatus::Ok: return kExitOk;
         case UpdateStatus::Cancelled:
@@ -98,6 +117,124 @@ int Login(UpdateLogin& login, bool trace) {
     std::fill(settings.UpdatePassword.begin(), settings.UpdatePassword.end(), u'\0');
     if (trace) login.trace = [](const std::string& line) { std::fputs(Printable(line).append("\n").c_str(), stderr); };
     return 0;
+}
+
+// A line from the terminal with its echo off, else the first line of standard input.
+std::optional<std::string> ReadPassword(const std::string& prompt) {
+    const bool terminal = ::isatty(0);
+    termios before {};
+    const bool hide = terminal && ::tcgetattr(0, &before) == 0;
+    if (terminal) std::fprintf(stderr, "%s", prompt.c_str());
+    if (hide) {
+        termios quiet = before;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(0, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (hide) {
+        ::tcsetattr(0, TCSAFLUSH, &before);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!read || line.empty()) {
+        WipeText(line);
+        return std::nullopt;
+    }
+    return line;
+}
+
+// HOST or HOST:PORT with a port of 1 to 65535; no spaces, no URL.
+bool IsServerSetting(const std::string& server) {
+    if (server.empty() || server.find_first_of(" \t/@") != std::string::npos) return false;
+    const std::size_t colon = server.rfind(':');
+    if (colon == std::string::npos) return true;
+    const std::string port = server.substr(colon + 1);
+    if (colon == 0 || port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long number = std::stol(port);
+    return number >= 1 && number <= 65535;
+}
+
+const char* ProblemText(ServerSettingProblem problem) {
+    switch (problem) {
+        case ServerSettingProblem::None: break;
+        case ServerSettingProblem::Empty: return "is empty";
+        case ServerSettingProblem::TooLong: return "is longer than 63 bytes";
+        case ServerSettingProblem::LineBreak: return "holds a line break";
+    }
+    return "is fine";
+}
+
+void WipeSettings(ServerSettings& settings) {
+    std::fill(settings.UpdatePassword.begin(), settings.UpdatePassword.end(), u'\0');
+    settings = ServerSettings();
+}
+
+int ShowServer() {
+    ServerSettings settings;
+    StderrMessages messages("vqtool firmware: ");
+    const std::string folder = ResourceFolder();
+    if (const LoadSettingsResult read = LoadServerSettings(settings, messages, folder); read != LoadSettingsResult::Loaded) {
+        std::fprintf(stderr, "vqtool firmware: no usable update-server settings in %s/resources/\n", folder.c_str());
+        return read == LoadSettingsResult::MissingContainer ? kExitFileError : kExitBadData;
+    }
+    std::printf("server:   %s\nuser:     %s\nfolder:   %s\nsettings: %s\n", Printable(ToUtf8(settings.UpdateServer)).c_str(),
+                Printable(ToUtf8(settings.UpdateUserName)).c_str(), Printable(ToUtf8(settings.UpdateDirectory)).c_str(),
+                Printable(folder + "/" + kSettingsContainer).c_str());
+    WipeSettings(settings);
+    return kExitOk;
+}
+
+int SetServer(const std::vector<std::string>& plain) {
+    if (!IsServerSetting(plain[0])) return Usage("server wants HOST or HOST:PORT (port 1 to 65535), not '" + Printable(plain[0]) + "'");
+    ServerSettings settings;
+    settings.UpdateServer = ToU16(plain[0]);
+    settings.UpdateUserName = ToU16(plain[1]);
+    settings.UpdateDirectory = ToU16(plain[2]);
+    settings.UpdatePassword = u"-";  // checked below, once read
+    int which = 0;
+    const char* names[] = {"USER", "password", "HOST[:PORT]", "FOLDER"};
+    if (const ServerSettingProblem problem = CheckServerSettings(settings, which); problem != ServerSettingProblem::None)
+        return Usage(std::string(names[which]) + " " + ProblemText(problem));
+
+    // Into the working folder, made and filled when new; never into the installed data.
+    const std::string folder = ToolWorkFolder();
+    std::string error;
+    if (!HoldsWorkingFiles(folder) &&
+        !FillWorkFolder(folder, InstalledDataFolder(),
+                        DefaultLanguageForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
+                        error)) {
+        std::fprintf(stderr, "vqtool firmware: cannot work in %s: %s\n", folder.c_str(), error.c_str());
+        return kExitFileError;
+    }
+    std::optional<std::string> password = ReadPassword("password of " + Printable(plain[1]) + " at " + Printable(plain[0]) + ": ");
+    if (!password) return Usage("server: no password on the terminal or standard input");
+    settings.UpdatePassword = ToU16(*password);
+    WipeText(*password);
+    if (const ServerSettingProblem problem = CheckServerSetting(settings.UpdatePassword); problem != ServerSettingProblem::None) {
+        WipeSettings(settings);
+        return Usage(std::string("the password ") + ProblemText(problem));
+    }
+    const WriteSettingsResult written = WriteServerSettings(settings, folder, error);
+    WipeSettings(settings);
+    switch (written) {
+        case WriteSettingsResult::Written: break;
+        case WriteSettingsResult::BadSetting: return Usage(error);
+        case WriteSettingsResult::NoKey:
+            std::fprintf(stderr, "vqtool firmware: %s\n", error.c_str());
+            return kExitBadData;
+        case WriteSettingsResult::CannotWrite:
+            std::fprintf(stderr, "vqtool firmware: the settings cannot be written: %s\n", error.c_str());
+            return kExitFileError;
+    }
+    const std::string path = folder + "/" + kSettingsContainer;
+    std::error_code ec;
+    const bool backup = std::filesystem::exists(folder + "/" + kSettingsContainerBackup, ec);
+    std::printf("update server %s, user %s, folder %s written to %s%s\n", Printable(plain[0]).c_str(),
+                Printable(plain[1]).c_str(), Printable(plain[2]).c_str(), Printable(path).c_str(),
+                backup ? " (the settings before kept as settings.container.bak)" : "");
+    return kExitOk;
 }
 
 int Program(const Args& args) {
@@ -158,9 +295,17 @@ int Program(const Args& args) {
 }  // namespace
 
 int Firmware(const Args& args) {
-    if (args.empty()) return Usage("list, get or program expected");
+    if (args.empty()) return Usage("list, get, program or server expected");
     const std::string& what = args[0];
     if (what == "program") return Program(Args(args.begin() + 1, args.end()));
+    if (what == "server") {
+        std::vector<std::string> plain(args.begin() + 1, args.end());
+        for (const std::string& a : plain)
+            if (!a.empty() && a[0] == '-') return Usage("unknown option '" + Printable(a) + "'");
+        if (plain.empty()) return ShowServer();
+        if (plain.size() == 3) return SetServer(plain);
+        return Usage("server, or server HOST[:PORT] USER FOLDER (the password is asked, never given here)");
+    }
     bool trace = false, json = false;
     TransferControl control;
     std::vector<std::string> plain;
@@ -193,7 +338,7 @@ int Firmware(const Args& args) {
         } else if (!json) {
             for (const std::string& version : versions) std::printf("%s\n", Printable(version).c_str());
         }
-        return UpdateExit(result);
+        return UpdateExit(result, login.server);
     }
     if (what == "get" && plain.size() == 1) {
         if (const int failed = Login(login, trace); failed != 0) return failed;
@@ -206,9 +351,9 @@ int Firmware(const Args& args) {
         std::string local;
         const UpdateResult result = DownloadUpdate(login, plain[0] + kFirmwareExtension, ".", local, *key, control);
         if (result.status == UpdateStatus::Ok) std::printf("%s\n", Printable(local).c_str());
-        return UpdateExit(result);
+        return UpdateExit(result, login.server);
     }
-    return Usage("list, get VERSION or program NAME FILE expected");
+    return Usage("list, get VERSION, program NAME FILE or server expected");
 }
 
 }  // namespace vq::tool

@@ -12,10 +12,8 @@ namespace vq::tool {
 
 using Args = std::vector<std::string>;
 
-// What to do when vq_devices names no VQ.
-inline constexpr const char* kNoVqKnownYet =
-    "no VQ is known yet (vq_devices is missing or empty): vqtool devices scan, then vqtool devices pair ADDRESS;\n"
-    "or, for a serial port or a TCP bridge, vqtool devices add NAME = /dev/rfcomm0 | tcp:HOST:PORT";
+// What to do when vq_devices names no VQ, naming the folder whose vq_devices was read.
+std::string NoVqKnownYet();
 
 int Show(const Args& args);
 int Verify(const Args& args);

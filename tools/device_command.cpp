@@ -11,10 +11,16 @@
 
 namespace vq::tool {
 
+std::string NoVqKnownYet() {
+    return "no VQ is known yet (vq_devices in " + Printable(ToolWorkFolderText()) +
+           " is missing or empty): vqtool devices scan, then vqtool devices pair ADDRESS;\n"
+           "or, for a serial port or a TCP bridge, vqtool devices add NAME = /dev/rfcomm0 | tcp:HOST:PORT";
+}
+
 bool IsDeviceName(const std::string& argument) { return !argument.empty() && argument[0] != '-'; }
 
 int OpenDevice(const std::string& name, DeviceLink& link) {
-    KnownDeviceList list = ReadKnownDevices();
+    KnownDeviceList list = ReadKnownDevices(InToolWorkFolder(kKnownDevicesFile));
     // The refused lines say why, as the window's log does: a line the user meant may be among them.
     for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());
     const KnownDevice device = DeviceForArgument(name, list);
@@ -29,7 +35,7 @@ int OpenDevice(const std::string& name, DeviceLink& link) {
     std::fprintf(stderr, "vqtool: %s%s%s: %s (open result %d)\n", Printable(device.name).c_str(),
                  device.endpoint.empty() ? "" : " at ", Printable(device.endpoint).c_str(), why.c_str(),
                  CodeNumber(result));
-    if (result == OpenResult::NotFound && list.devices.empty()) std::fprintf(stderr, "vqtool: %s\n", kNoVqKnownYet);
+    if (result == OpenResult::NotFound && list.devices.empty()) std::fprintf(stderr, "vqtool: %s\n", NoVqKnownYet().c_str());
     return kExitUnreachable;
 }
 

@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "container/container.h"
+#include "link/known_devices.h"
+#include "measure/record.h"
 #include "app_env/work_folder.h"
 #include "tools/exit_codes.h"
 
@@ -52,9 +55,59 @@ bool LoadToolLanguage(const std::string& language, const std::string& languagesD
     return false;
 }
 
-std::string ResourceFolder() {
+namespace {
+
+// Set once: by --workdir, or at the first question.
+std::optional<std::string> gToolWorkFolder;
+
+bool IsRegular(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(kSettingsContainer, ec)) return ".";
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+const std::string& ToolWorkFolder() {
+    if (!gToolWorkFolder) {
+        std::error_code ec;
+        const std::string current = std::filesystem::current_path(ec).string();
+        if (ec || HoldsWorkingFiles(current) || IsRegular(kKnownDevicesFile) || IsRegular(kCriteriaFile)) {
+            gToolWorkFolder = ".";
+        } else {
+            // The same rule as the window's: the per-user folder when the current one holds no
+            // working files.
+            gToolWorkFolder = ChooseWorkFolder("", current, HomeFolder()).folder;
+            if (gToolWorkFolder->empty() || *gToolWorkFolder == current) gToolWorkFolder = ".";
+        }
+    }
+    return *gToolWorkFolder;
+}
+
+std::string InToolWorkFolder(const std::string& relative) {
+    const std::string& folder = ToolWorkFolder();
+    return folder == "." ? relative : (std::filesystem::path(folder) / relative).string();
+}
+
+std::string ToolWorkFolderText() {
+    const std::string& folder = ToolWorkFolder();
+    return folder == "." ? "the current folder" : folder;
+}
+
+bool PrepareToolWorkFolder(const char* command) {
+    const std::string& folder = ToolWorkFolder();
+    if (folder == "." || HoldsWorkingFiles(folder)) return true;
+    std::string error;
+    if (FillWorkFolder(folder, InstalledDataFolder(),
+                       DefaultLanguageForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")),
+                       error))
+        return true;
+    std::fprintf(stderr, "vqtool %s: cannot work in %s: %s\n", command, folder.c_str(), error.c_str());
+    return false;
+}
+
+std::string ResourceFolder() {
+    if (IsRegular(kSettingsContainer)) return ".";
+    if (ToolWorkFolder() != "." && IsRegular(InToolWorkFolder(kSettingsContainer))) return ToolWorkFolder();
     const std::string installed = InstalledDataFolder();
     return installed.empty() ? "." : installed;
 }
@@ -80,6 +133,7 @@ bool EnterToolWorkFolder(const std::string& requested) {
         std::fprintf(stderr, "vqtool: cannot work in %s: %s\n", choice.folder.c_str(), ec.message().c_str());
         return false;
     }
+    gToolWorkFolder = ".";
     return true;
 }
 
@@ -229,7 +283,8 @@ int ReadSetForCommand(const char* command, const std::string& path, std::optiona
 WorkingValues WorkingValuesOfFolder() {
     WorkingValues wv;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(kCriteriaFile, ec)) LoadCriteria(wv);
+    if (const std::string path = InToolWorkFolder(kCriteriaFile); std::filesystem::is_regular_file(path, ec))
+        LoadCriteria(wv, path);
     return wv;
 }
 

@@ -19,8 +19,22 @@ namespace vq::tool {
 bool LoadToolLanguage(const std::string& language, const std::string& languagesDir, CaptionTable& table,
                       const char* command);
 
+// The folder of vqtool's own files (vq_devices, kryteria, resources/): the current folder when it
+// is a working folder (it holds the working files, vq_devices or kryteria, or --workdir entered
+// it), else the folder the window works in started from here (~/VQ-SERVICE), which need not
+// exist yet. "." for the current folder, else an absolute path. Files named on the command line
+// (sets, firmware files, outputs) stay relative to the current folder.
+const std::string& ToolWorkFolder();
+// `relative` (such as "vq_devices") inside ToolWorkFolder(): unchanged for the current folder.
+std::string InToolWorkFolder(const std::string& relative);
+// "the current folder" or the folder's path, for messages and --help.
+std::string ToolWorkFolderText();
+// Before a command writes into ToolWorkFolder(): makes and fills it from the installed data when
+// it is not a working folder yet, as the window does. False, with a message naming `command`.
+bool PrepareToolWorkFolder(const char* command);
+
 // Where resources/ (the settings container and its key) is: the current folder when it has
-// them, else the installed data.
+// them, else ToolWorkFolder() when it has them, else the installed data.
 std::string ResourceFolder();
 // `relative` (such as "resources/container.key") inside ResourceFolder().
 std::string ResourcePath(const std::string& relative);
@@ -88,7 +102,7 @@ int LoadSetForOutput(const char* command, const SetOutputOptions& options, Capti
 // kExitFileError when it cannot be read), the reason said. 0 with `set` read.
 int ReadSetForCommand(const char* command, const std::string& path, std::optional<MeasurementSet>& set);
 
-// The working values of "kryteria" in the current folder when there is one; the defaults
+// The working values of "kryteria" in ToolWorkFolder() when there is one; the defaults
 // otherwise, without writing the file.
 WorkingValues WorkingValuesOfFolder();
 

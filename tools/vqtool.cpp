@@ -48,9 +48,14 @@ void PrintUsage(std::FILE* out) {
         std::fprintf(out, "  %-10s %s\n", c.help->name, synopsis.c_str());
     }
     std::fprintf(out,
-                 "\nvqtool works in the current folder (vq_devices, kryteria, the sets), or in DIR with\n"
-                 "--workdir DIR (made and filled as the window does; file names are then relative to it).\n"
-                 "Languages and resources missing there come from the installed data.\n\n");
+                 "\nvqtool works in the current folder when it is a working folder (it holds vq_devices,\n"
+                 "kryteria, or languages/ and resources/settings.container); otherwise it takes the known\n"
+                 "VQs, the working values and the update server from the folder the window works in,\n"
+                 "~/VQ-SERVICE, while file names stay relative to the current folder.\n"
+                 "Here that is %s.\n"
+                 "--workdir DIR works in DIR (made and filled as the window does; file names are then\n"
+                 "relative to it). Languages and resources missing there come from the installed data.\n\n",
+                 vq::tool::ToolWorkFolderText().c_str());
     vq::tool::PrintExitCodes(out);
 }
 

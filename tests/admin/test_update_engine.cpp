@@ -318,6 +318,37 @@ TEST(UpdateEngine, AStalledListingEndsSoonAfterAStop) {
 }
 
 // The update engine's results in words: the status, and the libcurl code where it carries one.
+TEST(UpdateResults, AnUnreachableServerIsNamedWithTheReasonInBothLanguages) {
+    Server server({"4.80.efeed"});
+    UpdateLogin refused = server.login();
+    refused.server = "127.0.0.1:1";
+    std::vector<std::string> versions;
+    const UpdateResult nobody = ListUpdates(refused, versions);
+    EXPECT_EQ(UpdateResultText(nobody, refused.server), "the update server 127.0.0.1:1 cannot be reached: connection refused");
+    const UpdateLogin wrong = server.login("wrong");
+    const UpdateResult login = ListUpdates(wrong, versions);
+    EXPECT_EQ(UpdateResultText(login, wrong.server),
+              "the update server " + wrong.server + " cannot be reached: the login was refused");
+    // Other failures keep their text; codes without words of their own are given as codes.
+    EXPECT_EQ(UpdateResultText({UpdateStatus::DownloadFailed, 28}, "h"), "the transfer failed, code 28.");
+    EXPECT_EQ(UpdateResultText({UpdateStatus::InternetWrong, 6}, "nowhere.invalid"),
+              "the update server nowhere.invalid cannot be reached: the name is not known");
+    EXPECT_EQ(UpdateResultText({UpdateStatus::InternetWrong, 28}, "h:21"), "the update server h:21 cannot be reached: no answer in time");
+    EXPECT_EQ(UpdateResultText({UpdateStatus::InternetWrong, 35}, "h"), "the update server h cannot be reached: error code 35");
+
+    CaptionTable english, polish;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", english);
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish);
+    EXPECT_EQ(UpdateMessage(english, nobody, "127.0.0.1:2121"),
+              u"The update server 127.0.0.1:2121 cannot be reached: connection refused.");
+    EXPECT_EQ(UpdateMessage(polish, nobody, "127.0.0.1:2121"),
+              u"Nie można połączyć się z serwerem aktualizacji 127.0.0.1:2121: połączenie odrzucone.");
+    EXPECT_EQ(UpdateMessage(english, {UpdateStatus::InternetWrong, 35}, "h"), u"The update server h cannot be reached: error code 35.");
+    EXPECT_EQ(UpdateMessage(polish, {UpdateStatus::InternetWrong, 67}, "h"),
+              u"Nie można połączyć się z serwerem aktualizacji h: logowanie zostało odrzucone.");
+    EXPECT_EQ(UpdateMessage(english, {UpdateStatus::NoDirectory, 9}, "h"), LookupCaption(english, "Form10_No_Directory_Caption"));
+}
+
 TEST(UpdateResults, SayWhatFailedAndTheCode) {
     const struct {
         UpdateStatus status;

@@ -68,7 +68,7 @@ expect "english polski" vqtool report a.meas o.pdf --language=""
 # After "--" no option is offered; a new name is the user's own.
 expect "" vqtool show -- --j
 expect "" vqtool devices add ""
-expect "get list program" vqtool firmware ""
+expect "get list program server" vqtool firmware ""
 expect "VQ-1234 VQ-DEMO" vqtool download VQ-
 expect "polski" vqtool show a.meas --language p
 expect "printer" vqtool help pri

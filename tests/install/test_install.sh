@@ -3,14 +3,25 @@
 # empty home folder, as the desktop menu would: the per-user folder is made and filled from the
 # installed data, the program comes up in local work, and a second start keeps the user's changed
 # kryteria and language.
-#   test_install.sh BUILD_DIR
+#   test_install.sh BUILD_DIR        the build, installed with cmake --install
+#   test_install.sh --deb FILE.deb   the Debian package: apt must find everything it depends on
+#                                    (a simulated install), and its files unpacked are tested
 set -euo pipefail
-build=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+if [ "$1" = --deb ]; then
+  deb=$(realpath "$2")
+  apt-get install --simulate --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 \
+    || { cat "$tmp/apt.log" >&2; fail "apt cannot install $deb"; }
+  grep -qE '^Inst vq-service |^vq-service is already the newest version' "$tmp/apt.log" \
+    || { cat "$tmp/apt.log" >&2; fail "apt would not install vq-service"; }
+  dpkg-deb -x "$deb" "$tmp/root"
+  ln -s root/usr "$tmp/prefix"
+else
+  cmake --install "$1" --prefix "$tmp/prefix" >/dev/null
+fi
 for program in vq-service vqtool vq-sim; do
   [ -x "$tmp/prefix/bin/$program" ] || fail "bin/$program not installed"
   version=$("$tmp/prefix/bin/$program" --version)
@@ -69,6 +80,15 @@ out=$(cd "$local_dir" && env HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen
 [ -f "$home/VQ-SERVICE/languages/english.lang" ] || fail "vqtool --workdir did not fill the new folder"
 listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --workdir "$home/VQ-SERVICE" devices) || fail "vqtool devices: $listed"
 [[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices listed: $listed"
+# Outside a working folder vqtool takes the window's folder, and says so.
+listed=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" devices list) || fail "vqtool devices list from /: $listed"
+[[ "$listed" == *"bench                    tcp:127.0.0.1:7777"* ]] || fail "vqtool devices list from / listed: $listed"
+help=$(cd / && env HOME="$home" "$tmp/prefix/bin/vqtool" --help)
+[[ "$help" == *"Here that is $home/VQ-SERVICE."* ]] || fail "vqtool --help does not name $home/VQ-SERVICE: $help"
+mkdir "$tmp/empty-home"
+listed=$(cd / && env HOME="$tmp/empty-home" "$tmp/prefix/bin/vqtool" devices list)
+[[ "$listed" == "no VQ is known yet (vq_devices in $tmp/empty-home/VQ-SERVICE is missing or empty)"* ]] \
+  || fail "vqtool devices list without any VQ: $listed"
 # The installed tools end to end from a folder of their own: a download from the simulator by its
 # endpoint, then the set shown with the installed language files.
 "$tmp/prefix/bin/vq-sim" --listen tcp:127.0.0.1:0 --count 2 >"$tmp/sim.out" 2>/dev/null &

@@ -45,9 +45,34 @@ for word in firmware "bad arguments" "tcp:HOST:PORT"; do
 done
 zcat "$tmp/root/usr/share/doc/vq-service/changelog.gz" | head -n 1 | grep -q '^vq-service (7.72)' || fail "changelog"
 
-# Debian's own checker: no error and no warning.
+# Each library once: dpkg-shlibdeps' findings and the names given by hand are merged.
+names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort)
+[ -z "$(uniq -d <<<"$names")" ] || fail "Depends names $(uniq -d <<<"$names" | tr '\n' ' ')more than once"
+
+# The programs and the FTP module are built with Debian's hardening flags: read-only relocations
+# bound at start, position-independent executables, fortified functions, the stack protector.
+for binary in usr/bin/vq-service usr/bin/vqtool usr/bin/vq-sim usr/lib/vq-service/modules/libvq_update_ftp.so; do
+  dynamic=$(readelf -d "$tmp/root/$binary")
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$binary is not linked with -z now"
+  segments=$(readelf -lW "$tmp/root/$binary")
+  grep -q GNU_RELRO <<<"$segments" || fail "$binary has no RELRO segment"
+  symbols=$(readelf --dyn-syms -W "$tmp/root/$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary has no stack protector"
+done
+for program in vq-service vqtool vq-sim; do
+  [ "$(readelf -h "$tmp/root/usr/bin/$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = DYN ] || fail "$program is not a PIE"
+  symbols=$(readelf --dyn-syms -W "$tmp/root/usr/bin/$program")
+  grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified function"
+done
+
+# Debian's own checker: no error, no warning, and no hardening tag (those are informational).
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian"; }
+  lintian --info --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian"; }
+  if grep -q 'hardening-' "$tmp/lintian.log"; then cat "$tmp/lintian.log" >&2; fail "lintian: hardening tags"; fi
   echo "lintian: clean"
 fi
+
+# The package installs and its programs start from a fresh home.
+bash "$(dirname "$0")/test_install.sh" --deb "$deb" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "the package's install test"; }
+echo "install: $(tail -n 1 "$tmp/install.log")"
 echo "PASS"

@@ -20,6 +20,32 @@
 
 namespace vq::test {
 
+namespace {
+
+// Every test program, and every program it starts, has a home of its own: outside a working
+// folder the programs use ~/VQ-SERVICE, and a test must neither read nor change the user's.
+class PrivateHome {
+public:
+    PrivateHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vqtest-home-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        ::setenv("HOME", path_.c_str(), 1);
+    }
+    ~PrivateHome() {
+        std::error_code ec;
+        if (!path_.empty() && ::getpid() == owner_) std::filesystem::remove_all(path_, ec);
+    }
+
+private:
+    std::string path_;
+    pid_t owner_ = ::getpid();
+};
+
+const PrivateHome privateHome;
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vqtest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -124,6 +124,7 @@ TEST(CommandLineWords, DoubleDashEndsTheOptionsAndNameEqualsValueIsAnOptionAndIt
     WriteSet(dir.file("set.meas"));
     std::filesystem::copy(VQ_SOURCE_DIR "/languages", dir.file("languages"));
     WriteSet(dir.file("--json"));
+    std::ofstream(dir.file("vq_devices")).flush();  // a working folder of its own
     const struct {
         const char* args;
         int status;

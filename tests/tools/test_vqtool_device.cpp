@@ -36,7 +36,8 @@ struct ToolRun {
 ToolRun RunVqtool(const std::string& dir, const std::string& args, const std::string& input = "") {
     const std::string in = dir + "/.stdin", out = dir + "/.stdout";
     std::ofstream(in) << input;
-    std::string command = "cd '" + dir + "' && '" VQ_BINARY_DIR "/tools/vqtool' " + args + " <'" + in +
+    // Its own home: outside a working folder vqtool reads the home's ~/VQ-SERVICE.
+    std::string command = "cd '" + dir + "' && HOME='" + dir + "' '" VQ_BINARY_DIR "/tools/vqtool' " + args + " <'" + in +
                           "' >'" + out + "' 2>&1";
     ToolRun run;
     int status = std::system(command.c_str());
@@ -255,6 +256,47 @@ TEST(VqtoolFirmware, TheFileIsCheckedBeforeTheLinkOpens) {
         run = RunVqtool(dir.path(), std::string("firmware program 'VQ GONE' ") + c.file + key + " --yes");
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     }
+}
+
+TEST(VqtoolFirmware, ASitePointsItAtItsOwnServerWithThePasswordOnStandardInput) {
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    test::FtpServer ftp(server.path(), "user", "S1te-Secret");
+    ASSERT_GT(ftp.port(), 0);
+
+    // A working folder whose settings name a server that is not there.
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() + "/languages");
+    ASSERT_TRUE(test::WriteUpdateServerSettings(dir.path(), key, "maker", "x", "127.0.0.1:1", "fw"));
+    const std::vector<uint8_t> before = ReadBytes(dir.file("resources/settings.container"));
+    ToolRun unreachable = RunVqtool(dir.path(), "firmware list");
+    EXPECT_EQ(unreachable.exitCode, 69) << unreachable.out;
+    EXPECT_NE(unreachable.out.find("the update server 127.0.0.1:1 cannot be reached: connection refused"), std::string::npos)
+        << unreachable.out;
+
+    // Never the password on the command line, nor without one.
+    for (const std::string& bad : std::vector<std::string>{"firmware server " + ftp.server() + " user",
+                                                           "firmware server host:70000 user firmware",
+                                                           "firmware server " + ftp.server() + " user firmware S1te-Secret"})
+        EXPECT_EQ(RunVqtool(dir.path(), bad, "S1te-Secret\n").exitCode, 64) << bad;
+    EXPECT_EQ(RunVqtool(dir.path(), "firmware server " + ftp.server() + " user firmware", "").exitCode, 64);
+    EXPECT_EQ(ReadBytes(dir.file("resources/settings.container")), before);
+
+    ToolRun set = RunVqtool(dir.path(), "firmware server " + ftp.server() + " user firmware", "S1te-Secret\n");
+    EXPECT_EQ(set.exitCode, 0) << set.out;
+    EXPECT_EQ(set.out.find("S1te-Secret"), std::string::npos) << set.out;
+    EXPECT_EQ(ReadBytes(dir.file("resources/settings.container.bak")), before);
+
+    ToolRun list = RunVqtool(dir.path(), "firmware list");
+    EXPECT_EQ(list.exitCode, 0) << list.out;
+    EXPECT_EQ(list.out, "4.80\n");
+    ToolRun shown = RunVqtool(dir.path(), "firmware server");
+    EXPECT_EQ(shown.exitCode, 0) << shown.out;
+    EXPECT_NE(shown.out.find("server:   " + ftp.server() + "\nuser:     user\nfolder:   firmware\n"), std::string::npos)
+        << shown.out;
+    EXPECT_EQ(shown.out.find("S1te-Secret"), std::string::npos) << shown.out;
 }
 
 // A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress
