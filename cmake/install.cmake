@@ -95,10 +95,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Besides the libraries the programs link (found by dpkg-shlibdeps): Qt's own translations, the
-# platform plugins without which no window opens, and the printing and FTP libraries, named here
+# platform plugins without which no window opens, and the printing, FTP and archive (SQLite) libraries, named here
 # too so the package holds them whichever of them the programs link.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-translations-l10n, qt6-qpa-plugins, libqt6printsupport6 (>= 6.4.0), libcurl4 (>= 7.74.0)")
+    "qt6-translations-l10n, qt6-qpa-plugins, libqt6printsupport6 (>= 6.4.0), libcurl4 (>= 7.74.0), libsqlite3-0 (>= 3.35)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, fonts-dejavu-core")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
