@@ -80,6 +80,7 @@ void Database::rollback() {
 int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 Statement::Statement(Database& db, const char* sql) : db_(db) {
+    db.clearFailure();
     const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         status_ = db_.fail(rc);

@@ -56,6 +56,11 @@ public:
     const std::string& lastError() const { return lastError_; }
     // Notes a failure of `code` with the connection's message; returns its status.
     ArchiveStatus fail(int code);
+    // A new statement starts with no failure noted.
+    void clearFailure() {
+        lastStatus_ = ArchiveStatus::Ok;
+        lastError_.clear();
+    }
 
 private:
     sqlite3* db_ = nullptr;
