@@ -339,8 +339,13 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     {
         Statement find(db_, "SELECT id FROM units WHERE customer_id = ? AND label = ?");
         Statement add(db_, "INSERT INTO units (customer_id, label) VALUES (?, ?)");
+        std::map<std::string, int64_t> unitOfLabel;  // a label names several results at times
         for (const auto& [position, label] : fields.units) {
             if (position > static_cast<int>(count)) continue;
+            if (const auto known = unitOfLabel.find(label); known != unitOfLabel.end()) {
+                unitOfPosition[position] = known->second;
+                continue;
+            }
             find.bind(1, customerId).bind(2, std::string_view(label));
             int64_t unitId = 0;
             if (find.step()) unitId = find.integer(0);
@@ -351,7 +356,7 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
                 if (const ArchiveStatus s = add.run(); s != ArchiveStatus::Ok) return failed(s);
                 unitId = db_.lastInsertId();
             }
-            unitOfPosition[position] = unitId;
+            unitOfPosition[position] = unitOfLabel[label] = unitId;
         }
     }
 
@@ -675,19 +680,6 @@ const char* ArchiveStatusText(ArchiveStatus status) {
     case ArchiveStatus::Failed: return "the archive refused the change; it was undone";
     }
     return "?";
-}
-
-const char* ArchiveStatusKey(ArchiveStatus status) {
-    switch (status) {
-    case ArchiveStatus::Ok: return "";
-    case ArchiveStatus::Locked: return "Archive_Locked";
-    case ArchiveStatus::Damaged: return "Archive_Damaged";
-    case ArchiveStatus::WriteFailed: return "Archive_Write_Failed";
-    case ArchiveStatus::TooNew: return "Archive_Too_New";
-    case ArchiveStatus::CannotOpen: return "Archive_Cannot_Open";
-    case ArchiveStatus::Failed: return "Archive_Failed";
-    }
-    return "";
 }
 
 const char* ImportOutcomeText(ImportOutcome outcome) {

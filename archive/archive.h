@@ -165,9 +165,8 @@ private:
     std::string path_, folder_;
 };
 
-// Words for a status, in English (vqtool) and as a language key (the window).
+// Words for a status and an import's outcome, in English (vqtool's messages).
 const char* ArchiveStatusText(ArchiveStatus status);
-const char* ArchiveStatusKey(ArchiveStatus status);
 const char* ImportOutcomeText(ImportOutcome outcome);
 
 // Natural order of labels: digit runs compare as numbers ("Stall 2" < "Stall 12").

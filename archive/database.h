@@ -79,6 +79,8 @@ public:
     bool ok() const { return stmt_ != nullptr; }
     Statement& bind(int index, int64_t value);
     Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bindNull(int index);
     Statement& bind(int index, const std::optional<int64_t>& value);
     Statement& bind(int index, const std::optional<std::string>& text);
