@@ -11,6 +11,10 @@ target_include_directories(mbedcrypto_dep INTERFACE ${MBEDTLS_INCLUDE_DIR})
 target_link_libraries(mbedcrypto_dep INTERFACE ${MBEDCRYPTO_LIBRARY})
 
 pkg_check_modules(BLUEZ REQUIRED IMPORTED_TARGET bluez)
+# The farms' archive (archive/): customers, visits and results in one SQLite file.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# The archive's SHA-256 of set files (OpenSSL's uses the processor's SHA instructions).
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 find_package(CURL REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core DBus)
 if(VQ_WINDOWS)

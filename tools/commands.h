@@ -29,10 +29,11 @@ int Settings(const Args& args);
 int Clock(const Args& args);
 int AutoOff(const Args& args);
 int Printer(const Args& args);
+int ArchiveCommand(const Args& args);
 
 // Their help (each beside its command).
 extern const CommandHelp kShowHelp, kVerifyHelp, kCsvHelp, kDevicesHelp, kInfoHelp, kDownloadHelp, kDeleteHelp,
-    kFirmwareHelp, kPdfHelp, kReportHelp, kSettingsHelp, kClockHelp, kAutoOffHelp, kPrinterHelp;
+    kFirmwareHelp, kPdfHelp, kReportHelp, kSettingsHelp, kClockHelp, kAutoOffHelp, kPrinterHelp, kArchiveHelp;
 
 // Asks QUESTION [y/N] on stderr and reads the answer from stdin: yes only for "y" or "yes".
 bool AskYesNo(const std::string& question);

@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {&vq::tool::kClockHelp, vq::tool::Clock},
     {&vq::tool::kAutoOffHelp, vq::tool::AutoOff},
     {&vq::tool::kPrinterHelp, vq::tool::Printer},
+    {&vq::tool::kArchiveHelp, vq::tool::ArchiveCommand},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -32,7 +32,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for dependency in qt6-translations-l10n qt6-qpa-plugins libqt6widgets6 libqt6printsupport6 libqt6dbus6 \
-                  libbluetooth3 libmbedcrypto7 libcurl4; do
+                  libbluetooth3 libmbedcrypto7 libcurl4 libsqlite3-0; do
   grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = vq-service ] || fail "package name"
