@@ -92,7 +92,7 @@ int Edited(DevicesEdit result, const KnownDevicesFile& file) {
     if (result == DevicesEdit::Ok) return 0;
     std::fprintf(stderr, "vqtool devices: %s: %s", file.path().c_str(), DevicesEditText(result));
     if (result == DevicesEdit::CannotRead || result == DevicesEdit::CannotWrite)
-        std::fprintf(stderr, " (%s)\n", std::strerror(file.lastError()));
+        std::fprintf(stderr, " (%s)\n", file.lastErrorText().c_str());
     else
         std::fprintf(stderr, "\n");
     return result == DevicesEdit::CannotRead || result == DevicesEdit::CannotWrite ? 74 : 65;
@@ -341,13 +341,15 @@ int Remove(const Args& args) {
         if (file.devices()[i].name == name) index = i;
     for (std::size_t i = 0; i < file.devices().size() && !index; ++i)
         if (SameDeviceName(file.devices()[i].name, name)) index = i;
-    if (!index) {
+    // Removed by the name listed; the file is read again under its lock for the removal itself.
+    const std::string removed = index ? file.devices()[*index].name : name;
+    const DevicesEdit result = index ? file.remove(removed) : DevicesEdit::NoSuchEntry;
+    if (result == DevicesEdit::NoSuchEntry) {
         std::fprintf(stderr, "vqtool devices: no VQ named '%s' in %s (vqtool devices lists them)\n",
                      Printable(name).c_str(), kKnownDevicesFile);
         return 64;
     }
-    const std::string removed = file.devices()[*index].name;
-    if (const int status = Edited(file.remove(*index), file)) return status;
+    if (const int status = Edited(result, file)) return status;
     std::printf("%s removed from %s\n", Printable(removed).c_str(), kKnownDevicesFile);
     return 0;
 }
