@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/replace_file.h"
 #include "lang/about.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    // What a replacement killed midway left in the working folder (a temporary of a minute or more).
+    vq::RemoveStaleTemporaries(".");
     if (argc < 2) {
         PrintUsage(stderr);
         return kExitUsage;
