@@ -1,10 +1,16 @@
 // The download of the VQ's stored results into a new measurement-set file, without the window.
 #include "admin/download.h"
 
-#include <cstdio>
-#include <algorithm>
-#include <utility>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "link/encodings.h"
@@ -68,35 +74,88 @@ void DrainDump(Link& link, std::size_t tailBytes, const std::stop_token& abandon
     }
 }
 
-// The set file being written; closed (and, when asked, removed) however the download ends.
+// The set file being written; closed (and, when asked, removed) however the download ends. It
+// is written as a temporary beside its name and takes the name with its first whole slot, so an
+// interrupted download (Ctrl+C, kill -9, a lost link) before that leaves no empty set; a
+// temporary left by a kill is removed at the next start.
 class SetFileWriter {
 public:
     explicit SetFileWriter(std::string path) : path_(std::move(path)) {
-        // "x": the name is new; never append to a set that appeared meanwhile.
-        file_ = std::fopen(path_.c_str(), "wbx");
+        const std::size_t slash = path_.find_last_of('/');
+        std::string pattern = (slash == std::string::npos ? std::string(".") : path_.substr(0, slash)) + "/.vq-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        temporary_ = name.data();
+        // The permissions a plain fopen gives a new set.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        file_ = ::fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            error_ = errno;
+            ::close(fd);
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+        }
     }
     ~SetFileWriter() {
         if (file_) std::fclose(file_);
-        if (removeOnClose_) std::remove(path_.c_str());
+        if (!published_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+        if (published_ && removeOnClose_) std::remove(path_.c_str());
     }
     SetFileWriter(const SetFileWriter&) = delete;
     SetFileWriter& operator=(const SetFileWriter&) = delete;
 
     bool isOpen() const { return file_ != nullptr; }
     bool writeSlot(const RecordSlot& slot) {
-        return std::fwrite(slot.data(), 1, slot.size(), file_) == slot.size() && std::fflush(file_) == 0;
+        if (std::fwrite(slot.data(), 1, slot.size(), file_) != slot.size() || std::fflush(file_) != 0) {
+            error_ = errno ? errno : EIO;
+            return false;
+        }
+        return published_ || publish();
     }
     bool close() {
         const bool ok = std::fclose(file_) == 0;
+        if (!ok) error_ = errno;
         file_ = nullptr;
         return ok;
     }
     void removeOnClose() { removeOnClose_ = true; }
+    // The errno of the last failure (ENOSPC: the disk is full).
+    int error() const { return error_; }
 
 private:
+    // The temporary takes the set's name, never over a set that appeared meanwhile.
+    bool publish() {
+        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+            published_ = true;
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            error_ = errno;
+            return false;
+        }
+        // A file system without the exclusive rename: a hard link is as exclusive.
+        if (::link(temporary_.c_str(), path_.c_str()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        ::unlink(temporary_.c_str());
+        published_ = true;
+        return true;
+    }
+
     std::string path_;
+    std::string temporary_;
     std::FILE* file_ = nullptr;
+    bool published_ = false;
     bool removeOnClose_ = false;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -138,9 +197,9 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     SetFileWriter file(path);
     if (!file.isOpen()) {
         out.errorCode = DownloadError::FileFailed;
+        out.fileError = file.error();
         return out;
     }
-    out.fileName = name;
 
     static const char kDump[] = "#MO\r";
     // Whatever came after the count (a late second reply to "#MQ\r") is not part of the dump.
@@ -161,9 +220,11 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
         DecodeMemoryBlock(link.replyBuffer(), slot);
         if (!file.writeSlot(slot)) {
             out.errorCode = DownloadError::FileFailed;
+            out.fileError = file.error();
             return out;
         }
-        ++out.blocksWritten;
+        // The set has its name from its first whole slot on.
+        if (out.blocksWritten++ == 0) out.fileName = name;
         if (progress) progress(i + 1, count);
     }
     if (out.blocksWritten < count) {
@@ -175,11 +236,15 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
             file.removeOnClose();
             out.fileName.clear();
         }
-        if (!file.close()) out.errorCode = DownloadError::FileFailed;
+        if (!file.close()) {
+            out.errorCode = DownloadError::FileFailed;
+            out.fileError = file.error();
+        }
         return out;
     }
     if (!file.close()) {
         out.errorCode = DownloadError::FileFailed;
+        out.fileError = file.error();
         return out;
     }
     link.pause(kAfterClosePauseMs);

@@ -36,6 +36,7 @@ struct DownloadOutcome {
     bool fileReopened = false;    // the finished file could be opened for the length check
     bool lengthOk = false;        // its length is count x 2048
     bool cancelled = false;       // stopped by the user: the file keeps the blocksWritten whole slots
+    int fileError = 0;            // with FileFailed: the errno (FileProblemOf says it: the disk is full)
 };
 
 // (blocks done, blocks in all) after every block written.

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "link/bluez_bus.h"
+#include "link/bluez_replies.h"
 #include "link/known_devices.h"
 
 namespace vq {
@@ -33,6 +34,30 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kPairTimeoutMs = 120000;
 
 std::atomic<int> agentCounter{0};
+
+// One D-Bus value as the plain value the checks of bluez_replies read.
+BluezValue Decoded(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Bool: return value.toBool();
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return static_cast<int64_t>(value.toLongLong());
+        case QMetaType::QString: return value.toString().toStdString();
+        default: break;
+    }
+    if (value.canConvert<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path().toStdString();
+    return std::monostate{};
+}
+
+BluezProperties Decoded(const QVariantMap& properties) {
+    BluezProperties out;
+    for (auto at = properties.constBegin(); at != properties.constEnd(); ++at) out[at.key().toStdString()] = Decoded(at.value());
+    return out;
+}
 
 QString DeviceName(const QVariantMap& properties) {
     QString name = properties.value(QStringLiteral("Name")).toString();
@@ -73,39 +98,23 @@ public:
 
 private:
     QDBusMessage answer(const QDBusMessage& call) {
-        const QString member = call.member();
-        auto declined = [&] {
-            return call.createErrorReply(QStringLiteral("org.bluez.Error.Canceled"), QStringLiteral("declined"));
-        };
-        if (member == QLatin1String("RequestPinCode")) {
-            std::optional<std::string> pin = answers_.pinCode(deviceName_);
-            if (!pin) return declined();
-            QDBusMessage reply = call.createReply(QVariant(QString::fromStdString(*pin)));
-            std::fill(pin->begin(), pin->end(), '\0');
-            return reply;
+        std::vector<BluezValue> arguments;
+        for (const QVariant& argument : call.arguments()) arguments.push_back(Decoded(argument));
+        AgentAnswer answer = AnswerAgentCall(call.member().toStdString(), arguments, answers_, deviceName_);
+        switch (answer.kind) {
+            case AgentAnswer::Kind::Text: {
+                QDBusMessage reply = call.createReply(QVariant(QString::fromStdString(answer.text)));
+                std::fill(answer.text.begin(), answer.text.end(), '\0');
+                return reply;
+            }
+            case AgentAnswer::Kind::Number: return call.createReply(QVariant::fromValue(static_cast<quint32>(answer.number)));
+            case AgentAnswer::Kind::Error:
+                return call.createErrorReply(QString::fromStdString(answer.text),
+                                             answer.text == "org.bluez.Error.Canceled" ? QStringLiteral("declined")
+                                                                                      : QStringLiteral("rejected"));
+            case AgentAnswer::Kind::Empty: break;
         }
-        if (member == QLatin1String("RequestPasskey")) {
-            const std::optional<uint32_t> passkey = answers_.passkey(deviceName_);
-            if (!passkey) return declined();
-            return call.createReply(QVariant::fromValue(static_cast<quint32>(*passkey)));
-        }
-        if (member == QLatin1String("RequestConfirmation") || member == QLatin1String("RequestAuthorization")) {
-            std::optional<uint32_t> passkey;
-            if (call.arguments().size() >= 2) passkey = call.arguments().at(1).toUInt();
-            if (!answers_.confirm(deviceName_, passkey))
-                return call.createErrorReply(QStringLiteral("org.bluez.Error.Rejected"), QStringLiteral("rejected"));
-            return call.createReply();
-        }
-        if (member == QLatin1String("AuthorizeService")) {
-            // Only our own pairing goes through this agent; a service asking is no part of it.
-            return call.createErrorReply(QStringLiteral("org.bluez.Error.Rejected"), QStringLiteral("not ours"));
-        }
-        if (member == QLatin1String("DisplayPinCode") && call.arguments().size() >= 2) {
-            answers_.display(deviceName_, call.arguments().at(1).toString().toStdString());
-        } else if (member == QLatin1String("DisplayPasskey") && call.arguments().size() >= 2) {
-            answers_.display(deviceName_, QStringLiteral("%1").arg(call.arguments().at(1).toUInt(), 6, 10, QLatin1Char('0')).toStdString());
-        }
-        return call.createReply();  // Release, Cancel, and a code shown
+        return call.createReply();
     }
 
     PairingAgent& answers_;
@@ -233,13 +242,8 @@ bool BluezAdapter::devices(std::vector<BluezDevice>& found) {
         const auto device = interfaces.constFind(kDeviceInterface);
         if (device == interfaces.constEnd()) continue;
         if (device->value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() != adapter) continue;
-        BluezDevice d;
-        d.name = DeviceName(*device).toStdString();
-        d.address = device->value(QStringLiteral("Address")).toString().toStdString();
-        d.paired = device->value(QStringLiteral("Paired")).toBool();
-        d.trusted = device->value(QStringLiteral("Trusted")).toBool();
-        if (device->contains(QStringLiteral("RSSI"))) d.rssi = device->value(QStringLiteral("RSSI")).toInt();
-        found.push_back(d);
+        // A device without a well-formed address is not listed.
+        if (std::optional<BluezDevice> d = DeviceFromProperties(Decoded(*device))) found.push_back(std::move(*d));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_edit.h"
 #include "base/regular_file.h"
 
 namespace vq {
@@ -153,14 +154,12 @@ void LoadCriteria(WorkingValues& wv, const std::string& path) {
 void ReadCriteria(WorkingValues& wv, const std::string& path) { readCriteriaFile(wv, path); }
 
 bool SaveCriteria(const WorkingValues& wv, const std::string& path) {
-    // Never into a FIFO or a device put in the file's place.
-    std::FILE* file = CreateRegularFile(path);
-    if (!file) return false;
+    // Under the file's lock, replaced whole; never into a FIFO or a device put in the file's
+    // place, nor through a link that is not the user's.
+    FileEdit file(path);
     uint8_t bytes[kCriteriaSize];
     packCriteria(wv, bytes);
-    const bool written = std::fwrite(bytes, 1, kCriteriaSize, file) == kCriteriaSize;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return file.replace(std::string_view(reinterpret_cast<const char*>(bytes), kCriteriaSize));
 }
 
 }  // namespace vq

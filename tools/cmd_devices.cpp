@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "link/bluez_adapter.h"
+#include "link/bluez_replies.h"
 #include "link/device_link.h"
 #include "link/known_devices.h"
 #include "link/known_devices_file.h"
@@ -95,7 +97,7 @@ int Edited(DevicesEdit result, const KnownDevicesFile& file) {
     if (result == DevicesEdit::Ok) return 0;
     std::fprintf(stderr, "vqtool devices: %s: %s", file.path().c_str(), DevicesEditText(result));
     if (result == DevicesEdit::CannotRead || result == DevicesEdit::CannotWrite)
-        std::fprintf(stderr, " (%s)\n", std::strerror(file.lastError()));
+        std::fprintf(stderr, " (%s)\n", file.lastErrorText().c_str());
     else
         std::fprintf(stderr, "\n");
     return result == DevicesEdit::CannotRead || result == DevicesEdit::CannotWrite ? 74 : 65;
@@ -161,14 +163,25 @@ int Scan(const Args& args) {
         return 69;
     }
     const bool terminal = ::isatty(1);
-    for (int left = seconds; left > 0; --left) {
+    // The adapter is looked at every second: one pulled out (or BlueZ stopped) ends the search.
+    BluezState during = BluezState::Ready;
+    for (int left = seconds; left > 0 && during == BluezState::Ready; --left) {
         if (terminal) std::printf("\rsearching ... %3d s ", left), std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        during = bluez.state();
     }
     std::vector<BluezDevice> found;
-    const bool listed = bluez.devices(found);
-    bluez.stopDiscovery();
+    const bool listed = during == BluezState::Ready && bluez.devices(found);
+    if (listed) during = bluez.state();
+    if (during == BluezState::Ready) bluez.stopDiscovery();
     if (terminal) std::printf("\r%22s\r", "");
+    if (during != BluezState::Ready) {
+        std::fprintf(stderr, "vqtool devices: the search ended: %s\n",
+                     during == BluezState::NoAdapter    ? "the Bluetooth adapter was removed"
+                     : during == BluezState::PoweredOff ? "Bluetooth was switched off"
+                                                         : "the Bluetooth service stopped answering");
+        return 69;
+    }
     if (!listed) {
         std::fprintf(stderr, "vqtool devices: %s\n", Printable(bluez.lastError()).c_str());
         return 69;
@@ -216,7 +229,16 @@ public:
 
     std::optional<std::string> pinCode(const std::string& device) override {
         if (pin) return pin;
-        return AskTerminal("PIN for " + Printable(device) + ": ", true);
+        // Asked again (three times at most) while what is typed is no PIN BlueZ may be given.
+        for (int tries = 0; tries < 3; ++tries) {
+            std::optional<std::string> typed = AskTerminal("PIN for " + Printable(device) + " (1 to 16 characters): ", true);
+            if (!typed) return std::nullopt;
+            if (!typed->empty() && typed->back() == '\r') typed->pop_back();
+            if (IsValidPin(*typed)) return typed;
+            std::fill(typed->begin(), typed->end(), '\0');
+            std::fprintf(stderr, "vqtool devices: a PIN has 1 to 16 characters\n");
+        }
+        return std::nullopt;
     }
     std::optional<uint32_t> passkey(const std::string& device) override {
         std::optional<std::string> typed = AskTerminal("passkey for " + Printable(device) + ": ", true);
@@ -262,7 +284,7 @@ int Pair(const Args& args) {
             std::string pin = args[++i];
             if (pin == "-" && !std::getline(std::cin, pin)) return BadDevicesArguments("--pin -: no PIN on standard input");
             if (!pin.empty() && pin.back() == '\r') pin.pop_back();
-            if (pin.empty() || pin.size() > 16) return BadDevicesArguments("a PIN has 1 to 16 characters");
+            if (!IsValidPin(pin)) return BadDevicesArguments("a PIN has 1 to 16 characters");
             agent.pin = pin;
         } else {
             return BadDevicesArguments("pair: unknown argument '" + Printable(args[i]) + "'");
@@ -361,13 +383,15 @@ int Remove(const Args& args) {
         if (file.devices()[i].name == name) index = i;
     for (std::size_t i = 0; i < file.devices().size() && !index; ++i)
         if (SameDeviceName(file.devices()[i].name, name)) index = i;
-    if (!index) {
+    // Removed by the name listed; the file is read again under its lock for the removal itself.
+    const std::string removed = index ? file.devices()[*index].name : name;
+    const DevicesEdit result = index ? file.remove(removed) : DevicesEdit::NoSuchEntry;
+    if (result == DevicesEdit::NoSuchEntry) {
         std::fprintf(stderr, "vqtool devices: no VQ named '%s' in %s (vqtool devices lists them)\n",
                      Printable(name).c_str(), file.path().c_str());
         return 64;
     }
-    const std::string removed = file.devices()[*index].name;
-    if (const int status = Edited(file.remove(*index), file)) return status;
+    if (const int status = Edited(result, file)) return status;
     std::printf("%s removed from %s\n", Printable(removed).c_str(), file.path().c_str());
     return 0;
 }

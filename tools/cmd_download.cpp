@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "admin/download.h"
+#include "base/file_problem.h"
 #include "link/device_link.h"
 #include "tools/commands.h"
 #include "tools/device_command.h"
@@ -41,6 +42,9 @@ int Download(const Args& given) {
         if (out.errorCode == DownloadError::BlockFailed)
             std::fprintf(stderr, "vqtool download: block %d of %d: %s (communication error %d)\n", out.blocksWritten + 1,
                          out.count, DownloadErrorText(out.errorCode), code);
+        else if (out.errorCode == DownloadError::FileFailed && out.fileError != 0)
+            std::fprintf(stderr, "vqtool download: %s: %s (communication error %d)\n", DownloadErrorText(out.errorCode),
+                         FileProblemText(FileProblemOf(out.fileError), out.fileError).c_str(), code);
         else
             std::fprintf(stderr, "vqtool download: %s (communication error %d)\n", DownloadErrorText(out.errorCode), code);
         if (!out.fileName.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_env/about.h"
+#include "base/replace_file.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/tool_options.h"
@@ -122,6 +123,8 @@ int RunCommandLine(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    // What a replacement killed midway left in the working folder (a temporary of a minute or more).
+    vq::RemoveStaleTemporaries(".");
     if (argc < 2) {
         PrintUsage(stderr);
         return kExitUsage;

@@ -118,13 +118,32 @@ TEST_F(DownloadScripted, NoMeasurementsMakesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(DownloadScripted, DumpRequestNotSentLeavesEmptyFile) {
+TEST_F(DownloadScripted, DumpRequestNotSentLeavesNoSet) {
+    // No set file until a whole result is in it: neither an empty set nor its temporary stays.
     link.reply("#0004");
     link.sendResult(ExchangeFailure::SocketError);
     DownloadOutcome out = run();
     EXPECT_EQ(out.errorCode, DownloadError::CountFailed);
-    ASSERT_FALSE(out.fileName.empty());
-    EXPECT_TRUE(ReadBytes(dir.file(out.fileName)).empty());
+    EXPECT_TRUE(out.fileName.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DownloadScripted, SetTakesItsNameWithTheFirstWholeSlot) {
+    // After the first whole slot the set has its name, and no temporary is left beside it.
+    link.reply("#0002");
+    blocks(0, 2);
+    std::vector<std::vector<std::string>> seen;
+    int stored = 0;
+    DownloadOutcome out = RunDownload(link, "VQ", dir.path(), stored, [&](int, int) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        seen.push_back(names);
+    });
+    EXPECT_EQ(out.errorCode, DownloadError::None);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::vector<std::string>{out.fileName});
+    EXPECT_EQ(ReadBytes(dir.file(out.fileName)), Concat(0, 2));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(DownloadScripted, FailedBlockEndsWithErrorTwoAndKeepsEarlierBlocksOnly) {
@@ -198,7 +217,8 @@ TEST_F(DownloadScripted, BlockThatIsNotUpperCaseHexIsReadAgainAndNeverWritten) {
     DownloadOutcome failed = RunDownload(bad, "VQ", other.path(), count);
     EXPECT_EQ(failed.errorCode, DownloadError::BlockFailed);
     EXPECT_EQ(failed.blocksWritten, 0);
-    EXPECT_TRUE(ReadBytes(other.file(failed.fileName)).empty());
+    EXPECT_TRUE(failed.fileName.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(other.path()));
 }
 
 TEST_F(DownloadScripted, CountAboveSixtyTwoIsACountThatDidNotConvert) {

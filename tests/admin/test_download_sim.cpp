@@ -123,7 +123,13 @@ TEST_F(SimFixture, LateCountReplyLeavesNoGarbageSlot) {
     sim.device().setFaults(faults);
     int stored = 0;
     DownloadOutcome out = RunDownload(fast, link.deviceName(), dir.path(), stored);
-    ASSERT_FALSE(out.fileName.empty());
+    if (out.blocksWritten == 0) {
+        // Failed before a whole slot: no set at all (and no temporary).
+        EXPECT_EQ(out.errorCode, DownloadError::BlockFailed);
+        EXPECT_TRUE(out.fileName.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        return;
+    }
     std::vector<uint8_t> file = ReadBytes(dir.file(out.fileName));
     ASSERT_EQ(file.size(), static_cast<std::size_t>(out.blocksWritten) * kSlotSize);
     EXPECT_TRUE(file == MemoryBytes(sim.device(), out.blocksWritten));
