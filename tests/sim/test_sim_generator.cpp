@@ -129,7 +129,9 @@ TEST(SimGenerator, StoredCurvesAreSampledEvery10Ms) {
                     high += s[k] >= full - 8 ? 1 : 0;
                     low += s[k] < full / 10 ? 1 : 0;
                 }
-                EXPECT_NEAR(high, c.phaseB * cycle / 1000, 3) << start;
+                // High: B, and the tops of the ramps A and C within the noise of full.
+                EXPECT_GE(high, c.phaseB * cycle / 1000 - 2) << start;
+                EXPECT_LE(high, (c.phaseB + 0.21 * (c.phaseA + c.phaseC)) * cycle / 1000 + 2) << start;
                 // Low: D, and the ends of the ramps C and A that are still under a tenth.
                 EXPECT_GE(low, c.phaseD * cycle / 1000 - 2) << start;
                 EXPECT_LE(low, (c.phaseD + 0.21 * (c.phaseA + c.phaseC)) * cycle / 1000 + 2) << start;
