@@ -93,7 +93,10 @@ std::u16string Unescape(const std::u16string& raw) {
         }
         out.push_back(c < 0x20 || c == 0x7F ? u' ' : c);
     }
-    return out;
+    // Blanks at either end cannot be written back (a line's ends are trimmed): none are kept.
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    const std::size_t lead = out.find_first_not_of(u' ');
+    return lead == std::u16string::npos ? std::u16string() : out.substr(lead);
 }
 
 std::string Escape(std::u16string_view value) {
@@ -318,6 +321,13 @@ ReportInfoWrite SaveReportInfo(const std::string& path, const ReportInfo& info, 
         if (std::rename(path.c_str(), SetAsidePath(path).c_str()) != 0) return ReportInfoWrite::Failed;
         old.clear();
         body = {};
+    }
+    if (load == Load::Read) {
+        // Fields that are already as given: nothing is written (not even the missing keys).
+        ReportInfo current;
+        ParseReportInfo(body, current, which);
+        const bool stampKept = !stamp || StampIn(body) == stamp;
+        if (!ReportInfoChanged(current, info, which) && stampKept) return ReportInfoWrite::Unchanged;
     }
     std::string text = MergeReportInfo(body, info, which);
     if (stamp) {

@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "print/report_composition.h"
 #include "print/report_info.h"
 #include "print/report_texts.h"
@@ -558,6 +561,99 @@ TEST(ReportInfoFile, RoundTripAndBadFiles) {
     EXPECT_EQ(ReadReportInfo(dir.path(), none), ReportInfoRead::Unreadable);  // a folder
     EXPECT_STREQ(ReportInfoMessageKey(ReportInfoRead::NotText), "Report_Info_Not_Text_Caption");
     EXPECT_EQ(ReportInfoPath("/a/b.meas"), "/a/b.meas.report");
+}
+
+std::string SideText(const std::string& path) {
+    const std::vector<uint8_t> bytes = test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+void WriteSide(const std::string& path, const std::string& text) {
+    test::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Written back, a side file keeps what the program does not know; it writes nothing when nothing
+// changed, and never replaces a file it could not read.
+TEST(ReportInfoFile, CommentsAndUnknownKeysStayAndUnreadableFilesAreNeverReplaced) {
+    test::ScratchDir dir;
+    const std::string path = dir.file("technician.report");
+    WriteSide(path, "# farm phone 555 123\nherd = 120 cows\ntechnician = Jan\n\ncompany = Old\nunit.2 = Stall 2\n");
+    ReportInfo info;
+    ASSERT_EQ(ReadReportInfo(path, info, ReportFields::All), ReportInfoRead::Read);
+    EXPECT_EQ(info.units, (std::map<int, std::u16string>{{2, u"Stall 2"}}));
+    EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::Unchanged);  // nothing edited
+    info.company = u"Serwis";
+    info.units[7] = u"Stall 7";
+    info.units.erase(2);
+    info.calibration = u"03-02-2026";
+    ASSERT_EQ(SaveReportInfo(path, info, ReportFields::Workshop), ReportInfoWrite::Written);
+    // Only the workshop's keys were written: the unit lines are as they were.
+    EXPECT_EQ(SideText(path), "# farm phone 555 123\nherd = 120 cows\ntechnician = Jan\n\ncompany = Serwis\nunit.2 = Stall 2\n"
+                          "place = \ncalibration = 03-02-2026\n");
+    ASSERT_EQ(SaveReportInfo(path, info, ReportFields::Report), ReportInfoWrite::Written);
+    EXPECT_NE(SideText(path).find("herd = 120 cows\n"), std::string::npos);
+    EXPECT_EQ(SideText(path).find("unit.2"), std::string::npos);
+    EXPECT_NE(SideText(path).find("unit.7 = Stall 7\n"), std::string::npos);
+    EXPECT_FALSE(ReportInfoChanged(info, info, ReportFields::All));
+
+    // Files that could not be read stay as they are, byte for byte.
+    struct Case {
+        std::string bytes;
+        ReportInfoWrite result;
+    } cases[] = {
+        {"customer = cp1250 \xB9\xEA\n", ReportInfoWrite::NotReplaced},
+        {"customer = " + std::string(70000, 'x') + "\n", ReportInfoWrite::NotReplaced},
+    };
+    for (const Case& c : cases) {
+        WriteSide(path, c.bytes);
+        EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), c.result);
+        EXPECT_FALSE(WriteReportInfo(path, info, ReportFields::All));
+        EXPECT_EQ(SideText(path), c.bytes);
+    }
+    WriteSide(path, "customer = mine\n");
+    ::chmod(path.c_str(), 0444);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::ReadOnly);
+        EXPECT_EQ(SideText(path), "customer = mine\n");
+        EXPECT_STREQ(ReportInfoWriteMessageKey(ReportInfoWrite::ReadOnly), "Report_Info_Read_Only_Caption");
+    }
+}
+
+// A side file names its set; one of another set (a name reused) is not used but kept aside.
+TEST(ReportInfoFile, ASideFileOfAnotherSetIsSetAside) {
+    test::ScratchDir dir;
+    const std::string set = dir.file("obora.meas");
+    test::WriteBytes(set, std::vector<uint8_t>(2048, 1));
+    ReportInfo info;
+    info.customer = u"Old Farm Kowalski";
+    info.remarks = u"pulsator 3 replaced";
+    ASSERT_TRUE(WriteReportInfo(ReportInfoPath(set), info, ReportFields::Customer));  // as the window saves
+    EXPECT_EQ(SideText(ReportInfoPath(set)).rfind("set = 2048 " + SetStamp(set)->substr(5), 0), 0u) << SideText(ReportInfoPath(set));
+    SetReportFile same = OpenSetReport(set);
+    EXPECT_EQ(same.read, ReportInfoRead::Read);
+    EXPECT_EQ(same.info.customer, u"Old Farm Kowalski");
+
+    // The set deleted, another downloaded under its name.
+    test::WriteBytes(set, std::vector<uint8_t>(4096, 2));
+    ReportInfo window;
+    EXPECT_EQ(ReadReportInfo(ReportInfoPath(set), window, ReportFields::Customer), ReportInfoRead::OtherSet);
+    EXPECT_TRUE(window.customer.empty());
+    EXPECT_STREQ(ReportInfoMessageKey(ReportInfoRead::OtherSet), "Report_Info_Other_Set_Caption");
+    SetReportFile other = OpenSetReport(set);
+    EXPECT_EQ(other.read, ReportInfoRead::OtherSet);
+    EXPECT_TRUE(other.info.customer.empty());
+    EXPECT_TRUE(other.info.remarks.empty());
+    EXPECT_EQ(other.setAsidePath, ReportInfoPath(set) + ".other-set");
+    EXPECT_FALSE(std::filesystem::exists(ReportInfoPath(set)));
+    EXPECT_NE(SideText(other.setAsidePath).find("customer = Old Farm Kowalski\n"), std::string::npos);
+    // The next one set aside takes the next free name; a file without a stamp is the set's own.
+    EXPECT_EQ(SetAsidePath(ReportInfoPath(set)), ReportInfoPath(set) + ".other-set.1");
+    WriteSide(ReportInfoPath(set), "customer = Written Before Stamps\n");
+    EXPECT_EQ(OpenSetReport(set).info.customer, u"Written Before Stamps");
+    // Unreadable: kept in place, and not to be replaced.
+    WriteSide(ReportInfoPath(set), "customer = \xB9\n");
+    const SetReportFile bad = OpenSetReport(set);
+    EXPECT_EQ(bad.read, ReportInfoRead::NotText);
+    EXPECT_FALSE(bad.replaceable);
 }
 
 }  // namespace
