@@ -12,6 +12,7 @@
 #include <string>
 
 #include "measure/record.h"
+#include "measure/set_file.h"
 
 namespace vq {
 
