@@ -1,5 +1,6 @@
-// The test report's pages: header fields, one block a result with its verdict, the summary,
-// remarks, signature lines and, on request, each result's chart. Composed once into pages of
+// The test report's pages: header fields, one block a result with its verdict (the rating's
+// checks and D in milliseconds), remarks, then the summary by fault, recommendations, next test
+// and signatures kept together, and on request each result's chart with its scales. Composed once into pages of
 // placed items, then drawn on any Canvas (screen, printer, PDF) by the same code.
 #pragma once
 
@@ -15,11 +16,9 @@
 
 namespace vq {
 
-struct ReportDate {
-    int year = 2000, month = 1, day = 1;
-};
-
-// What a report shows; the set's records are rated here against `wv`.
+// What a report shows; the set's records are judged here against `wv` by the report's own
+// verdict (ReportVerdictGood). `info.units` labels results by their place in the set (from 1);
+// a blank `info.reportNumber` prints ReportNumber(set, reportDate).
 struct ReportContent {
     const MeasurementSet& set;
     bool onlyMarked = false;

@@ -56,6 +56,23 @@ constexpr ReportTextEntry kTexts[] = {
     {"Report_Info_Too_Large_Caption", u"The report details file is too large; its fields are left blank:"},
     {"Report_Info_Not_Text_Caption", u"The report details file is not UTF-8 text; its fields are left blank:"},
     {"Report_Info_Unreadable_Caption", u"The report details file cannot be read; its fields are left blank:"},
+    {"Report_Number", u"Report No.:"},
+    {"Report_Method", u"Test Method:"},
+    {"Report_Conditions", u"Test Conditions:"},
+    {"Report_Calibrated", u"calibrated"},
+    {"Report_Rules_Applied", u"Rules Applied:"},
+    {"Report_Rules_Text", u"A result is good when it meets the working values above; as ISO 5707 asks, the d-phase must be at least 15 % and at least 150 ms, the b-phase at least 30 %. The results table of the program rates D in % only."},
+    {"Report_Decimal_Separator", u"."},
+    {"Report_Impossible_Date", u"impossible date stored"},
+    {"Report_Faults", u"Faults by Rule:"},
+    {"Report_Recommendations", u"Recommendations"},
+    {"Report_Next_Test", u"Next Test:"},
+    {"Report_Chart_Scales", u"Vacuum in kPa (channel 1 left, channel 2 right), time in ms, one sample each 10 ms; a, b, c, d: the phases of channel 1 by the result's rate."},
+    {"Report_No_Results_Refused", u"The set holds no results to report."},
+    {"Report_Info_Other_Set_Caption", u"The report details file was written for another set; its fields are not used:"},
+    {"Report_Info_Set_Aside_Caption", u"The report details of another set were set aside; the old file is kept as:"},
+    {"Report_Info_Not_Replaced_Caption", u"The report details file could not be read, so it is not replaced; save the details under a new name:"},
+    {"Report_Info_Read_Only_Caption", u"The report details file is read-only and is not replaced:"},
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ void PhaseBoundaries(const ChannelValues& channel, int out[5]) {
     out[4] = 500;
 }
 
-PulsationCurve GenerateCurve(const MeasurementRecord& record, unsigned seed, int index) {
+PulsationCurve GenerateCycle(const MeasurementRecord& record, unsigned seed, int index) {
     std::mt19937 rng = rngFor(seed, index, 2);
     PulsationCurve curve;
     const ChannelValues* channels[2] = {&record.channel1, &record.channel2};
@@ -125,6 +125,35 @@ PulsationCurve GenerateCurve(const MeasurementRecord& record, unsigned seed, int
             } else {
                 level = rest;
             }
+            const int base = static_cast<int>(level) & ~7;
+            out[k] = static_cast<uint16_t>(base | pick(rng, 0, 7));
+        }
+    }
+    return curve;
+}
+
+PulsationCurve GenerateCurve(const MeasurementRecord& record, unsigned seed, int index) {
+    std::mt19937 rng = rngFor(seed, index, 2);
+    PulsationCurve curve;
+    // One sample each 10 ms: a cycle of 60 000 / R ms is 6000 / R samples (100 at 60/min).
+    const double cycle = record.rate > 0 ? 60000.0 / (record.rate / 10.0) / kStoredSampleMs : 500.0;
+    const ChannelValues* channels[2] = {&record.channel1, &record.channel2};
+    for (int ch = 0; ch < 2; ++ch) {
+        const ChannelValues& c = *channels[ch];
+        const double a = std::max(0, static_cast<int>(c.phaseA)) / 1000.0 * cycle;
+        const double b = std::max(0, static_cast<int>(c.phaseB)) / 1000.0 * cycle;
+        const double cc = std::max(0, static_cast<int>(c.phaseC)) / 1000.0 * cycle;
+        const double full = std::max(0, static_cast<int>(c.vacuum)) * kUnitsPer100Tenths / 100.0;
+        const double rest = 16.0;
+        auto& out = ch == 0 ? curve.channel1 : curve.channel2;
+        for (int k = 0; k < 500; ++k) {
+            const double t = std::fmod(k + 0.5, cycle);
+            auto ramp = [](double into, double length) { return length > 0 ? 0.5 - 0.5 * std::cos(M_PI * std::min(1.0, into / length)) : 1.0; };
+            double level;
+            if (t < a) level = rest + (full - rest) * ramp(t, a);
+            else if (t < a + b) level = full;
+            else if (t < a + b + cc) level = full - (full - rest) * ramp(t - a - b, cc);
+            else level = rest;
             const int base = static_cast<int>(level) & ~7;
             out[k] = static_cast<uint16_t>(base | pick(rng, 0, 7));
         }

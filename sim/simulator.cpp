@@ -275,7 +275,7 @@ ServeEnd VqDevice::serve(int fd) {
                         s.liveRecord.day = static_cast<uint8_t>(fromBcd(c[3]));
                         s.liveRecord.month = static_cast<uint8_t>(fromBcd(c[5]));
                         s.liveRecord.year = static_cast<uint8_t>(fromBcd(c[6]));
-                        s.liveCurve = GenerateCurve(s.liveRecord, s.config.seed, index);
+                        s.liveCurve = GenerateCycle(s.liveRecord, s.config.seed, index);
                         ++s.liveCounter;
                         s.sampling = true;
                         s.liveSample = 0;

@@ -57,7 +57,7 @@ def download_stream(count: int, blocks, late: int = 0) -> bytes:
 
 def main() -> None:
     for target in ("fuzz_download", "fuzz_set_file", "fuzz_container", "fuzz_language", "fuzz_replies",
-                   "fuzz_ftp_listing", "fuzz_live_preview", "fuzz_device_sequences", "fuzz_working_files"):
+                   "fuzz_ftp_listing", "fuzz_live_preview", "fuzz_device_sequences", "fuzz_working_files", "fuzz_report_info"):
         shutil.rmtree(os.path.join(HERE, "corpus", target), ignore_errors=True)
         os.makedirs(os.path.join(HERE, "corpus", target))
 
@@ -131,6 +131,10 @@ def main() -> None:
     write("fuzz_working_files", "languages", b"\x02english.lang\npolski.lang\nreadme.txt\n\npolski\r\n")
     write("fuzz_working_files", "container-key", b"\x03" + KEY.hex().encode() + b"\n")
     write("fuzz_working_files", "settings-text", b"\x04user\r\npassword\r\n127.0.0.1:2121\r\nfirmware\r\n")
+    write("fuzz_report_info", "side-file", "set = 2048 ab12\n# farm phone 555\ncustomer = Gospodarstwo Żółw\n"
+          "address = ul. Polna 7\\n21-040\nherd = 120 cows\nunit.3 = Stall 3\nunit.3 = Stall three\n"
+          "remarks = a \\\\ b\ncustomer = second\n".encode())
+    write("fuzz_report_info", "technician", b"\xef\xbb\xbftechnician = Jan\r\ncompany = Serwis\r\ncalibration = 03-02-2026\r\n")
 
 
 if __name__ == "__main__":

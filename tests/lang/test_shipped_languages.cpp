@@ -190,6 +190,14 @@ const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Report_Pdf_Written", Kind::Sentence}, {"Report_Pdf_Not_Written", Kind::Sentence},
     {"Report_Info_Not_Saved", Kind::Sentence}, {"Report_Info_Too_Large_Caption", Kind::Sentence},
     {"Report_Info_Not_Text_Caption", Kind::Sentence}, {"Report_Info_Unreadable_Caption", Kind::Sentence},
+    // The report's number, method, rules, faults, unit labels, charts' scales and side files.
+    {"Report_Number", Kind::Field}, {"Report_Method", Kind::Field}, {"Report_Conditions", Kind::Field},
+    {"Report_Calibrated", Kind::InLine}, {"Report_Rules_Applied", Kind::Field}, {"Report_Rules_Text", Kind::Sentence},
+    {"Report_Decimal_Separator", Kind::Sentence},  // "." and ",": a sign, no letter
+    {"Report_Impossible_Date", Kind::InLine}, {"Report_Faults", Kind::Field}, {"Report_Recommendations", Kind::Title},
+    {"Report_Next_Test", Kind::Field}, {"Report_Chart_Scales", Kind::Sentence}, {"Report_No_Results_Refused", Kind::Sentence},
+    {"Report_Info_Other_Set_Caption", Kind::Sentence}, {"Report_Info_Set_Aside_Caption", Kind::Sentence},
+    {"Report_Info_Not_Replaced_Caption", Kind::Sentence}, {"Report_Info_Read_Only_Caption", Kind::Sentence},
 };
 
 // Whether a text begins with a small letter, Polish ones included.

@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "print/report_composition.h"
 #include "print/report_info.h"
 #include "print/report_texts.h"
@@ -92,6 +95,53 @@ TEST(ReportValues, PhaseMillisecondsFollowTheRate) {
     for (const Case& c : cases) EXPECT_EQ(PhaseMilliseconds(c.phase, c.rate), c.ms) << c.phase << " at " << c.rate;
 }
 
+std::vector<std::u16string> Unbroken(std::vector<std::u16string> texts) {
+    for (std::u16string& t : texts) std::replace(t.begin(), t.end(), u' ', kNoBreakSpace);
+    return texts;
+}
+
+// D is judged in milliseconds too: at least 150 ms beside at least 15 %; the rating of the
+// results table is left as it is.
+TEST(ReportValues, PhaseDIsJudgedInMillisecondsByTheReportOnly) {
+    struct Case {
+        int rate, phaseD;
+        bool msPass;
+    } cases[] = {
+        {600, 150, true},    // 150 ms
+        {1200, 150, false},  // 75 ms: good in the results table, wrong in the report
+        {1200, 300, true},   // 150 ms at 120/min
+        {1200, 299, true},   // 149.5 ms is printed and judged as 150
+        {1200, 298, false},  // 149 ms
+        {900, 200, false},   // 133 ms
+        {0, 400, false},     // no rate: no milliseconds that could pass
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " " << c.phaseD);
+        MeasurementRecord r = test::GoldenRecord();
+        r.rate = static_cast<int16_t>(c.rate);
+        r.channel2.phaseD = static_cast<int16_t>(c.phaseD);
+        r.channel1.phaseD = 400;
+        const WorkingValues wv{r.channel1.vacuum, r.channel1.phaseAB, std::max(c.rate, 600)};
+        r.channel2.vacuum = r.channel1.vacuum;
+        r.channel2.phaseAB = r.channel1.phaseAB;
+        r.limping = 0;
+        std::vector<std::u16string> failed;
+        for (const FailedLimit& f : ReportFailures(r, wv, u"outside"))
+            if (f.rule == VerdictRule::PhaseDMs) failed.push_back(f.text);
+        failed.clear();
+        for (const FailedLimit& f : ReportFailures(r, wv, u"outside"))
+            if (f.rule == VerdictRule::PhaseDMs && f.channel == 2) failed.push_back(f.text);
+        EXPECT_EQ(failed, c.msPass ? std::vector<std::u16string>{} : Unbroken({u"D2 < 150 ms"}));
+        if (c.rate > 0 && c.phaseD >= 150) {
+            EXPECT_TRUE(RateRecord(r, wv));  // the grid's rating knows no milliseconds
+            EXPECT_EQ(ReportVerdictGood(r, wv), c.msPass);
+        }
+    }
+    EXPECT_NE(WorkingValuesText(WorkingValues{}).find(Unbroken({u"D \u2265 150 ms"})[0]), std::u16string::npos);
+    EXPECT_NE(WorkingValuesText(WorkingValues{}).find(Unbroken({u"B \u2265 30 %"})[0]), std::u16string::npos);
+    EXPECT_EQ(WorkingValuesText(WorkingValues{455, 650, 600}, NumberStyle{u','}).substr(0, 6), Unbroken({u"V 45,5"})[0]);
+}
+
 TEST(ReportValues, FailedLimitsAreNamedInRatingOrder) {
     MeasurementRecord r = test::GoldenRecord();  // good against 48.0 / 65.0 / 60.0
     const WorkingValues wv = test::GoldenWorkingValues();
@@ -102,9 +152,13 @@ TEST(ReportValues, FailedLimitsAreNamedInRatingOrder) {
     r.channel1.phaseAB = 701;
     r.rate = 634;
     r.limping = 51;
-    EXPECT_EQ(FailedLimits(r, wv, u"poza"),
-              (std::vector<std::u16string>{u"A+B1 poza 65 \u00B1 5 %", u"B1 < 30 %", u"V2 poza 48 \u00B1 2 kPa",
-                                           u"D2 < 15 %", u"R poza 60 \u00B1 3 1/min", u"L > 5 %"}));
+    // Numbers stay with their units: the blanks inside a limit do not break.
+    EXPECT_EQ(FailedLimits(r, wv, u"poza", NumberStyle{u','}),
+              Unbroken({u"A+B1 poza 65 \u00B1 5 %", u"B1 < 30 %", u"V2 poza 48 \u00B1 2 kPa", u"D2 < 15 %",
+                        u"D2 < 150 ms", u"R poza 60 \u00B1 3 1/min", u"L > 5 %"}));
+    r.channel2.vacuum = 500;
+    const std::vector<std::u16string> comma = FailedLimits(r, WorkingValues{452, 650, 600}, u"outside", NumberStyle{u','});
+    EXPECT_NE(std::find(comma.begin(), comma.end(), Unbroken({u"V1 outside 45,2 \u00B1 2 kPa"})[0]), comma.end());
     EXPECT_EQ(WorkingValueText(455), "45.5");
     EXPECT_EQ(WorkingValueText(-5), "-0.5");
 }
@@ -134,14 +188,14 @@ TEST(ReportComposition, EveryResultOnceWithItsMillisecondsAndVerdict) {
     ASSERT_GE(report.pages.size(), 3u);
     std::map<std::u16string, int> seen;  // number column of the table, channel-1 lines
     for (const auto& [page, t] : report.texts())
-        if (report.column(t) == 0 && t.x == report.metrics.L && t.text.size() == 4 && t.text[0] == u' ') ++seen[t.text];
+        if (report.column(t) == 0 && t.x == report.metrics.L && t.text.size() == 5 && t.text[0] == u' ') ++seen[t.text];
     ASSERT_EQ(seen.size(), 62u);
     for (const auto& [number, count] : seen) EXPECT_EQ(count, 1) << ToUtf8(number);
 
     // Result 100 (record 0): R 60.2, B 49.8 % on channel 1: 496 ms; verdict good, nothing red.
     int found = 0;
     for (const auto& [page, t] : report.texts()) {
-        if (t.text != u" 100" || t.x != report.metrics.L) continue;
+        if (t.text != u"  100" || t.x != report.metrics.L) continue;
         ++found;
         std::map<int, std::u16string> line;
         for (const test::DrawnText& item : report.lineOf(page, t)) {
@@ -155,7 +209,7 @@ TEST(ReportComposition, EveryResultOnceWithItsMillisecondsAndVerdict) {
     }
     // Result 103 fails B1: the value, the verdict and the named limit in red, nothing else.
     for (const auto& [page, t] : report.texts()) {
-        if (t.text != u" 103" || t.x != report.metrics.L) continue;
+        if (t.text != u"  103" || t.x != report.metrics.L) continue;
         ++found;
         std::set<std::u16string> red;
         for (const test::DrawnText& item : report.lineOf(page, t))
@@ -163,7 +217,7 @@ TEST(ReportComposition, EveryResultOnceWithItsMillisecondsAndVerdict) {
         EXPECT_EQ(red, (std::set<std::u16string>{u" 29.0", u"Wrong"}));
         const std::vector<test::DrawnText> next = report.drawn[page].at(t.y + 2 * report.metrics.line);
         ASSERT_EQ(next.size(), 1u);
-        EXPECT_EQ(next[0].text, u"B1 < 30 %");
+        EXPECT_EQ(next[0].text, Unbroken({u"B1 < 30 %"})[0]);
         EXPECT_EQ(next[0].font.colour, kCanvasRed);
     }
     EXPECT_EQ(found, 2);
@@ -179,12 +233,12 @@ TEST(ReportComposition, EveryResultOnceWithItsMillisecondsAndVerdict) {
 TEST(ReportComposition, SummaryCountsEqualTheRating) {
     MeasurementSet set = Results(62);
     MeasurementSet rated = Results(62);
-    RateSet(rated, WorkingValues{});
     int good = 0;
     std::u16string wrongNumbers;
     for (const MeasurementRecord& r : rated.records) {
-        good += r.good;
-        if (!r.good) wrongNumbers += (wrongNumbers.empty() ? u"" : u", ") + ToU16(std::to_string(r.number));
+        const bool ok = ReportVerdictGood(r, WorkingValues{});
+        good += ok;
+        if (!ok) wrongNumbers += (wrongNumbers.empty() ? u"" : u", ") + ToU16(std::to_string(r.number));
     }
     ASSERT_GT(good, 0);
     ASSERT_LT(good, 62);
@@ -202,11 +256,11 @@ TEST(ReportComposition, SummaryCountsEqualTheRating) {
     // Mean, minimum and maximum of R: 60.2 each.
     int found = 0;
     for (const auto& [page, t] : allGood.texts()) {
-        if (t.text != u"R [1/min]") continue;
+        if (t.text != u"R\u00A0[1/min]") continue;
         ++found;
         std::vector<std::u16string> values;
         for (const test::DrawnText& item : allGood.lineOf(page, t)) values.push_back(item.text);
-        EXPECT_EQ(values, (std::vector<std::u16string>{u"R [1/min]", u" 60.2", u" 60.2", u" 60.2"}));
+        EXPECT_EQ(values, (std::vector<std::u16string>{u"R\u00A0[1/min]", u" 60.2", u" 60.2", u" 60.2"}));
     }
     EXPECT_EQ(found, 1);
 }
@@ -226,8 +280,8 @@ TEST(ReportComposition, EveryPageCarriesTitleAndPageOfN) {
     for (const RecordingCanvas& page : report.drawn)
         for (const test::DrawnCopy& copy : page.copies) {
             EXPECT_EQ(copy.from, (CanvasRect{0, 0, 2000, 260}));
-            EXPECT_EQ(copy.to.left, report.metrics.L);
-            EXPECT_EQ(copy.to.right, report.metrics.R);
+            EXPECT_EQ(copy.to.left, report.metrics.L + 5 * report.metrics.pitch);  // the vacuum figures beside
+            EXPECT_EQ(copy.to.right, report.metrics.L + 101 * report.metrics.pitch);
             EXPECT_LE(copy.to.bottom, report.metrics.bottom);
             charted.push_back(copy.to.top);
         }
@@ -240,9 +294,9 @@ TEST(ReportComposition, EveryPageCarriesTitleAndPageOfN) {
     marked.set = std::move(set);
     const ReportContent content{marked.set, true, true, WorkingValues{}, marked.captions, {}, {2026, 1, 2}};
     marked.compose(content);
-    EXPECT_TRUE(marked.has(u" 102"));
-    EXPECT_TRUE(marked.has(u" 107"));
-    EXPECT_FALSE(marked.has(u" 103"));
+    EXPECT_TRUE(marked.has(u"  102"));
+    EXPECT_TRUE(marked.has(u"  107"));
+    EXPECT_FALSE(marked.has(u"  103"));
     EXPECT_TRUE(marked.has(u"Results Tested: 2, Good: 2, Wrong: 0"));
     EXPECT_EQ(marked.drawn.back().copies.size(), 2u);
 }
@@ -269,24 +323,166 @@ void ExpectNoOverlap(const Report& report) {
     }
 }
 
-TEST(ReportComposition, LongFieldsWrapOrAreCutAndNeverOverlap) {
+// The texts of all pages from column `column` on, joined in page order with no separator.
+std::u16string Joined(const Report& report, int column, std::u16string_view startingWith, std::size_t count) {
+    std::u16string out;
+    bool on = false;
+    std::size_t taken = 0;
+    for (const auto& [page, t] : report.texts()) {
+        if (report.column(t) != column) continue;
+        if (!on && t.text.starts_with(startingWith)) on = true;
+        if (on && taken < count) {
+            out += t.text;
+            ++taken;
+        }
+    }
+    return out;
+}
+
+TEST(ReportComposition, EveryFieldPrintedWholeAndSignaturesStayWithTheSummary) {
     ReportInfo info;
-    info.customer = std::u16string(3000, u'W');                 // one endless word
+    const std::u16string customer = u"Gospodarstwo Rolne " + std::u16string(200, u'W');  // 219 characters
+    ASSERT_EQ(customer.size(), 219u);
+    info.customer = customer;
     info.address = u"Długa 1\nStare Miasto\n00-001 Somewhere\nand a fourth line";
-    for (int k = 0; k < 400; ++k) info.remarks += u"remark ";
+    for (int k = 0; k < 400; ++k) info.remarks += u"remark" + ToU16(std::to_string(k)) + u" ";
     info.technician = u"Zbigniew Żółć-Grzegorzewski " + std::u16string(200, u'x');
     info.instrument = u"VQ-DEMO, firmware 4.80";
+    info.calibration = u"03-02-2026";
+    info.recommendations = u"Replace the liners of units 3 and 7.";
     Report report(Results(62), true, info);
     ExpectNoOverlap(report);
-    int ellipses = 0;
-    for (const auto& [page, t] : report.texts()) ellipses += t.text.ends_with(u"\u2026") ? 1 : 0;
-    EXPECT_GE(ellipses, 4);  // customer, address, remarks, technician
-    EXPECT_TRUE(report.has(u"00-001 Somewhere\u2026"));
-    EXPECT_TRUE(report.has(u"VQ-DEMO, firmware 4.80"));
+    // Nothing is cut but the running line under each page's title.
+    for (const auto& [page, t] : report.texts())
+        if (t.text.ends_with(u"\u2026")) EXPECT_TRUE(t.text.starts_with(u"Report No.:")) << ToUtf8(t.text) << " " << report.column(t) << " " << page << " " << t.y;
+    std::u16string spaced = customer;
+    std::erase(spaced, u' ');
+    std::u16string joined = Joined(report, 24, u"Gospodarstwo", 4);
+    std::erase(joined, u' ');
+    EXPECT_EQ(joined, spaced);  // broken at its blank
+    for (std::u16string_view line : {u"Długa 1", u"Stare Miasto", u"00-001 Somewhere", u"and a fourth line"})
+        EXPECT_TRUE(report.has(line)) << ToUtf8(line);
+    std::u16string remarks;
+    for (const auto& [page, t] : report.texts())
+        if (t.text.starts_with(u"remark")) remarks += t.text + u" ";
+    EXPECT_EQ(remarks, info.remarks);
+    EXPECT_TRUE(report.has(u"VQ-DEMO, firmware 4.80, calibrated 03-02-2026"));
+    EXPECT_TRUE(report.has(u"ISO 6690"));  // the method when none is given
+    // The summary, the recommendations and both signatures on one page.
+    int summary = -1, signature = -1, advice = -1;
+    for (const auto& [page, t] : report.texts()) {
+        if (t.text == u"Summary") summary = page;
+        if (t.text == u"Customer's Signature") signature = page;
+        if (t.text == info.recommendations) advice = page;
+    }
+    EXPECT_GE(summary, 0);
+    EXPECT_EQ(signature, summary);
+    EXPECT_EQ(advice, summary);
 
     Report plain(Results(5));  // blank fields, short set
     ExpectNoOverlap(plain);
     EXPECT_EQ(plain.pages.size(), 1u);
+}
+
+// A large set: every wrong number listed (no "…"), numbers unsigned, units beside them, the
+// summary by fault naming the units.
+TEST(ReportComposition, AllWrongNumbersWithTheirUnitsAndTheSummaryByFault) {
+    std::vector<MeasurementRecord> records;
+    int wrong = 0;
+    for (int i = 0; i < 500; ++i) {
+        MeasurementRecord r = test::GoldenRecord();
+        r.number = static_cast<uint16_t>(65036 + i);  // up to 65535
+        r.channel1.vacuum = r.channel2.vacuum = 500;
+        r.rate = 1200;
+        r.channel1.phaseD = r.channel2.phaseD = 320;  // 160 ms
+        const bool bad = (i % 9 < 4 && i != 0) || i == 499;  // about 4 of 9, the last one too
+        if (bad) {
+            r.channel1.phaseB = 290;
+            ++wrong;
+        }
+        records.push_back(r);
+    }
+    ASSERT_EQ(wrong, 224);
+    // Three more made wrong by D in milliseconds: 120/min, D 15 % (75 ms), R within its limit.
+    for (int i : {4, 5, 6}) records[static_cast<std::size_t>(i)].channel2.phaseD = 150;
+    wrong += 3;
+    ReportInfo info;
+    info.units = {{3, u"Stall 3"}, {6, u"Stall 6"}, {500, u"Stall 500"}};
+    MeasurementSet set = test::SetOf("/farm/big.meas", records);
+    Report report(std::move(set), false, info);
+    report.compose(ReportContent{report.set, false, false, WorkingValues{500, 650, 1200}, report.captions, info, {2026, 12, 21}});
+    std::u16string listed;
+    bool on = false;
+    for (const auto& [page, t] : report.texts()) {
+        if (t.text == u"Wrong (No.):") on = true;
+        else if (on && report.column(t) == 13) listed += (listed.empty() || listed.ends_with(u",") ? u"" : u" ") + t.text;
+        else if (on && t.text == u"Faults by Rule:") break;
+    }
+    std::size_t commas = std::count(listed.begin(), listed.end(), u',');
+    EXPECT_EQ(commas + 1, static_cast<std::size_t>(wrong)) << ToUtf8(listed);
+    EXPECT_EQ(listed.find(u"\u2026"), std::u16string::npos);
+    EXPECT_EQ(listed.find(u'-'), std::u16string::npos);  // 65535 is never -1
+    EXPECT_NE(listed.find(u"65535\u00A0(Stall 500)"), std::u16string::npos) << ToUtf8(listed);  // the label may wrap
+    EXPECT_NE(listed.find(u"65038\u00A0(Stall 3)"), std::u16string::npos) << ToUtf8(listed);
+    EXPECT_TRUE(report.has(u"Stall 6"));  // beside result 6 in the table
+    // By fault: D in ms counts the three, naming their units or numbers.
+    bool dFault = false;
+    for (const auto& [page, t] : report.texts())
+        if (t.text.starts_with(u"D\u00A0<\u00A0150\u00A0ms: 3 \u2014 ")) {
+            dFault = true;
+            EXPECT_EQ(t.text, u"D\u00A0<\u00A0150\u00A0ms: 3 \u2014 No.\u00A065040, Stall 6, No.\u00A065042");
+        }
+    EXPECT_TRUE(dFault);
+    EXPECT_TRUE(report.has(u"Results Tested: 500, Good: 273, Wrong: 227"));
+}
+
+TEST(ReportComposition, PolishNumbersDatesAndImpossibleStamps) {
+    CaptionTable polish;
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish));
+    MeasurementSet set = Results(3);
+    set.records[1].day = 0;
+    set.records[1].month = 13;
+    set.records[1].hour = 25;
+    set.records[1].minute = 61;
+    set.records[1].year = 99;
+    set.records[2].number = 65535;
+    Report report(std::move(set));
+    report.captions = polish;
+    report.compose(ReportContent{report.set, false, false, WorkingValues{}, report.captions, {}, {2026, 12, 21}});
+    EXPECT_TRUE(report.has(u" 60,2"));
+    EXPECT_FALSE(report.has(u" 60.2"));
+    EXPECT_TRUE(report.has(u"65535"));
+    EXPECT_TRUE(report.has(u"Dobre"));  // the data sheet's words
+    bool marked = false;
+    for (const auto& [page, t] : report.texts())
+        if (t.text == u"00-13-2099 25:61") {
+            marked = true;
+            EXPECT_EQ(t.font.colour, kCanvasRed);
+        }
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(report.has(u"zapisana data niemożliwa"));
+    // One date format: the header's dates are the rows' (the impossible one left out).
+    EXPECT_TRUE(report.has(u"05-03-2021 08:00 \u2013 05-03-2021 08:02"));
+    EXPECT_TRUE(report.has(u"05-03-2021 08:02"));
+}
+
+TEST(ReportComposition, ReportNumberCustomerAndPageOnEveryPage) {
+    ReportInfo info;
+    info.customer = u"Farm Nowak";
+    Report report(Results(62), true, info);
+    const std::u16string number = ReportNumber(report.set, {2026, 12, 21});
+    EXPECT_EQ(number.substr(0, 9), u"20261221-");
+    EXPECT_EQ(number.size(), 15u);
+    for (const RecordingCanvas& page : report.drawn)
+        EXPECT_TRUE(page.find(u"Report No.: " + number + u"  \u00B7  Farm Nowak"));
+    // Another date, another number; another set too.
+    EXPECT_NE(ReportNumber(report.set, {2026, 12, 22}).substr(9), u"");
+    EXPECT_NE(ReportNumber(report.set, {2026, 12, 22}).substr(0, 9), number.substr(0, 9));
+    EXPECT_NE(ReportNumber(Results(61), {2026, 12, 21}), number);
+    ReportInfo kept;
+    EXPECT_TRUE(EnsureReportNumber(kept, report.set, {2026, 12, 21}));
+    EXPECT_FALSE(EnsureReportNumber(kept, report.set, {2026, 12, 21}));
+    EXPECT_TRUE(EnsureReportNumber(kept, report.set, {2027, 1, 2}));
 }
 
 TEST(ReportComposition, MetadataNamesTitleTechnicianCustomerAndDates) {
@@ -365,6 +561,99 @@ TEST(ReportInfoFile, RoundTripAndBadFiles) {
     EXPECT_EQ(ReadReportInfo(dir.path(), none), ReportInfoRead::Unreadable);  // a folder
     EXPECT_STREQ(ReportInfoMessageKey(ReportInfoRead::NotText), "Report_Info_Not_Text_Caption");
     EXPECT_EQ(ReportInfoPath("/a/b.meas"), "/a/b.meas.report");
+}
+
+std::string SideText(const std::string& path) {
+    const std::vector<uint8_t> bytes = test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+void WriteSide(const std::string& path, const std::string& text) {
+    test::WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Written back, a side file keeps what the program does not know; it writes nothing when nothing
+// changed, and never replaces a file it could not read.
+TEST(ReportInfoFile, CommentsAndUnknownKeysStayAndUnreadableFilesAreNeverReplaced) {
+    test::ScratchDir dir;
+    const std::string path = dir.file("technician.report");
+    WriteSide(path, "# farm phone 555 123\nherd = 120 cows\ntechnician = Jan\n\ncompany = Old\nunit.2 = Stall 2\n");
+    ReportInfo info;
+    ASSERT_EQ(ReadReportInfo(path, info, ReportFields::All), ReportInfoRead::Read);
+    EXPECT_EQ(info.units, (std::map<int, std::u16string>{{2, u"Stall 2"}}));
+    EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::Unchanged);  // nothing edited
+    info.company = u"Serwis";
+    info.units[7] = u"Stall 7";
+    info.units.erase(2);
+    info.calibration = u"03-02-2026";
+    ASSERT_EQ(SaveReportInfo(path, info, ReportFields::Workshop), ReportInfoWrite::Written);
+    // Only the workshop's keys were written: the unit lines are as they were.
+    EXPECT_EQ(SideText(path), "# farm phone 555 123\nherd = 120 cows\ntechnician = Jan\n\ncompany = Serwis\nunit.2 = Stall 2\n"
+                          "place = \ncalibration = 03-02-2026\n");
+    ASSERT_EQ(SaveReportInfo(path, info, ReportFields::Report), ReportInfoWrite::Written);
+    EXPECT_NE(SideText(path).find("herd = 120 cows\n"), std::string::npos);
+    EXPECT_EQ(SideText(path).find("unit.2"), std::string::npos);
+    EXPECT_NE(SideText(path).find("unit.7 = Stall 7\n"), std::string::npos);
+    EXPECT_FALSE(ReportInfoChanged(info, info, ReportFields::All));
+
+    // Files that could not be read stay as they are, byte for byte.
+    struct Case {
+        std::string bytes;
+        ReportInfoWrite result;
+    } cases[] = {
+        {"customer = cp1250 \xB9\xEA\n", ReportInfoWrite::NotReplaced},
+        {"customer = " + std::string(70000, 'x') + "\n", ReportInfoWrite::NotReplaced},
+    };
+    for (const Case& c : cases) {
+        WriteSide(path, c.bytes);
+        EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), c.result);
+        EXPECT_FALSE(WriteReportInfo(path, info, ReportFields::All));
+        EXPECT_EQ(SideText(path), c.bytes);
+    }
+    WriteSide(path, "customer = mine\n");
+    ::chmod(path.c_str(), 0444);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::ReadOnly);
+        EXPECT_EQ(SideText(path), "customer = mine\n");
+        EXPECT_STREQ(ReportInfoWriteMessageKey(ReportInfoWrite::ReadOnly), "Report_Info_Read_Only_Caption");
+    }
+}
+
+// A side file names its set; one of another set (a name reused) is not used but kept aside.
+TEST(ReportInfoFile, ASideFileOfAnotherSetIsSetAside) {
+    test::ScratchDir dir;
+    const std::string set = dir.file("obora.meas");
+    test::WriteBytes(set, std::vector<uint8_t>(2048, 1));
+    ReportInfo info;
+    info.customer = u"Old Farm Kowalski";
+    info.remarks = u"pulsator 3 replaced";
+    ASSERT_TRUE(WriteReportInfo(ReportInfoPath(set), info, ReportFields::Customer));  // as the window saves
+    EXPECT_EQ(SideText(ReportInfoPath(set)).rfind("set = 2048 " + SetStamp(set)->substr(5), 0), 0u) << SideText(ReportInfoPath(set));
+    SetReportFile same = OpenSetReport(set);
+    EXPECT_EQ(same.read, ReportInfoRead::Read);
+    EXPECT_EQ(same.info.customer, u"Old Farm Kowalski");
+
+    // The set deleted, another downloaded under its name.
+    test::WriteBytes(set, std::vector<uint8_t>(4096, 2));
+    ReportInfo window;
+    EXPECT_EQ(ReadReportInfo(ReportInfoPath(set), window, ReportFields::Customer), ReportInfoRead::OtherSet);
+    EXPECT_TRUE(window.customer.empty());
+    EXPECT_STREQ(ReportInfoMessageKey(ReportInfoRead::OtherSet), "Report_Info_Other_Set_Caption");
+    SetReportFile other = OpenSetReport(set);
+    EXPECT_EQ(other.read, ReportInfoRead::OtherSet);
+    EXPECT_TRUE(other.info.customer.empty());
+    EXPECT_TRUE(other.info.remarks.empty());
+    EXPECT_EQ(other.setAsidePath, ReportInfoPath(set) + ".other-set");
+    EXPECT_FALSE(std::filesystem::exists(ReportInfoPath(set)));
+    EXPECT_NE(SideText(other.setAsidePath).find("customer = Old Farm Kowalski\n"), std::string::npos);
+    // The next one set aside takes the next free name; a file without a stamp is the set's own.
+    EXPECT_EQ(SetAsidePath(ReportInfoPath(set)), ReportInfoPath(set) + ".other-set.1");
+    WriteSide(ReportInfoPath(set), "customer = Written Before Stamps\n");
+    EXPECT_EQ(OpenSetReport(set).info.customer, u"Written Before Stamps");
+    // Unreadable: kept in place, and not to be replaced.
+    WriteSide(ReportInfoPath(set), "customer = \xB9\n");
+    const SetReportFile bad = OpenSetReport(set);
+    EXPECT_EQ(bad.read, ReportInfoRead::NotText);
+    EXPECT_FALSE(bad.replaceable);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/simulator.h"
 #include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -278,6 +279,47 @@ TEST(VqtoolPdf, APdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
     const ShellRun small = Vqtool(dir.path(), "obora.meas out.pdf --results", fullDisk);
     ASSERT_EQ(small.status, 0) << small.out;
     EXPECT_TRUE(FindWord(Words(dir.file("out.pdf")), "obora.meas"));
+}
+
+// The data sheet copies the left half of the chart image (250 of the 500 samples). The simulated
+// VQ stores a sample each 10 ms, so a printed chart of its result shows whole cycles: every phase
+// (rise, hold, fall, rest) more than once.
+TEST(VqtoolPdf, APrintedChartOfASimulatedResultShowsAllFourPhases) {
+    ScratchDir dir;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3; ++i) {
+        const RecordSlot slot = sim::GenerateSlot(1, i);
+        bytes.insert(bytes.end(), slot.begin(), slot.end());
+    }
+    test::WriteBytes(dir.file("sim.meas"), bytes);
+    ASSERT_EQ(Vqtool(dir.path(), "sim.meas out.pdf --charts --only 1").status, 0);
+    ASSERT_EQ(Shell("cd '" + dir.path() + "' && pdfimages -png out.pdf chart").status, 0);
+    const QImage chart(QString::fromStdString(dir.file("chart-000.png")));
+    ASSERT_FALSE(chart.isNull());
+    // Channel 1's green curve, column by column: its height, then the phase each column shows.
+    std::vector<int> level;
+    for (int x = 0; x < chart.width(); ++x) {
+        int top = -1;
+        for (int y = 0; y < chart.height() && top < 0; ++y) {
+            const QColor c = chart.pixelColor(x, y);
+            if (c.green() > 90 && c.red() < 80 && c.blue() < 80) top = y;
+        }
+        if (top >= 0) level.push_back(chart.height() - top);
+    }
+    ASSERT_GT(level.size(), static_cast<std::size_t>(chart.width() * 9 / 10));
+    const auto [low, high] = std::minmax_element(level.begin(), level.end());
+    const int span = *high - *low;
+    ASSERT_GT(span, chart.height() / 3);
+    // Rest (D) near the bottom, hold (B) near the top, rise (A) and fall (C) between.
+    std::string phases;
+    for (std::size_t x = 4; x < level.size(); ++x) {
+        const int v = level[x] - *low;
+        char p = v < span / 8 ? 'd' : v > span * 7 / 8 ? 'b' : level[x] > level[x - 4] ? 'a' : 'c';
+        if (phases.empty() || phases.back() != p) phases.push_back(p);
+    }
+    int cycles = 0;
+    for (std::size_t at = phases.find("abcd"); at != std::string::npos; at = phases.find("abcd", at + 1)) ++cycles;
+    EXPECT_GE(cycles, 2) << phases;  // two and a half cycles in the left half at about 60/min
 }
 
 }  // namespace

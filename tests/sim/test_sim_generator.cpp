@@ -72,12 +72,12 @@ TEST(SimGenerator, EachFailingResultFailsExactlyOneKindOfCheck) {
     }
 }
 
-TEST(SimGenerator, CurvesFollowThePhases) {
+// The live cycle: one pulsation cycle over the 500 samples, every fifth sent live.
+TEST(SimGenerator, LiveCycleFollowsThePhases) {
     for (int i = 0; i < kMaxStoredResults; ++i) {
         SCOPED_TRACE(i);
-        const RecordSlot slot = GenerateSlot(1, i);
-        const MeasurementRecord r = SlotRecord(slot);
-        const PulsationCurve curve = SlotCurve(slot);
+        const MeasurementRecord r = GenerateRecord(1, i);
+        const PulsationCurve curve = GenerateCycle(r, 1, i);
         for (int ch = 0; ch < 2; ++ch) {
             const ChannelValues& c = ch == 0 ? r.channel1 : r.channel2;
             const auto& s = ch == 0 ? curve.channel1 : curve.channel2;
@@ -99,6 +99,52 @@ TEST(SimGenerator, CurvesFollowThePhases) {
         }
         EXPECT_NE(curve.channel1, curve.channel2) << "the channels differ";
     }
+}
+
+// Stored curves: a sample each 10 ms, so a cycle takes 6000 / R samples (100 at 60/min) and
+// each phase its share of it, cycle after cycle.
+TEST(SimGenerator, StoredCurvesAreSampledEvery10Ms) {
+    for (int i = 0; i < kMaxStoredResults; ++i) {
+        SCOPED_TRACE(i);
+        const RecordSlot slot = GenerateSlot(1, i);
+        const MeasurementRecord r = SlotRecord(slot);
+        const PulsationCurve curve = SlotCurve(slot);
+        const double cycle = 60000.0 / (r.rate / 10.0) / 10.0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const ChannelValues& c = ch == 0 ? r.channel1 : r.channel2;
+            const auto& s = ch == 0 ? curve.channel1 : curve.channel2;
+            const int full = c.vacuum * kUnitsPer100Tenths / 100;
+            const int middle = full / 2;
+            // Rises through the middle: one a cycle, a cycle apart.
+            std::vector<int> rises;
+            for (int k = 1; k < 500; ++k)
+                if (s[k - 1] < middle && s[k] >= middle) rises.push_back(k);
+            ASSERT_GE(rises.size(), 4u);
+            EXPECT_LE(rises.size(), 6u);
+            for (std::size_t k = 1; k < rises.size(); ++k) EXPECT_NEAR(rises[k] - rises[k - 1], cycle, 1.5);
+            // Within each whole cycle: samples held high for B, low for D, in their shares.
+            for (int start = 0; start + cycle <= 500; start += static_cast<int>(cycle) + 1) {
+                int high = 0, low = 0;
+                for (int k = start; k < start + static_cast<int>(cycle); ++k) {
+                    high += s[k] >= full - 8 ? 1 : 0;
+                    low += s[k] < full / 10 ? 1 : 0;
+                }
+                // High: B, and the tops of the ramps A and C within the noise of full.
+                EXPECT_GE(high, c.phaseB * cycle / 1000 - 2) << start;
+                EXPECT_LE(high, (c.phaseB + 0.21 * (c.phaseA + c.phaseC)) * cycle / 1000 + 2) << start;
+                // Low: D, and the ends of the ramps C and A that are still under a tenth.
+                EXPECT_GE(low, c.phaseD * cycle / 1000 - 2) << start;
+                EXPECT_LE(low, (c.phaseD + 0.21 * (c.phaseA + c.phaseC)) * cycle / 1000 + 2) << start;
+            }
+        }
+    }
+    // The left half of the chart (250 samples) holds two and a half cycles at 60/min.
+    MeasurementRecord r = GenerateRecord(1, 0);
+    r.rate = 600;
+    const PulsationCurve curve = GenerateCurve(r, 1, 0);
+    int rises = 0;
+    for (int k = 1; k < 250; ++k) rises += curve.channel1[k - 1] < 300 && curve.channel1[k] >= 300 ? 1 : 0;
+    EXPECT_EQ(rises, 3);  // at 0+, 100+ and 200+
 }
 
 }  // namespace
