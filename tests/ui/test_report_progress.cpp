@@ -67,6 +67,8 @@ TEST(ReportProgress, AThousandResultsCancelledHalfwayLeaveNoFileAndTheWindowAnsw
         shownCount = progress->progressBar->maximum();
         if (shownPage * 2 >= shownCount) {
             labelAtCancel = progress->pageLabel->text();
+            if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+                progress->grab().save(QString(grabs) + "/report_pdf_progress.png");
             progress->cancelButton->click();
             pressed = true;
         }
