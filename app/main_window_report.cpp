@@ -31,7 +31,10 @@ void MainWindow::onReport() {
     const std::u16string instrument = CameFromThisRunsVq(set.sourcePath, link.deviceName())
                                           ? vq::InstrumentText(captions, link.deviceName(), device.version)
                                           : std::u16string();
-    vq::TestReportWindow window(vq::ReportSources{set, wv, captions, prompts_, print, folder, instrument, font(), chartImage.size()},
+    // The report is of the set as it is now: the live preview may replace the shown one while
+    // the window is open, and its PDF is written on a worker thread.
+    const vq::MeasurementSet shown = vq::CopySet(set);
+    vq::TestReportWindow window(vq::ReportSources{shown, wv, captions, prompts_, print, folder, instrument, font(), chartImage.size()},
                        this);
     window.exec();
 }

@@ -1,9 +1,11 @@
-// The longest stall of the window thread's event loop (offscreen) in two phases:
+// The longest stall of the window thread's event loop (offscreen) in four phases:
 //  - the connection: the supervisor's first tick over a list of two absent TCP VQs (their connects
 //    run into the 5 s wait) and one that answers every message 300 ms late, up to the settings
 //    dialog that has read it; on the window thread this stalls for the whole ~12 s;
 //  - the download window copying 62 results from the simulated VQ capped at 20 000 bytes a
-//    second; about 13 s, which is how long a download on the window thread stalls it.
+//    second; about 13 s, which is how long a download on the window thread stalls it;
+//  - writing the data sheet (the print command, no printer: a PDF) and the test report's PDF of
+//    1 000 results with charts from their windows; a few seconds each.
 // A zero-interval timer runs whenever the loop is free; the longest gap between two of its runs is
 // the stall; ratio = longest stall / phase time (1.0 for a phase run on the window thread).
 // Goal: at most 100 ms in each phase; the program exits non-zero above it.
@@ -21,12 +23,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/download_window.h"
 #include "app/main_window.h"
+#include "measure/set_file.h"
+#include "print/ui/print_state.h"
+#include "print/ui/test_report_window.h"
+#include <QCheckBox>
+#include <QPrinter>
 #include "sim/simulator.h"
 #include "ui_common/prompts.h"
 
@@ -44,8 +52,39 @@ public:
     void show(std::u16string_view, std::u16string_view, vq::MessageIcon) override { ++shown; }
     bool askYesNo(std::u16string_view, std::u16string_view, vq::MessageIcon) override { return false; }
     QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return saveAs; }
+    QString saveAs;  // the file a save dialog answers with (none: cancelled)
 };
+
+// A set file of `n` results, each with a rising curve on both channels.
+bool WriteSetFile(const std::string& path, int n) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < n; ++i) {
+        vq::MeasurementRecord r;
+        r.number = static_cast<uint16_t>(i + 1);
+        r.channel1 = {150, static_cast<int16_t>(i % 7 == 0 ? 290 : 480), 150, 200, 650, 350, 500};
+        r.channel2 = {152, 478, 148, 202, 648, 352, 498};
+        r.rate = 600;
+        r.limping = 12;
+        r.day = 3;
+        r.month = 4;
+        r.year = 24;
+        r.minute = static_cast<uint8_t>(i % 60);
+        vq::RecordSlot slot{};
+        vq::PackRecord(r, slot.data());
+        for (std::size_t k = 0; k < vq::kCurvePairs; ++k) {
+            const int rise = static_cast<int>(std::min<std::size_t>(k, 120)) * 6 + (i % 5) * 3;
+            uint8_t* p = slot.data() + vq::kCurveOffset + 4 * k;
+            const uint16_t c1 = static_cast<uint16_t>(100 + rise), c2 = static_cast<uint16_t>(90 + rise * 9 / 10);
+            p[0] = c1 & 0xFF;
+            p[1] = c1 >> 8;
+            p[2] = c2 & 0xFF;
+            p[3] = c2 >> 8;
+        }
+        out.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
+    }
+    return static_cast<bool>(out);
+}
 
 sockaddr_in Loopback() {
     sockaddr_in addr{};
@@ -184,8 +223,38 @@ int main(int argc, char** argv) {
     const bool downloaded = window.errorCode == vq::DownloadError::None && fs::exists(window.fileName) &&
                             fs::file_size(window.fileName) == static_cast<std::uintmax_t>(kResults) * vq::kSlotSize;
 
+    // Writing the data sheet and the report of 1 000 results with charts as PDFs from the windows.
+    constexpr int kPdfResults = 1000;
+    const std::string setPath = (folder / "VQ-PDF (  1).meas").string();
+    std::optional<vq::MeasurementSet> pdfSet;
+    if (WriteSetFile(setPath, kPdfResults)) pdfSet = vq::ReadSetFile(setPath);
+    bool pdfsWritten = false;
+    double sheetSeconds = 0, reportSeconds = 0, sheetStallMs = 0, reportStallMs = 0;
+    if (pdfSet) {
+        vq::RateSet(*pdfSet, form.wv);
+        vq::PrintState state;
+        state.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        state.printer->setOutputFormat(QPrinter::PdfFormat);  // no printer: the PDF file is asked for
+        state.options = {false, true, true};
+        const QString sheetFile = QString::fromStdString((folder / "sheet.pdf").string());
+        const QString reportFile = QString::fromStdString((folder / "report.pdf").string());
+        prompts.saveAs = sheetFile;
+        vq::PrintSources sources{*pdfSet, form.wv, true, form.captions, prompts, state, form.font(), {}};
+        sheetStallMs = LongestStallMs([&] { vq::RunPrintCommand(sources, &form); }, sheetSeconds);
+        prompts.saveAs = reportFile;
+        vq::TestReportWindow report(vq::ReportSources{*pdfSet, form.wv, form.captions, prompts, state, folder.string(),
+                                                      u"", form.font()});
+        report.chartsBox->setChecked(true);
+        reportStallMs = LongestStallMs([&] { report.onWritePdf(); }, reportSeconds);
+        pdfsWritten = fs::exists(sheetFile.toStdString()) && fs::exists(reportFile.toStdString());
+    }
+
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
+    if (!pdfsWritten) {
+        std::fprintf(stderr, "bench_ui_stall: the PDFs of %d results were not written\n", kPdfResults);
+        return 2;
+    }
     if (!connected || !downloaded) {
         std::fprintf(stderr, "bench_ui_stall: %s failed (%s)\n",
                      connected ? "the download" : "the connection", vq::DownloadErrorText(window.errorCode));
@@ -196,6 +265,12 @@ int main(int argc, char** argv) {
                 kLateReplyMs, connectStallMs, connectSeconds, connectStallMs / 1000.0 / connectSeconds);
     std::printf("ui stall during a %d-result download at %d B/s: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kResults, kBandwidth, downloadStallMs, downloadSeconds, downloadStallMs / 1000.0 / downloadSeconds);
+    std::printf("ui stall writing the data sheet PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
+                kPdfResults, sheetStallMs, sheetSeconds, sheetStallMs / 1000.0 / sheetSeconds);
+    std::printf("ui stall writing the test report PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
+                kPdfResults, reportStallMs, reportSeconds, reportStallMs / 1000.0 / reportSeconds);
     std::printf("goal: at most %.0f ms in each\n", kGoalMs);
-    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs ? 0 : 1;
+    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs && sheetStallMs <= kGoalMs && reportStallMs <= kGoalMs
+               ? 0
+               : 1;
 }

@@ -168,6 +168,11 @@ TEXTS = [
      "The printer page is too small.\\r\\nA page of at least A4 at 600 dpi is needed.",
      "Strona drukarki jest za mała.\\r\\nPotrzebna jest strona co najmniej A4 przy 600 dpi."),
     ("Form6_Results_Caption", "Results", "Wyniki"),
+    # The progress window of writing a PDF or printing, page by page, with Cancel.
+    ("Print_Progress_Pdf_Caption", "Writing the PDF", "Zapisywanie pliku PDF"),
+    ("Print_Progress_Preparing", "Preparing the pages...", "Przygotowywanie stron..."),
+    ("Print_Progress_Page", "Page %1 of %2", "Strona %1 z %2"),
+    ("Print_Progress_Cancelling", "Cancelling...", "Anulowanie..."),
     # CSV export.
     ("Form7_Comma_Caption", "Comma", "Przecinek"),
     ("Form7_Created_File_Caption", "File created:", "Utworzono plik:"),

@@ -69,36 +69,43 @@ std::string PdfXmpMetadata(const PdfDocumentInfo& info) {
     return x;
 }
 
-bool AppendPdfInfo(std::string& pdf, const PdfDocumentInfo& info) {
-    const std::size_t trailerAt = pdf.rfind("trailer");
-    const std::size_t startAt = pdf.rfind("startxref");
-    if (trailerAt == std::string::npos || startAt == std::string::npos || startAt < trailerAt) return false;
-    const std::string trailer = pdf.substr(trailerAt, startAt - trailerAt);
+std::string PdfInfoUpdate(std::string_view end, std::size_t pdfSize, const PdfDocumentInfo& info) {
+    const std::size_t trailerAt = end.rfind("trailer");
+    const std::size_t startAt = end.rfind("startxref");
+    if (trailerAt == std::string::npos || startAt == std::string::npos || startAt < trailerAt || end.size() > pdfSize)
+        return {};
+    const std::string trailer(end.substr(trailerAt, startAt - trailerAt));
     std::smatch size, root, id, previous;
-    const std::string tail = pdf.substr(startAt);
+    const std::string tail(end.substr(startAt));
     if (!std::regex_search(trailer, size, std::regex(R"(/Size\s+(\d+))")) ||
         !std::regex_search(trailer, root, std::regex(R"(/Root\s+(\d+\s+\d+\s+R))")) ||
         !std::regex_search(tail, previous, std::regex(R"(startxref\s+(\d+))")))
-        return false;
+        return {};
     const bool hasId = std::regex_search(trailer, id, std::regex(R"(/ID\s*\[[^\]]*\])"));
     const long object = std::stol(size[1].str());
 
     std::string update;
-    if (pdf.empty() || pdf.back() != '\n') update += "\n";
-    const std::size_t objectAt = pdf.size() + update.size();
+    if (end.empty() || end.back() != '\n') update += "\n";
+    const std::size_t objectAt = pdfSize + update.size();
     const std::string date = "(D:" + info.date + "Z)";
     update += std::to_string(object) + " 0 obj\n<<\n/Title " + PdfText(info.title) + "\n";
     if (!info.author.empty()) update += "/Author " + PdfText(info.author) + "\n";
     if (!info.subject.empty()) update += "/Subject " + PdfText(info.subject) + "\n";
     update += "/Creator " + PdfText(info.creator) + "\n/Producer " + PdfText(info.producer) + "\n/CreationDate " +
               date + "\n/ModDate " + date + "\n>>\nendobj\n";
-    const std::size_t xrefAt = pdf.size() + update.size();
+    const std::size_t xrefAt = pdfSize + update.size();
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", objectAt);
     update += "xref\n" + std::to_string(object) + " 1\n" + entry;
     update += "trailer\n<<\n/Size " + std::to_string(object + 1) + "\n/Root " + root[1].str() + "\n/Info " +
               std::to_string(object) + " 0 R\n" + (hasId ? id[0].str() + "\n" : "") + "/Prev " + previous[1].str() +
               "\n>>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+    return update;
+}
+
+bool AppendPdfInfo(std::string& pdf, const PdfDocumentInfo& info) {
+    const std::string update = PdfInfoUpdate(pdf, pdf.size(), info);
+    if (update.empty()) return false;
     pdf += update;
     return true;
 }

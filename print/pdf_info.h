@@ -4,7 +4,9 @@
 // bytes the PDF writer made stay as they are.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -19,5 +21,10 @@ std::string PdfXmpMetadata(const PdfDocumentInfo& info);
 // Appends an Info dictionary with `info` to the PDF in `pdf`. False, with `pdf` unchanged,
 // when its last trailer cannot be read (a PDF this function does not understand).
 bool AppendPdfInfo(std::string& pdf, const PdfDocumentInfo& info);
+
+// The bytes AppendPdfInfo appends, for a PDF of `pdfSize` bytes that ends with `end` (its last
+// trailer and startxref in it, so a file written piece by piece needs to keep only its end);
+// empty when that trailer cannot be read.
+std::string PdfInfoUpdate(std::string_view end, std::size_t pdfSize, const PdfDocumentInfo& info);
 
 }  // namespace vq

@@ -106,8 +106,19 @@ public:
         remarks();
         closingBlock();
         charts();
+        if (finished_) {
+            finishPage();
+            return {};
+        }
         pageLabels();
         return std::move(pages_);
+    }
+
+    // Hands each page to `finished` once it is complete, labelled as page i of `total`, so that
+    // only one page is held at a time.
+    void handPages(std::function<void(ReportPage&&)> finished, int total) {
+        finished_ = std::move(finished);
+        total_ = total;
     }
 
 private:
@@ -140,6 +151,7 @@ private:
             y_ = m_.top + m_.line * 4;
             return;
         }
+        if (finished_ && !pages_.empty()) finishPage();
         pages_.emplace_back();
         y_ = m_.top;
         text(0, CutText(caption("Report_Title"), 70), title_);
@@ -582,13 +594,19 @@ private:
         continuation_ = nullptr;
     }
 
+    void pageLabel(ReportPage& page, int p, int n) {
+        const std::u16string label = CutText(Substitute(caption("Report_Page_Of"), {Number(p + 1), Number(n)}), 18);
+        page.texts.push_back({m_.R - static_cast<int>(label.size()) * m_.pitch, m_.top + m_.line * 3 / 2, label, body_});
+    }
     void pageLabels() {
         const int n = static_cast<int>(pages_.size());
-        for (int p = 0; p < n; ++p) {
-            const std::u16string label = CutText(Substitute(caption("Report_Page_Of"), {Number(p + 1), Number(n)}), 18);
-            pages_[static_cast<std::size_t>(p)].texts.push_back(
-                {m_.R - static_cast<int>(label.size()) * m_.pitch, m_.top + m_.line * 3 / 2, label, body_});
-        }
+        for (int p = 0; p < n; ++p) pageLabel(pages_[static_cast<std::size_t>(p)], p, n);
+    }
+    void finishPage() {
+        pageLabel(pages_.back(), handed_, total_);
+        finished_(std::move(pages_.back()));
+        pages_.clear();
+        ++handed_;
     }
 
     const ReportContent& c_;
@@ -601,6 +619,8 @@ private:
     std::function<void()> continuation_;  // what a page continued from the one before starts with
     bool measuring_ = false;               // only y moves: the height of a block is found
     int y_ = 0;
+    std::function<void(ReportPage&&)> finished_;  // set: pages are handed on one by one
+    int total_ = 0, handed_ = 0;
 };
 
 }  // namespace
@@ -629,6 +649,28 @@ std::vector<int> ReportRecords(const ReportContent& content) {
 
 std::vector<ReportPage> ComposeReport(const ReportContent& content, const ReportMetrics& metrics) {
     return Composer(content, metrics).compose();
+}
+
+int ComposeReportPages(const ReportContent& content, const ReportMetrics& metrics,
+                       const std::function<bool(int page, int count, ReportPage&& composed)>& take) {
+    // The first run only counts the pages, which every page's label names.
+    int count = 0;
+    {
+        Composer counting(content, metrics);
+        counting.handPages([&count](ReportPage&&) { ++count; }, 0);
+        counting.compose();
+    }
+    int page = 0;
+    bool wanted = true;
+    Composer composer(content, metrics);
+    composer.handPages(
+        [&](ReportPage&& composed) {
+            if (wanted) wanted = take(page, count, std::move(composed));
+            ++page;
+        },
+        count);
+    composer.compose();
+    return wanted ? count : -1;
 }
 
 void DrawReportPage(Canvas& canvas, const ReportPage& page, const ReportMetrics& m,

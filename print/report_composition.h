@@ -65,6 +65,12 @@ struct ReportPage {
 // Every page of the report (at least one).
 std::vector<ReportPage> ComposeReport(const ReportContent& content, const ReportMetrics& metrics);
 
+// The same pages handed to `take` one at a time, in order, each as soon as it is composed
+// (page numbered from 0, of `count`), so that only one is held in memory. `take` returns false
+// to stop: the rest are composed but not handed on. The page count, or -1 when stopped.
+int ComposeReportPages(const ReportContent& content, const ReportMetrics& metrics,
+                       const std::function<bool(int page, int count, ReportPage&& composed)>& take);
+
 // Draws one composed page: the white sheet, its texts, rules and charts. `drawChart` draws
 // record i into the chart image and gives it (null: the box stays empty).
 void DrawReportPage(Canvas& canvas, const ReportPage& page, const ReportMetrics& metrics,

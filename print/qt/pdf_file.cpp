@@ -11,12 +11,17 @@
 namespace vq {
 namespace {
 
+// The last bytes written are kept: enough for the PDF's last trailer and startxref.
+constexpr std::size_t kKeptEnd = 64 * 1024;
+
 // The PDF engine's output: every byte into the replacement, and a note when one was lost.
 class ReplacementDevice : public QIODevice {
 public:
     explicit ReplacementDevice(FileReplacement& file) : file_(file) {}
     bool isSequential() const override { return true; }
     bool failed() const { return failed_; }
+    std::size_t written() const { return written_; }
+    const std::string& end() const { return end_; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -25,12 +30,17 @@ protected:
             failed_ = true;
             return -1;
         }
+        written_ += static_cast<std::size_t>(length);
+        end_.append(data, static_cast<std::size_t>(length));
+        if (end_.size() > 2 * kKeptEnd) end_.erase(0, end_.size() - kKeptEnd);
         return length;
     }
 
 private:
     FileReplacement& file_;
     bool failed_ = false;
+    std::size_t written_ = 0;
+    std::string end_;
 };
 
 // A regular file or a link may be replaced; a device, FIFO, socket or folder never.
@@ -42,7 +52,8 @@ bool MayReplace(const std::string& path) {
 
 }  // namespace
 
-PdfFileResult WritePdfFile(const std::string& path, const std::function<bool(QPdfWriter&)>& draw) {
+PdfFileResult WritePdfFile(const std::string& path, const std::function<bool(QPdfWriter&)>& draw,
+                           const PdfFileEnd& finish) {
     if (path.empty() || !MayReplace(path)) return PdfFileResult::CannotWrite;
     FileReplacement file(path);
     if (!file.isOpen()) return PdfFileResult::CannotWrite;
@@ -55,7 +66,13 @@ PdfFileResult WritePdfFile(const std::string& path, const std::function<bool(QPd
     }
     device.close();
     if (!drawn) return PdfFileResult::NotDrawn;
-    if (device.failed() || !file.commit()) return PdfFileResult::CannotWrite;
+    if (device.failed()) return PdfFileResult::CannotWrite;
+    if (finish) {
+        std::string more;
+        if (device.written() == 0 || !finish(device.end(), device.written(), more)) return PdfFileResult::NotDrawn;
+        if (!file.write(more.data(), more.size())) return PdfFileResult::CannotWrite;
+    }
+    if (!file.commit()) return PdfFileResult::CannotWrite;
     return PdfFileResult::Written;
 }
 

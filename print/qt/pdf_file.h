@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class QPdfWriter;
 
@@ -19,6 +21,12 @@ enum class PdfFileResult {
 
 // `draw` sets the writer up, paints every page (its painter begun and ended on the writer) and
 // returns true when the document is complete.
-PdfFileResult WritePdfFile(const std::string& path, const std::function<bool(QPdfWriter&)>& draw);
+// What is appended once the writer has finished: `end` holds the file's last bytes (at least
+// 64 KiB of them, or all), `size` is the file's length so far. False: the file is not kept.
+using PdfFileEnd = std::function<bool(std::string_view end, std::size_t size, std::string& append)>;
+
+// The bytes go to the file as the writer makes them (page by page), never into memory first.
+PdfFileResult WritePdfFile(const std::string& path, const std::function<bool(QPdfWriter&)>& draw,
+                           const PdfFileEnd& finish = {});
 
 }  // namespace vq

@@ -1,6 +1,7 @@
-// A PDF/A file written safely: drawn into memory, given its document information, then put in
-// place whole through the project's file replacement (a temporary beside the target, then a
-// rename). A failure at any step leaves no file (and an older file of that name as it was).
+// A PDF/A file written safely: drawn page by page into a temporary beside the target, given its
+// document information at the end, then renamed over the target (the project's whole-file
+// replacement). A failure at any step, or a drawing given up, leaves no file (and an older file
+// of that name as it was).
 #pragma once
 
 #include <functional>

@@ -38,7 +38,8 @@ const CanvasImage* PrintCharts::draw(int index) {
     return canvasImage_.get();
 }
 
-PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content, int* pages) {
+PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content, int* pages,
+                          const PageProgress& progress) {
     switch (CheckPrint(device.width(), device.height(), content)) {
     case PrintCheck::PageTooSmall: return PrintResult::PageTooSmall;
     case PrintCheck::NothingChosen: return PrintResult::NothingChosen;
@@ -53,6 +54,10 @@ PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content,
     QtCanvas canvas(painter);
     bool whole = true;
     for (int p = 0; p < count && whole; ++p) {
+        if (progress && !progress(p, count)) {
+            painter.end();
+            return PrintResult::GivenUp;
+        }
         if (p > 0) whole = device.newPage();
         if (whole) DrawPage(canvas, content, metrics, p);
     }

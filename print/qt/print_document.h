@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,10 +41,15 @@ private:
 };
 
 // CannotFinish: a page or the end of the run failed on the device (the output is not whole).
-enum class PrintResult { Printed, PageTooSmall, NothingChosen, CannotBegin, CannotFinish };
+// GivenUp: the progress function stopped the run (a Cancel); the output is not whole.
+enum class PrintResult { Printed, PageTooSmall, NothingChosen, CannotBegin, CannotFinish, GivenUp };
+
+// Told before each page is drawn: the page (from 0) and the page count. False gives the run up.
+using PageProgress = std::function<bool(int page, int count)>;
 
 // The print command on `device`: the page test, the choice test, then every page. The device's
 // resolution is the caller's (kPrintDpi).
-PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content, int* pages = nullptr);
+PrintResult PrintDocument(QPagedPaintDevice& device, const PageContent& content, int* pages = nullptr,
+                          const PageProgress& progress = {});
 
 }  // namespace vq

@@ -10,46 +10,42 @@
 
 namespace vq {
 
-namespace {
-
-// Draws the pages on an open painter; after every page but the last, `nextPage`.
-void DrawPages(QPainter& painter, const std::vector<ReportPage>& pages, const ReportMetrics& m,
-               const ReportContent& content, const ReportChartStyle& style, const std::function<void()>& nextPage,
-               int only = -1) {
-    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
-    QtCanvas canvas(painter);
-    for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
-        if (only >= 0 && p != only) continue;
-        if (only < 0 && p > 0) nextPage();
-        DrawReportPage(canvas, pages[static_cast<std::size_t>(p)], m, [&charts](int i) { return charts.draw(i); });
-    }
-}
-
-}  // namespace
-
-int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const ReportChartStyle& style) {
+int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const ReportChartStyle& style,
+                const PageProgress& progress) {
     const ReportMetrics m = ReportPageMetrics(device.width(), device.height());
-    const std::vector<ReportPage> pages = ComposeReport(content, m);
     QPainter painter;
     if (!painter.begin(&device)) return -1;
     // Charts stay sharp: images go in without lossy compression.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    DrawPages(painter, pages, m, content, style, [&device] { device.newPage(); });
-    return painter.end() ? static_cast<int>(pages.size()) : -1;
+    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
+    QtCanvas canvas(painter);
+    bool whole = true;
+    const int count = ComposeReportPages(content, m, [&](int page, int pages, ReportPage&& composed) {
+        if (progress && !progress(page, pages)) return false;
+        if (page > 0) whole = device.newPage() && whole;
+        DrawReportPage(canvas, composed, m, [&charts](int i) { return charts.draw(i); });
+        return true;
+    });
+    const bool ended = painter.end();
+    if (count < 0) return 0;
+    return ended && whole ? count : -1;
 }
 
 void PaintReportPage(QPainter& painter, const std::vector<ReportPage>& pages, int page, const ReportMetrics& metrics,
                      const ReportContent& content, const ReportChartStyle& style) {
-    DrawPages(painter, pages, metrics, content, style, {}, page);
+    if (page < 0 || page >= static_cast<int>(pages.size())) return;
+    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
+    QtCanvas canvas(painter);
+    DrawReportPage(canvas, pages[static_cast<std::size_t>(page)], metrics, [&charts](int i) { return charts.draw(i); });
 }
 
 PdfAResult WriteReportPdf(const std::string& path, const ReportContent& content, const ReportChartStyle& style,
-                             const std::u16string& creator, int* pages) {
+                          const std::u16string& creator, int* pages, const PageProgress& progress) {
     const ReportMetadata meta = ReportDocumentMetadata(content);
     PdfDocumentInfo info{meta.title, meta.author, meta.subject, creator, u"Qt " + QString::fromLatin1(qVersion()).toStdU16String(), {}};
     int count = -1;
     const PdfAResult result = WritePdfAFile(path, info, [&](QPdfWriter& writer) {
-        count = PrintReport(writer, content, style);
+        count = PrintReport(writer, content, style, progress);
         return count > 0;
     });
     if (pages) *pages = count;

@@ -6,6 +6,7 @@
 
 #include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
+#include "print/ui/page_progress_window.h"
 #include "print/ui/print_state.h"
 
 namespace vq {
@@ -45,20 +46,32 @@ bool RunPrintCommand(PrintSources& s, QWidget* parent) {
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
         printer.setOutputFileName(file);
     }
+    // The pages are drawn on a worker thread; the window shows the page and offers Cancel.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    PageProgressWindow progressWindow(s.captions,
+                                      LookupCaption(s.captions, toFile ? "Print_Progress_Pdf_Caption" : "Form6_Caption"),
+                                      parent);
     PrintResult result = PrintResult::CannotBegin;
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        // The PDF is written whole or not at all: a full disk leaves no file cut short.
-        const std::string path = printer.outputFileName().toStdString();
-        const PdfFileResult written = WritePdfFile(path, [&](QPdfWriter& writer) {
-            writer.setResolution(kPrintDpi);
-            writer.setPageLayout(printer.pageLayout());
-            result = PrintDocument(writer, content);
-            return result == PrintResult::Printed;
-        });
-        if (written == PdfFileResult::CannotWrite) result = PrintResult::CannotFinish;
-    } else {
-        result = PrintDocument(printer, content);
-    }
+    progressWindow.run([&](const PageProgress& progress) {
+        if (toFile) {
+            // The PDF is written whole or not at all: a full disk or a Cancel leaves no file.
+            const std::string path = printer.outputFileName().toStdString();
+            const PdfFileResult written = WritePdfFile(path, [&](QPdfWriter& writer) {
+                writer.setResolution(kPrintDpi);
+                writer.setPageLayout(printer.pageLayout());
+                result = PrintDocument(writer, content, nullptr, progress);
+                return result == PrintResult::Printed;
+            });
+            if (written == PdfFileResult::CannotWrite) result = PrintResult::CannotFinish;
+        } else {
+            // A print run cancelled part way is withdrawn from the printer.
+            result = PrintDocument(printer, content, nullptr, [&](int page, int count) {
+                if (progress(page, count)) return true;
+                printer.abort();
+                return false;
+            });
+        }
+    });
     if (pickFile) printer.setOutputFileName(QString());
     if (result == PrintResult::CannotBegin || result == PrintResult::CannotFinish)
         s.prompts.show(LookupCaption(s.captions, "Form7_File_Not_Be_Created_Caption"), title, MessageIcon::Error);

@@ -29,6 +29,8 @@ namespace vq {
 namespace {
 
 constexpr int kToolBarHeight = 41;
+constexpr int kZoomInLeft = 355;   // the zoom buttons and Cancel stand here, or further right
+constexpr int kPageLabelGap = 6;   // pixels between the page label and the zoom-in button
 
 QPixmap ZoomIcon(const QString& path, const QColor& transparent) {
     QPixmap pixmap(path);
@@ -74,9 +76,9 @@ PrintPreview::PrintPreview(PrintSources sources, QWidget* parent)
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
         connect(button, &QToolButton::clicked, this, handler);
     };
-    makeZoom(zoomInButton, 355, &PrintPreview::onZoomIn);
-    makeZoom(wholePageButton, 385, &PrintPreview::onWholePage);
-    makeButton(cancelButton, QStringLiteral("Anuluj"), 432, &PrintPreview::onCancel);
+    makeZoom(zoomInButton, kZoomInLeft, &PrintPreview::onZoomIn);
+    makeZoom(wholePageButton, kZoomInLeft + 30, &PrintPreview::onWholePage);
+    makeButton(cancelButton, QStringLiteral("Anuluj"), kZoomInLeft + 77, &PrintPreview::onCancel);
     MakeModalWindow(*this, printButton);  // Escape is "Cancel"
 
     pageScrollArea = new QScrollArea(this);
@@ -179,9 +181,24 @@ void PrintPreview::drawCurrentPage() {
 void PrintPreview::setPageLabel() {
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %2d/%2d", page_ + 1, pages_);
-    pageLabel->setText(ToQString(LookupCaption(sources_.captions, "Form8_Page_Caption")) +
-                       QString::fromLatin1(numbers));
-    pageLabel->adjustSize();
+    const QString caption = ToQString(LookupCaption(sources_.captions, "Form8_Page_Caption"));
+    pageLabel->setText(caption + QString::fromLatin1(numbers));
+    // The label is as wide as its longest value, the page count in both places with the widest
+    // digit; the buttons after it move right when that does not fit before the zoom buttons.
+    const QFontMetrics metrics = pageLabel->fontMetrics();
+    QChar widestDigit = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widestDigit)) widestDigit = QChar(d);
+    std::snprintf(numbers, sizeof numbers, " %2d/%2d", std::max(pages_, 1), std::max(pages_, 1));
+    QString longest = caption + QString::fromLatin1(numbers);
+    for (QChar& c : longest)
+        if (c.isDigit()) c = widestDigit;
+    const int width = std::max(metrics.horizontalAdvance(longest), metrics.horizontalAdvance(pageLabel->text())) + 2;
+    pageLabel->resize(width, pageLabel->sizeHint().height());
+    const int shift = std::max(0, pageLabel->x() + width + kPageLabelGap - kZoomInLeft);
+    zoomInButton->move(kZoomInLeft + shift, zoomInButton->y());
+    wholePageButton->move(kZoomInLeft + 30 + shift, wholePageButton->y());
+    cancelButton->move(kZoomInLeft + 77 + shift, cancelButton->y());
 }
 
 void PrintPreview::onZoomIn() {

@@ -23,6 +23,7 @@
 #include "app_env/about.h"
 #include "print/qt/print_document.h"
 #include "print/qt/report_document.h"
+#include "print/ui/page_progress_window.h"
 #include "ui_common/modal_window.h"
 
 namespace vq {
@@ -241,7 +242,18 @@ void TestReportWindow::onPrint() {
     if (!sources_.prompts.execPrintDialog(dialog)) return;
     PrintPrinter(sources_.state);  // the dialog may have changed the sheet
     const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
-    if (PrintReport(printer, content(), style) < 0)
+    const ReportContent report = content();
+    int printed = -1;
+    PageProgressWindow progressWindow(sources_.captions, LookupCaption(sources_.captions, "Form6_Caption"), this);
+    progressWindow.run([&](const PageProgress& progress) {
+        // A print run cancelled part way is withdrawn from the printer.
+        printed = PrintReport(printer, report, style, [&](int page, int count) {
+            if (progress(page, count)) return true;
+            printer.abort();
+            return false;
+        });
+    });
+    if (printed < 0)
         sources_.prompts.show(text("Form7_File_Not_Be_Created_Caption"), text("Form1_Attention_Caption"), MessageIcon::Error);
 }
 
@@ -254,9 +266,18 @@ void TestReportWindow::onWritePdf() {
     if (file.isEmpty()) return;
     if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
     const ReportChartStyle style{text("Form1_No_Caption"), sources_.chartFont, sources_.chartSize};
-    const PdfAResult result =
-        WriteReportPdf(file.toStdString(), content(), style, u"VQ-SERVICE " + ToU16(kProgramVersion));
+    const ReportContent report = content();
+    const std::string path = file.toStdString();
+    const std::u16string creator = u"VQ-SERVICE " + ToU16(kProgramVersion);
+    // Composed and written on a worker thread, page by page; a Cancel leaves no file.
+    PdfAResult result = PdfAResult::NotDrawn;
+    PageProgressWindow progressWindow(sources_.captions, LookupCaption(sources_.captions, "Print_Progress_Pdf_Caption"),
+                                      this);
+    progressWindow.run([&](const PageProgress& progress) {
+        result = WriteReportPdf(path, report, style, creator, nullptr, progress);
+    });
     const std::u16string name = FromQ(QFileInfo(file).fileName());
+    if (result != PdfAResult::Written && progressWindow.cancelled()) return;
     if (result == PdfAResult::Written)
         sources_.prompts.show(text("Report_Pdf_Written") + u"\r\n" + name, text("Form15_OK_Caption"), MessageIcon::Information);
     else
