@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,7 @@ constexpr int kPromptWaitMs = 5000;
 constexpr int kHandshakeSendMs = 20;
 constexpr int kAtWaitMs = 10;
 constexpr int kFirmwareBlockWaitMs = 2000;
+constexpr int kPromptProbeWaitMs = 100;
 
 int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
 
@@ -55,6 +57,37 @@ ProgramResult AnswerBootLoader(Link& link) {
     return ProgramResult::Ok;
 }
 
+// After a "#PG\r" without "#OK": whether the VQ switched all the same (its "#OK" lost), which its
+// boot loader shows by prompting with "?" within the prompt wait. Other bytes are passed over.
+bool BootLoaderPrompts(Link& link) {
+    static const uint8_t kQuestion = '?';
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPromptWaitMs);
+    uint8_t byte = 0;
+    for (int reads = 0; reads < kPromptWaitMs && Clock::now() < deadline && !link.stopRequested(); ++reads) {
+        const int r = link.exchange(nullptr, 0, &byte, 1, &kQuestion, 1, kPromptProbeWaitMs);
+        if (r == 1) return true;
+        if (r == ExchangeFailure::Closed || r == ExchangeFailure::SocketError) return false;
+    }
+    return false;
+}
+
+// One block: the marker 0x01, then the 128 bytes and exactly the one byte that answers them.
+// Whatever waited on the link before (a second "@" to "w", a late answer) is dropped first, so
+// that the answer read is this block's own.
+ProgramResult SendBlock(Link& link, const uint8_t (&block)[kFirmwareBlockBytes]) {
+    static const uint8_t kAt = '@';
+    link.discardInput();
+    if (SendByte(link, 0x01, kFirmwareBlockWaitMs) < 0) return ProgramResult::MarkerSend;
+    uint8_t answer = 0;
+    const int r = link.exchange(block, sizeof block, &answer, 1, &kAt, 1, kFirmwareBlockWaitMs);
+    link.replyBuffer()[0] = answer;
+    // A block that begins with "?" gets 1 from the exchange whatever the answer was: the answer
+    // itself decides.
+    if (r < 0 || answer != kAt) return ProgramResult::BlockFailed;
+    return ProgramResult::Ok;
+}
+
 }  // namespace
 
 ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
@@ -65,7 +98,8 @@ ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, B
     if (stop.stop_requested()) return ProgramResult::Cancelled;
     if (hooks.handedOver) hooks.handedOver();
     if (state == BootLoaderState::NotEntered) {
-        if (QueryDevice(link, "#PG\r", 3) != 0) return ProgramResult::NoPgReply;
+        if (QueryDevice(link, "#PG\r", 3) != 0)
+            return BootLoaderPrompts(link) ? ProgramResult::PgUnconfirmed : ProgramResult::NoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return ProgramResult::PgNotOk;
         if (hooks.stopTimers) hooks.stopTimers();
     }
@@ -81,16 +115,14 @@ ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, B
 
     uint8_t block[kFirmwareBlockBytes];
     for (long offset = 0; offset < fileSize; offset += 256) {
-        if (SendByte(link, 0x01, kFirmwareBlockWaitMs) < 0) return ProgramResult::MarkerSend;
         for (int k = 0; k < kFirmwareBlockBytes; ++k) {
             block[k] = HexPairValue(work[static_cast<std::size_t>(offset + 2 * k)],
                                     work[static_cast<std::size_t>(offset + 2 * k + 1)]);
         }
-        const int r = link.exchange(block, sizeof block, link.replyBuffer(), 1, &kAt, 1, kFirmwareBlockWaitMs);
+        const ProgramResult sent = SendBlock(link, block);
+        if (sent == ProgramResult::MarkerSend) return sent;
         if (hooks.progressStep) hooks.progressStep();
-        // A block that begins with "?" gets 1 from the exchange whatever the answer was: the
-        // answer itself decides.
-        if (r < 0 || link.replyBuffer()[0] != kAt) return ProgramResult::BlockFailed;
+        if (sent != ProgramResult::Ok) return sent;
     }
     if (SendByte(link, 0x00, kFirmwareBlockWaitMs) < 0) return ProgramResult::EndSend;
     return ProgramResult::Ok;
@@ -108,6 +140,8 @@ const char* ProgramResultText(ProgramResult result) {
         case ProgramResult::BlockFailed: return "a block not sent or not acknowledged";
         case ProgramResult::EndSend: return "the end marker not sent";
         case ProgramResult::Cancelled: return "cancelled before the VQ was handed to its boot loader";
+        case ProgramResult::PgUnconfirmed:
+            return "the VQ did not confirm the switch: \"#PG\" got no \"#OK\", yet its boot loader is waiting";
         case ProgramResult::TooLarge: return "the file is larger than 64256 bytes";
         case ProgramResult::BadFile: return "the file does not open, is not a valid container or not hexadecimal text";
     }
