@@ -2,6 +2,8 @@
 // each in its own short connection, with every failure mapped onto the update dialog's messages.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -33,6 +35,9 @@ struct UpdateLogin {
     std::string password;
     std::string directory;
     std::string caFile;  // empty: the system's trusted certificates
+    // The settings allow a login without TLS (their fifth line, kPlainFtpTransport). Otherwise a
+    // server that is not on a loopback address gets the user name and password only over TLS.
+    bool allowPlainFtp = false;
     // Sees the FTP dialogue (commands and replies), the password masked; for diagnostics.
     std::function<void(const std::string&)> trace;
 
@@ -53,6 +58,7 @@ enum class UpdateStatus {
     DownloadFailed,      // the listing or the transfer failed after the login; `code` says why
     Damaged,             // the file came whole but is no container of this installation
     Cancelled,           // stopped through the stop token
+    TlsRefused,          // TLS is required and the server refused it: no user name or password was sent
 };
 
 struct UpdateResult {
@@ -62,7 +68,46 @@ struct UpdateResult {
     // the time limit).
     int code = 0;
     bool tlsUsed = false;  // the control connection ran over TLS
+    std::string server;    // TlsRefused: the server that refused it, as the settings name it
 };
+
+// Whether `server` ("HOST", "HOST:PORT", "[V6]:PORT") names the local machine by a loopback
+// address written out (127.0.0.0/8, ::1) or as "localhost": the demo server. The name is judged
+// as written, never resolved, so no name server can make a remote host look local.
+// Inline: the FTP library (ftp/) uses it without linking the engine.
+inline bool IsLoopbackServer(const std::string& server) {
+    std::string host = server;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = host.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return false;
+        host = host.substr(1, close - 1);
+        return host == "::1" || host == "0:0:0:0:0:0:0:1";
+    }
+    if (const std::size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+    std::string lower;
+    for (unsigned char c : host) lower.push_back(static_cast<char>(std::tolower(c)));
+    if (lower == "localhost" || lower == "localhost.") return true;
+    // 127.a.b.c, four decimal parts of at most 3 digits, each at most 255.
+    int parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = lower.find('.', start);
+        const std::string part = lower.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return false;
+        if (std::stoi(part) > 255 || (parts == 0 && part != "127")) return false;
+        ++parts;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+// TLS is required unless the server is on a loopback address or the settings allow plain FTP.
+inline bool UpdateTlsRequired(const UpdateLogin& login) {
+    return !login.allowPlainFtp && !IsLoopbackServer(login.server);
+}
 
 // How a listing or a download may be held: a stop requested through `stop` ends it within about
 // a second (Cancelled), and it never takes longer than `timeLimitS` in all (DownloadFailed, 28).

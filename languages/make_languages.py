@@ -192,6 +192,10 @@ TEXTS = [
     ("Form10_No_Download_Caption", "The download failed, error code ",
      "Pobieranie nie powiodło się, kod błędu "),
     ("Form10_No_Internet_Caption", "There is no Internet connection.", "Brak połączenia z Internetem."),
+    # Update server: a refused encrypted connection.
+    ("Form10_Tls_Refused_Caption",
+     "The update server %1 does not accept an encrypted connection. The password was not sent.",
+     "Serwer aktualizacji %1 nie przyjmuje połączenia szyfrowanego. Hasło nie zostało wysłane."),
     # Printer address.
     ("Form12_Current_Mac_Info_Caption", "Current Printer MAC Address:", "Obecny adres MAC drukarki:"),
     ("Form12_New_Mac_Address_Caption", "New Printer MAC Address:", "Nowy adres MAC drukarki:"),

@@ -51,8 +51,9 @@ const CommandHelp kFirmwareHelp = {
     "--yes             program without asking",
     {{kExitOk, "listed, downloaded or programmed"},
      {kExitFailed, "no update directory, no such firmware file, a failed or timed-out transfer\n"
-                   "      (its code printed), a refused certificate, or the programming failed (its\n"
-                   "      result printed, -1 to -10)"},
+                   "      (its code printed), a refused certificate, a server that refused TLS (the\n"
+                   "      password is then not sent), or the programming failed (its result\n"
+                   "      printed, -1 to -12)"},
      {kExitDeclined, "not programmed"},
      {kExitUsage, ""},
      {kExitBadData, "FILE is not a firmware container for the key, or is too large; a downloaded\n"
@@ -78,6 +79,7 @@ int UpdateExit(const UpdateResult& result) {
         case UpdateStatus::ListingTooLarge:
         case UpdateStatus::Damaged: return kExitBadData;
         case UpdateStatus::CertificateRefused:
+        case UpdateStatus::TlsRefused:
         case UpdateStatus::NoDirectory:
         case UpdateStatus::NoNewVersion:
         case UpdateStatus::DownloadFailed: return kExitFailed;

@@ -476,6 +476,39 @@ TEST(VqtoolDevice, VersionIsPrinted) {
 }
 
 
+// `vqtool firmware list` against a server on an address outside loopback that refuses TLS: it
+// fails with the message naming the server, and the server never receives PASS.
+TEST(VqtoolFirmware, AServerThatRefusesTlsFailsTheListingWithoutThePassword) {
+    const std::string address = test::LocalNonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no address outside 127.0.0.0/8";
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    const std::string commands = server.file("commands.log");
+    test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret", {"--host", address, "--command-log", commands});
+    ASSERT_GT(ftp.port(), 0);
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path() + "/resources");
+    std::filesystem::copy_file(key, dir.file("resources/container.key"));
+    const std::string lines = "tester\\r\\nTr4ce-Secret\\r\\n" + ftp.server() + "\\r\\nfirmware\\r\\n";
+    ASSERT_EQ(std::system(("printf '" + lines + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
+                           "/container/make_container.py' --key '" + key + "' --out '" +
+                           dir.file("resources/settings.container") + "'").c_str()), 0);
+
+    ToolRun list = RunVqtool(dir.path(), "firmware list --trace");
+    EXPECT_EQ(list.exitCode, 1) << list.out;
+    EXPECT_NE(list.out.find("the update server " + ftp.server() +
+                            " refused an encrypted connection; the password was not sent"),
+              std::string::npos)
+        << list.out;
+    EXPECT_EQ(list.out.find("Tr4ce-Secret"), std::string::npos) << list.out;
+    const std::vector<uint8_t> log = ReadBytes(commands);
+    const std::string received(log.begin(), log.end());
+    EXPECT_NE(received.find("AUTH"), std::string::npos) << received;
+    EXPECT_EQ(received.find("PASS"), std::string::npos) << received;
+}
+
 TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
     const std::string tools = std::string(VQ_SOURCE_DIR);
