@@ -123,6 +123,7 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     }
     storedCount = count;
     out.count = count;
+    out.countRead = true;
     if (count == 0) {
         out.noMeasurements = true;
         return out;
@@ -216,6 +217,11 @@ void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, cons
     if (outcome.noMeasurements) {
         messages.show(LookupCaption(captions, "Form5_No_Measurements_Caption"),
                       LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Warning);
+        return;
+    }
+    if (outcome.cancelled && !outcome.keptFile()) {
+        messages.show(LookupCaption(captions, "Form5_Cancelled_Nothing_Kept_Caption"),
+                      LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
         return;
     }
     if (outcome.cancelled) {

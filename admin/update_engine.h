@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -138,23 +139,6 @@ int CompareVersions(const std::string& a, const std::string& b);
 // Newest first; versions that compare equal keep the server's order.
 void SortNewestFirst(std::vector<std::string>& versions);
 
-// The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
-inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
-    const std::string_view extension = kFirmwareExtension;
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos) end = listing.size();
-        std::string name(listing.substr(start, end - start));
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-            names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
 inline bool IsPlainFileName(const std::string& name) {
@@ -163,6 +147,43 @@ inline bool IsPlainFileName(const std::string& name) {
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
     }
     return true;
+}
+
+// The most firmware names one listing offers; a server listing more is cut there.
+inline constexpr std::size_t kMaxUpdateNames = 256;
+
+// A firmware name the update list may offer: a plain file name of printable ASCII ending in
+// ".efeed", its version (the part before) not empty, not beginning with "." or a blank and not
+// holding "..".
+inline bool IsOfferedFirmwareName(const std::string& name) {
+    const std::string_view extension = kFirmwareExtension;
+    if (!IsPlainFileName(name) || name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    const std::string version = name.substr(0, name.size() - extension.size());
+    if (version[0] == '.' || version[0] == ' ' || version.back() == ' ' || version.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : version) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+// The firmware names of an NLST listing (lines ended by LF or CR LF), in its order: only names
+// IsOfferedFirmwareName takes, each once (its first line), at most kMaxUpdateNames of them.
+inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    while (start < listing.size() && names.size() < kMaxUpdateNames) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (IsOfferedFirmwareName(name) && seen.insert(name).second) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 // What the result means, in plain English (logs and vqtool): the status in words, and the

@@ -132,6 +132,10 @@ TEXTS = [
     ("Form5_Cancelled_Caption",
      "The download was cancelled. The results received whole are kept in the set file:",
      "Pobieranie przerwano. Wyniki odebrane w całości zachowano w pliku zestawu:"),
+    # Download: a cancel that kept no set file.
+    ("Form5_Cancelled_Nothing_Kept_Caption",
+     "The download was cancelled before any result was received. No set file was made.",
+     "Pobieranie przerwano, zanim odebrano jakikolwiek wynik. Nie utworzono pliku zestawu."),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),

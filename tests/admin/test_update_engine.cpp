@@ -264,25 +264,49 @@ TEST(UpdateEngine, ACutTransferLeavesTheTargetAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1) << "no temporary left";
 }
 
-TEST(UpdateEngine, AHostileNameIsListedButNeverWritten) {
-    Server server({}, {"--extra-name", "../../x.efeed", "--extra-name", "..efeed"});
+// A server that lists names with separators, "..", control characters or the same name many
+// times: the list offers only plain firmware names, each once, and a download of any other name
+// is "no new version", written nowhere.
+TEST(UpdateEngine, OnlyPlainUniqueFirmwareNamesAreOffered) {
+    Server server({"4.80.efeed"}, {"--extra-name", "../../x.efeed", "--extra-name", "..efeed", "--extra-name", "a/b.efeed",
+                                   "--extra-name", "4.80.efeed", "--extra-name", "4.80.efeed", "--extra-name", "4..9.efeed"});
     ScratchDir work;
     fs::create_directories(work.path() + "/a/b");
     std::vector<std::string> versions;
     ASSERT_EQ(ListUpdates(server.login(), versions).status, UpdateStatus::Ok);
-    ASSERT_EQ(versions, (std::vector<std::string>{"../../x", "."}));
-    std::string local;
-    UpdateResult result = DownloadUpdate(server.login(), "../../x.efeed", work.path() + "/a/b", local, Key());
-    EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
-    EXPECT_EQ(result.code, 23);
-    // A plain name that is listed but not there is a failed transfer, written nowhere.
-    result = DownloadUpdate(server.login(), "..efeed", work.path() + "/a/b", local, Key());
-    EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
-    EXPECT_EQ(result.code, 78);
+    EXPECT_EQ(versions, (std::vector<std::string>{"4.80"}));
+    for (const char* hostile : {"../../x.efeed", "..efeed", "a/b.efeed"}) {
+        std::string local;
+        const UpdateResult result = DownloadUpdate(server.login(), hostile, work.path() + "/a/b", local, Key());
+        EXPECT_EQ(result.status, UpdateStatus::NoNewVersion) << hostile;
+        EXPECT_TRUE(local.empty()) << hostile;
+    }
     EXPECT_FALSE(fs::exists(work.path() + "/x.efeed"));
     EXPECT_TRUE(fs::is_empty(work.path() + "/a/b"));
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x\ny"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
     EXPECT_TRUE(IsPlainFileName("..efeed"));
+
+    // The listing's names one by one, and the bound on their number.
+    const struct {
+        const char* name;
+        bool offered;
+    } names[] = {
+        {"4.80.efeed", true}, {"4.8.1-beta.efeed", true}, {"VQ 4.80.efeed", true}, {".efeed", false},
+        {"..efeed", false}, {".hidden.efeed", false}, {"4..80.efeed", false}, {"../4.80.efeed", false},
+        {"a\\b.efeed", false}, {"4.80\t.efeed", false}, {"4.80\x7f.efeed", false}, {"4.8\xc3\xa9.efeed", false},
+        {" 4.80.efeed", false}, {"4.80 .efeed", false}, {"4.80.efeed.txt", false}, {"4.80.EFEED", false},
+    };
+    for (const auto& n : names) EXPECT_EQ(IsOfferedFirmwareName(n.name), n.offered) << n.name;
+    std::string listing;
+    for (int i = 0; i < 100000; ++i) listing += "4.80.efeed\r\n";
+    listing += "4.81.efeed\r\n";
+    EXPECT_EQ(FirmwareNamesOfListing(listing), (std::vector<std::string>{"4.80.efeed", "4.81.efeed"}));
+    listing.clear();
+    for (std::size_t i = 0; i < kMaxUpdateNames + 50; ++i) listing += "1." + std::to_string(i) + ".efeed\n";
+    const std::vector<std::string> many = FirmwareNamesOfListing(listing);
+    ASSERT_EQ(many.size(), kMaxUpdateNames);
+    EXPECT_EQ(many.front(), "1.0.efeed");
+    EXPECT_EQ(many.back(), "1." + std::to_string(kMaxUpdateNames - 1) + ".efeed");
 }
 
 TEST(UpdateEngine, AnFtpsServerGetsTlsWithAVerifiedCertificateAndThePasswordIsNeverTraced) {
