@@ -21,8 +21,6 @@ constexpr int kAtWaitMs = 10;
 constexpr int kFirmwareBlockWaitMs = 2000;
 constexpr int kPromptProbeWaitMs = 100;
 
-int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
-
 // The checks of CheckFirmwareFile through the regular-file rule, and the file's 16th byte (the last
 // byte of the container's initial vector, 0 for a shorter file) as `ivLast`.
 ProgramResult CheckFile(const std::string& fileName, long& size, uint8_t& ivLast) {
@@ -51,23 +49,21 @@ long ContainerTextLength(long fileSize, uint8_t ivLast) {
 
 // The boot loader's handshake: its "?" awaited (5 s), then "u".
 ProgramResult AnswerBootLoader(Link& link) {
-    static const uint8_t kQuestion = '?';
-    if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return ProgramResult::NoPrompt;
-    if (SendByte(link, 'u', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
+    if (!ReadReply(link, 1, "?", kPromptWaitMs).done()) return ProgramResult::NoPrompt;
+    if (!SendByte(link, 'u', kHandshakeSendMs).done()) return ProgramResult::HandshakeSend;
     return ProgramResult::Ok;
 }
 
 // After a "#PG\r" without "#OK": whether the VQ switched all the same (its "#OK" lost), which its
 // boot loader shows by prompting with "?" within the prompt wait. Other bytes are passed over.
 bool BootLoaderPrompts(Link& link) {
-    static const uint8_t kQuestion = '?';
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPromptWaitMs);
     uint8_t byte = 0;
     for (int reads = 0; reads < kPromptWaitMs && Clock::now() < deadline && !link.stopRequested(); ++reads) {
-        const int r = link.exchange(nullptr, 0, &byte, 1, &kQuestion, 1, kPromptProbeWaitMs);
-        if (r == 1) return true;
-        if (r == ExchangeFailure::Closed || r == ExchangeFailure::SocketError) return false;
+        const ExchangeResult r = ReadReply(link, 1, "?", kPromptProbeWaitMs, &byte);
+        if (r.done()) return true;
+        if (!r.repeatable()) return false;  // the link failed or closed
     }
     return false;
 }
@@ -76,15 +72,14 @@ bool BootLoaderPrompts(Link& link) {
 // Whatever waited on the link before (a second "@" to "w", a late answer) is dropped first, so
 // that the answer read is this block's own.
 ProgramResult SendBlock(Link& link, const uint8_t (&block)[kFirmwareBlockBytes]) {
-    static const uint8_t kAt = '@';
     link.discardInput();
-    if (SendByte(link, 0x01, kFirmwareBlockWaitMs) < 0) return ProgramResult::MarkerSend;
+    if (!SendByte(link, 0x01, kFirmwareBlockWaitMs).done()) return ProgramResult::MarkerSend;
     uint8_t answer = 0;
-    const int r = link.exchange(block, sizeof block, &answer, 1, &kAt, 1, kFirmwareBlockWaitMs);
+    const ExchangeResult r = Ask(link, std::string_view(reinterpret_cast<const char*>(block), sizeof block), 1, "@",
+                                 kFirmwareBlockWaitMs, &answer);
     link.replyBuffer()[0] = answer;
-    // A block that begins with "?" gets 1 from the exchange whatever the answer was: the answer
-    // itself decides.
-    if (r < 0 || answer != kAt) return ProgramResult::BlockFailed;
+    // A block that begins with "?" is done whatever the answer was: the answer itself decides.
+    if (!r.done() || answer != '@') return ProgramResult::BlockFailed;
     return ProgramResult::Ok;
 }
 
@@ -92,7 +87,6 @@ ProgramResult SendBlock(Link& link, const uint8_t (&block)[kFirmwareBlockBytes])
 
 ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
                  const ProgrammingHooks& hooks, const std::stop_token& stop) {
-    static const uint8_t kAt = '@';
     // The hand-over: "#PG" may put the VQ into its boot loader, and a byte to a waiting boot loader
     // starts its programming; from here on nothing stops it.
     if (stop.stop_requested()) return ProgramResult::Cancelled;
@@ -106,11 +100,9 @@ ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, B
     if (state != BootLoaderState::Answered) {
         if (const ProgramResult r = AnswerBootLoader(link); r != ProgramResult::Ok) return r;
     }
-    if (SendByte(link, 'w', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
+    if (!SendByte(link, 'w', kHandshakeSendMs).done()) return ProgramResult::HandshakeSend;
     bool at = false;
-    for (int reads = 0; reads < kAtReads && !at; ++reads) {
-        at = link.exchange(nullptr, 0, link.replyBuffer(), 1, &kAt, 1, kAtWaitMs) == 1;
-    }
+    for (int reads = 0; reads < kAtReads && !at; ++reads) at = ReadReply(link, 1, "@", kAtWaitMs).done();
     if (!at) return ProgramResult::NoAt;
 
     uint8_t block[kFirmwareBlockBytes];
@@ -124,7 +116,7 @@ ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, B
         if (hooks.progressStep) hooks.progressStep();
         if (sent != ProgramResult::Ok) return sent;
     }
-    if (SendByte(link, 0x00, kFirmwareBlockWaitMs) < 0) return ProgramResult::EndSend;
+    if (!SendByte(link, 0x00, kFirmwareBlockWaitMs).done()) return ProgramResult::EndSend;
     return ProgramResult::Ok;
 }
 
