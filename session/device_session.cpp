@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "link/device_link.h"
+
 namespace vq {
 
 DeviceSession::DeviceSession(std::unique_ptr<Link> link, DeviceMode mode) : link_(std::move(link)), mode_(mode) {
+    if (auto* device = dynamic_cast<DeviceLink*>(link_.get())) device->setDiagnosticLog(&diagnostics_);
     worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "link/diagnostic_log.h"
 #include "link/link.h"
 #include "link/protocol.h"
 #include "session/device_mode.h"
@@ -71,6 +72,9 @@ public:
     // close of the program and for tests; a window never calls it, nor does a Done.
     bool waitUntilIdle(int timeoutMs) const;
     int failedChecks() const;
+    // The session's diagnostic log: a DeviceLink given to it records every byte and log line
+    // there. Written with DiagnosticLog::write ("VQ -> Save Diagnostic Log...").
+    DiagnosticLog& diagnostics() { return diagnostics_; }
 
 private:
     struct Job {
@@ -87,6 +91,7 @@ private:
     void enqueue(Job job);          // with mutex_ held
     void run(std::stop_token stop);
 
+    DiagnosticLog diagnostics_;  // before the link: it outlives the link's use of it
     std::unique_ptr<Link> link_;
     LinkCheck check_;  // used by the worker only
     int failedChecks_ = 0;

@@ -18,6 +18,7 @@
 #include "link/known_devices.h"
 #include "link/known_devices_file.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/printable.h"
 
 namespace vq::tool {
@@ -209,7 +210,10 @@ public:
     bool yes = false;
 
     std::optional<std::string> pinCode(const std::string& device) override {
-        if (pin) return pin;
+        if (pin) {
+            if (DiagnosticLog* log = ToolDiagnosticLog()) log->addSecret(*pin);
+            return pin;
+        }
         return AskTerminal("PIN for " + Printable(device) + ": ", true);
     }
     std::optional<uint32_t> passkey(const std::string& device) override {

@@ -98,7 +98,14 @@ int Login(UpdateLogin& login, bool trace) {
     }
     login = LoginFromSettings(settings);
     std::fill(settings.UpdatePassword.begin(), settings.UpdatePassword.end(), u'\0');
-    if (trace) login.trace = [](const std::string& line) { std::fputs(Printable(line).append("\n").c_str(), stderr); };
+    DiagnosticLog* log = ToolDiagnosticLog();
+    if (log) log->addSecret(login.password);
+    if (trace || log) {
+        login.trace = [trace, log](const std::string& line) {
+            if (log) log->recordLine("ftp " + Printable(line));
+            if (trace) std::fputs(Printable(line).append("\n").c_str(), stderr);
+        };
+    }
     return 0;
 }
 

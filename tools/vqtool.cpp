@@ -1,10 +1,14 @@
 // vqtool: the core of VQ-SERVICE from the command line.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "lang/about.h"
+#include "link/diagnostic_log.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
+#include "tools/printable.h"
 #include "tools/exit_codes.h"
 #include "tools/tool_options.h"
 
@@ -35,7 +39,7 @@ const Command kCommands[] = {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: vqtool [--workdir DIR] COMMAND [ARGS]\n"
+                 "usage: vqtool [--log FILE] [--workdir DIR] COMMAND [ARGS]\n"
                  "       vqtool COMMAND --help | vqtool help COMMAND\n"
                  "       vqtool --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) {
@@ -48,7 +52,10 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "\nvqtool works in the current folder (vq_devices, kryteria, the sets), or in DIR with\n"
                  "--workdir DIR (made and filled as the window does; file names are then relative to it).\n"
-                 "Languages and resources missing there come from the installed data.\n\n");
+                 "Languages and resources missing there come from the installed data.\n"
+                 "--log FILE writes a diagnostic log for support when the command ends: the program's and\n"
+                 "the VQ's versions, the endpoint, the link log and the bytes exchanged with the VQ (the last\n"
+                 "2 MiB), never a password or a PIN.\n\n");
     vq::tool::PrintExitCodes(out);
 }
 
@@ -72,6 +79,24 @@ int main(int argc, char** argv) {
         std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return kExitOk;
     }
+    // --log FILE, before or after --workdir: the diagnostic log of this one command, written when
+    // it ends. The file is named from the folder vqtool was started in.
+    std::string logPath;
+    vq::DiagnosticLog diagnostics;
+    auto takeLog = [&]() -> bool {
+        if (argc < 2 || std::strcmp(argv[1], "--log") != 0) return true;
+        if (argc < 3 || argv[2][0] == '\0') return false;
+        logPath = argv[2][0] == '/' ? std::string(argv[2]) : std::filesystem::current_path().string() + "/" + argv[2];
+        SetToolDiagnosticLog(&diagnostics);
+        argv += 2;
+        argc -= 2;
+        return true;
+    };
+    if (!takeLog()) {
+        std::fprintf(stderr, "vqtool: --log needs a file\n\n");
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--workdir") == 0) {
         if (argc < 3 || argv[2][0] == '\0') {
             std::fprintf(stderr, "vqtool: --workdir needs a folder\n\n");
@@ -81,6 +106,11 @@ int main(int argc, char** argv) {
         if (!EnterToolWorkFolder(argv[2])) return kExitFileError;
         argv += 2;
         argc -= 2;
+    }
+    if (logPath.empty() && !takeLog()) {
+        std::fprintf(stderr, "vqtool: --log needs a file\n\n");
+        PrintUsage(stderr);
+        return kExitUsage;
     }
     if (argc < 2) {
         PrintUsage(stderr);
@@ -106,7 +136,13 @@ int main(int argc, char** argv) {
             PrintCommandHelp(stdout, *command->help);
             return kExitOk;
         }
-        return command->run(Args(argv + 2, argv + argc));
+        const int exitCode = command->run(Args(argv + 2, argv + argc));
+        if (logPath.empty()) return exitCode;
+        if (!diagnostics.write(logPath, std::string("vqtool (VQ-SERVICE) ") + vq::kProgramVersion)) {
+            std::fprintf(stderr, "vqtool: the diagnostic log %s cannot be written\n", Printable(logPath).c_str());
+            return exitCode == kExitOk ? kExitFileError : exitCode;
+        }
+        return exitCode;
     }
     std::fprintf(stderr, "vqtool: unknown command '%s'\n\n", argv[1]);
     PrintUsage(stderr);

@@ -522,6 +522,44 @@ TEST(VqtoolFirmware, AServerThatRefusesTlsFailsTheListingWithoutThePassword) {
     EXPECT_EQ(received.find("PASS"), std::string::npos) << received;
 }
 
+// `vqtool --log FILE` writes the diagnostic log of one command: with a VQ, the bytes it exchanged
+// and the VQ's version; with the update server, the FTP dialogue without the password.
+TEST(VqtoolLog, OneCommandsLogHoldsTheExchangesAndNoPassword) {
+    TcpSim sim(4);
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun info = RunVqtool(dir.path(), "--log info.log info 'VQ TCP'");
+    EXPECT_EQ(info.exitCode, 0) << info.out;
+    const std::vector<uint8_t> bytes = ReadBytes(dir.file("info.log"));
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("program: vqtool (VQ-SERVICE) "), std::string::npos) << log;
+    EXPECT_NE(log.find("VQ version: 4.73\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("endpoint: " + sim.endpoint() + " (VQ TCP)"), std::string::npos) << log;
+    EXPECT_NE(log.find(" > 23 4D 51 0D  |#MQ.|"), std::string::npos) << log;
+    EXPECT_NE(log.find(" < 23 30 30 30 34  |#0004|"), std::string::npos) << log;
+
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret");
+    ASSERT_GT(ftp.port(), 0);
+    std::filesystem::create_directories(dir.path() + "/resources");
+    std::filesystem::copy_file(key, dir.file("resources/container.key"));
+    const std::string lines = "tester\\r\\nTr4ce-Secret\\r\\n" + ftp.server() + "\\r\\nfirmware\\r\\n";
+    ASSERT_EQ(std::system(("printf '" + lines + "' | /usr/bin/python3 '" + std::string(VQ_SOURCE_DIR) +
+                           "/container/make_container.py' --key '" + key + "' --out '" +
+                           dir.file("resources/settings.container") + "'").c_str()), 0);
+    ToolRun list = RunVqtool(dir.path(), "--log ftp.log firmware list");
+    EXPECT_EQ(list.exitCode, 0) << list.out;
+    const std::vector<uint8_t> ftpBytes = ReadBytes(dir.file("ftp.log"));
+    const std::string ftpLog(ftpBytes.begin(), ftpBytes.end());
+    EXPECT_NE(ftpLog.find("ftp > USER tester"), std::string::npos) << ftpLog;
+    EXPECT_NE(ftpLog.find("PASS ****"), std::string::npos) << ftpLog;
+    EXPECT_EQ(ftpLog.find("Tr4ce-Secret"), std::string::npos) << ftpLog;
+    EXPECT_EQ(RunVqtool(dir.path(), "--log").exitCode, 64);
+}
+
 TEST(VqtoolFirmware, ListGetAndProgramThroughTheInstallationsSettings) {
     const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
     const std::string tools = std::string(VQ_SOURCE_DIR);
