@@ -3,6 +3,7 @@
 
 #include "admin/download.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 
 namespace vq {
 
@@ -22,9 +23,7 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
         return out;
     }
     const std::string write = ComposeMemoryCountWrite(0);
-    int r = link.exchange(reinterpret_cast<const uint8_t*>(write.data()), write.size(), nullptr, 0,
-                          nullptr, 0, kWriteWaitMs);
-    if (r != 0) {
+    if (!SendBytes(link, write, kWriteWaitMs).done()) {
         out.commError = DeleteError::WriteFailed;
         return out;
     }
@@ -34,12 +33,9 @@ DeleteOutcome DeleteMemory(Link& link, int& storedCount, const std::function<boo
         return out;
     }
 
-    static const uint8_t kQuery[] = {'#', 'M', 'Q', '\r'};
-    static const uint8_t kHash = '#';
     link.discardInput();
-    r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), 5, &kHash, 1, kCountReplyWaitMs);
     int count = 0;
-    if (r < 0 || !ParseCountReply(link.replyBuffer(), 5, count)) {
+    if (!Ask(link, "#MQ\r", 5, "#", kCountReplyWaitMs).done() || !ParseCountReply(link.replyBuffer(), 5, count)) {
         out.commError = DeleteError::CountNotRead;
         return out;
     }

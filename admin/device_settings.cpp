@@ -62,9 +62,8 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
         read = code == SettingsError::None;
         return read;
     };
-    static const uint8_t kPrompt = '?';
     uint8_t byte = 0;
-    const bool prompted = link.exchange(nullptr, 0, &byte, 1, &kPrompt, 1, kProbeWaitMs) == 1;
+    const bool prompted = ReadReply(link, 1, "?", kProbeWaitMs, &byte).done();
     if (stop.stop_requested()) {
         out.cancelled = true;
         return out;
@@ -72,8 +71,7 @@ SettingsRead ReadDeviceSettings(Link& link, SettingsValues& values, Messages& me
     if (prompted) {
         out.bootLoader = true;
         if (answerBootLoader) {
-            static const uint8_t kAnswer = 'u';
-            out.answerSent = link.exchange(&kAnswer, 1, nullptr, 0, nullptr, 0, kBootAnswerWaitMs) >= 0;
+            out.answerSent = SendByte(link, 'u', kBootAnswerWaitMs).done();
         }
         return out;
     }
@@ -144,18 +142,15 @@ SettingsError SetDeviceClock(Link& link, const std::tm& local) {
 }
 
 SettingsError ReadClockBack(Link& link, SettingsValues& values) {
-    static const uint8_t kQuery[] = {'#', 'T', 'O', '\r'};
-    static const uint8_t kHash = '#';
-    int r = Failed(ExchangeFailure::Timeout);
+    ExchangeResult r{ExchangeStatus::Timeout, 0};
     for (int tries = 0; tries < kClockReadBackTries; ++tries) {
         // A late reply to the clock write must not be taken for the clock.
         link.discardInput();
-        r = link.exchange(kQuery, sizeof kQuery, link.replyBuffer(), kClockReplySize, &kHash, 1,
-                          kClockReadBackWaitMs);
+        r = Ask(link, "#TO\r", kClockReplySize, "#", kClockReadBackWaitMs);
         link.pause(kClockReadBackPauseMs);
-        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) break;
+        if (!r.repeatable()) break;
     }
-    if (r < 0) return SettingsError::ClockReadBackFailed;
+    if (!r.done()) return SettingsError::ClockReadBackFailed;
     DeviceClock clock;
     clock.fields = values.clock;
     ParseClockReply(link.replyBuffer(), kClockReplySize, clock);

@@ -14,6 +14,7 @@
 
 #include "base/regular_file.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 #include "measure/set_file.h"
 
 namespace vq {
@@ -26,21 +27,16 @@ constexpr int kSlotWaitMs = 5000;
 constexpr int kAfterClosePauseMs = 1000;
 constexpr int kTailQuietMs = 1000;
 
-const uint8_t kHash = '#';
-
-const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
-
-int AskCount(Link& link, const std::stop_token& stop) {
-    static const char kQuery[] = "#MQ\r";
-    int r = Failed(ExchangeFailure::Timeout);
+ExchangeResult AskCount(Link& link, const std::stop_token& stop) {
+    ExchangeResult r{ExchangeStatus::Timeout, 0};
     for (int tries = 0; tries < kCountQueryTries && !stop.stop_requested(); ++tries) {
         // A late reply to an earlier request would be read as this count.
         link.discardInput();
-        r = link.exchange(Bytes(kQuery), 4, link.replyBuffer(), 5, &kHash, 1, kCountReplyWaitMs);
+        r = Ask(link, "#MQ\r", 5, "#", kCountReplyWaitMs);
         // "#" and four digits only: any other reply beginning with "#" is a late one, asked past.
-        if (r == 5 && !IsCountReply(link.replyBuffer(), 5)) r = Failed(ExchangeFailure::WrongPrefix);
+        if (r.done() && !IsCountReply(link.replyBuffer(), 5)) r = {ExchangeStatus::WrongPrefix, 0};
         link.pause(kCountPauseMs);
-        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) break;
+        if (!r.repeatable()) break;
     }
     return r;
 }
@@ -51,11 +47,10 @@ int AskCount(Link& link, const std::stop_token& stop) {
 bool ReadBlock(Link& link, int& reads, const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         const int before = reads++;
-        int r = link.exchange(nullptr, 0, link.replyBuffer(), kMemoryBlockSize, &kHash, 1, kSlotWaitMs);
-        if (r == static_cast<int>(kMemoryBlockSize) && !IsMemoryBlock(link.replyBuffer())) r = Failed(ExchangeFailure::WrongPrefix);
-        if (r == static_cast<int>(kMemoryBlockSize)) return true;
-        bool repeatable = r == ExchangeFailure::Timeout || r == ExchangeFailure::WrongPrefix;
-        if (!repeatable || before > kBlockRepeatCounterLimit) return false;
+        ExchangeResult r = ReadReply(link, kMemoryBlockSize, "#", kSlotWaitMs);
+        if (r.done() && !IsMemoryBlock(link.replyBuffer())) r = {ExchangeStatus::WrongPrefix, 0};
+        if (r.done()) return true;
+        if (!r.repeatable() || before > kBlockRepeatCounterLimit) return false;
     }
     return false;
 }
@@ -68,8 +63,7 @@ void DrainDump(Link& link, std::size_t tailBytes, const std::stop_token& abandon
     uint8_t scrap[512];
     while (tailBytes > 0 && !abandon.stop_requested()) {
         const std::size_t n = std::min(tailBytes, sizeof scrap);
-        const int r = link.exchange(nullptr, 0, scrap, n, nullptr, 0, kTailQuietMs);
-        if (r != 0) return;  // quiet (the VQ has stopped) or the link failed
+        if (!ReadReply(link, n, {}, kTailQuietMs, scrap).done()) return;  // quiet (the VQ has stopped) or the link failed
         tailBytes -= n;
     }
 }
@@ -165,12 +159,12 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
                             std::stop_token abandon) {
     LinkStopScope stopping(link, stop);
     DownloadOutcome out;
-    const int asked = AskCount(link, stop);
+    const ExchangeResult asked = AskCount(link, stop);
     if (stop.stop_requested()) {
         out.cancelled = true;
         return out;
     }
-    if (asked < 0) {
+    if (!asked.done()) {
         out.errorCode = DownloadError::CountFailed;
         return out;
     }
@@ -182,6 +176,7 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
     }
     storedCount = count;
     out.count = count;
+    out.countRead = true;
     if (count == 0) {
         out.noMeasurements = true;
         return out;
@@ -201,10 +196,9 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
         return out;
     }
 
-    static const char kDump[] = "#MO\r";
     // Whatever came after the count (a late second reply to "#MQ\r") is not part of the dump.
     link.discardInput();
-    if (link.exchange(Bytes(kDump), 4, nullptr, 0, nullptr, 0, kDumpSendWaitMs) < 0) {
+    if (!SendBytes(link, "#MO\r", kDumpSendWaitMs).done()) {
         out.errorCode = DownloadError::CountFailed;
         return out;
     }
@@ -281,6 +275,11 @@ void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, cons
     if (outcome.noMeasurements) {
         messages.show(LookupCaption(captions, "Form5_No_Measurements_Caption"),
                       LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Warning);
+        return;
+    }
+    if (outcome.cancelled && !outcome.keptFile()) {
+        messages.show(LookupCaption(captions, "Form5_Cancelled_Nothing_Kept_Caption"),
+                      LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
         return;
     }
     if (outcome.cancelled) {

@@ -37,6 +37,10 @@ struct DownloadOutcome {
     bool lengthOk = false;        // its length is count x 2048
     bool cancelled = false;       // stopped by the user: the file keeps the blocksWritten whole slots
     int fileError = 0;            // with FileFailed: the errno (FileProblemOf says it: the disk is full)
+    bool countRead = false;       // the VQ's count was read (`count` holds it)
+    // A cancelled download kept a set file: at least one whole slot came. Otherwise no file is
+    // left (the count was not read yet, or no block came whole).
+    bool keptFile() const { return !fileName.empty() && blocksWritten > 0; }
 };
 
 // (blocks done, blocks in all) after every block written.
@@ -54,7 +58,8 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
 
 // The closing messages of a finished download: no measurements (warning), the length check
 // ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information), or a cancelled download
-// with the results kept ("Form5_Cancelled_Caption" and "N / COUNT", information). Error codes are left to
+// with the results kept ("Form5_Cancelled_Caption" and "N / COUNT", information), or one that kept
+// no file ("Form5_Cancelled_Nothing_Kept_Caption", information). Error codes are left to
 // the window's timer, which shows them as communication errors.
 void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -18,8 +19,7 @@ constexpr int kPromptWaitMs = 5000;
 constexpr int kHandshakeSendMs = 20;
 constexpr int kAtWaitMs = 10;
 constexpr int kFirmwareBlockWaitMs = 2000;
-
-int SendByte(Link& link, uint8_t byte, int waitMs) { return link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs); }
+constexpr int kPromptProbeWaitMs = 100;
 
 // The checks of CheckFirmwareFile through the regular-file rule, and the file's 16th byte (the last
 // byte of the container's initial vector, 0 for a shorter file) as `ivLast`.
@@ -49,9 +49,37 @@ long ContainerTextLength(long fileSize, uint8_t ivLast) {
 
 // The boot loader's handshake: its "?" awaited (5 s), then "u".
 ProgramResult AnswerBootLoader(Link& link) {
-    static const uint8_t kQuestion = '?';
-    if (link.exchange(nullptr, 0, link.replyBuffer(), 1, &kQuestion, 1, kPromptWaitMs) < 0) return ProgramResult::NoPrompt;
-    if (SendByte(link, 'u', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
+    if (!ReadReply(link, 1, "?", kPromptWaitMs).done()) return ProgramResult::NoPrompt;
+    if (!SendByte(link, 'u', kHandshakeSendMs).done()) return ProgramResult::HandshakeSend;
+    return ProgramResult::Ok;
+}
+
+// After a "#PG\r" without "#OK": whether the VQ switched all the same (its "#OK" lost), which its
+// boot loader shows by prompting with "?" within the prompt wait. Other bytes are passed over.
+bool BootLoaderPrompts(Link& link) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPromptWaitMs);
+    uint8_t byte = 0;
+    for (int reads = 0; reads < kPromptWaitMs && Clock::now() < deadline && !link.stopRequested(); ++reads) {
+        const ExchangeResult r = ReadReply(link, 1, "?", kPromptProbeWaitMs, &byte);
+        if (r.done()) return true;
+        if (!r.repeatable()) return false;  // the link failed or closed
+    }
+    return false;
+}
+
+// One block: the marker 0x01, then the 128 bytes and exactly the one byte that answers them.
+// Whatever waited on the link before (a second "@" to "w", a late answer) is dropped first, so
+// that the answer read is this block's own.
+ProgramResult SendBlock(Link& link, const uint8_t (&block)[kFirmwareBlockBytes]) {
+    link.discardInput();
+    if (!SendByte(link, 0x01, kFirmwareBlockWaitMs).done()) return ProgramResult::MarkerSend;
+    uint8_t answer = 0;
+    const ExchangeResult r = Ask(link, std::string_view(reinterpret_cast<const char*>(block), sizeof block), 1, "@",
+                                 kFirmwareBlockWaitMs, &answer);
+    link.replyBuffer()[0] = answer;
+    // A block that begins with "?" is done whatever the answer was: the answer itself decides.
+    if (!r.done() || answer != '@') return ProgramResult::BlockFailed;
     return ProgramResult::Ok;
 }
 
@@ -59,40 +87,36 @@ ProgramResult AnswerBootLoader(Link& link) {
 
 ProgramResult SendFirmware(Link& link, const std::string& work, long fileSize, BootLoaderState state,
                  const ProgrammingHooks& hooks, const std::stop_token& stop) {
-    static const uint8_t kAt = '@';
     // The hand-over: "#PG" may put the VQ into its boot loader, and a byte to a waiting boot loader
     // starts its programming; from here on nothing stops it.
     if (stop.stop_requested()) return ProgramResult::Cancelled;
     if (hooks.handedOver) hooks.handedOver();
     if (state == BootLoaderState::NotEntered) {
-        if (QueryDevice(link, "#PG\r", 3) != 0) return ProgramResult::NoPgReply;
+        if (QueryDevice(link, "#PG\r", 3) != 0)
+            return BootLoaderPrompts(link) ? ProgramResult::PgUnconfirmed : ProgramResult::NoPgReply;
         if (std::memcmp(link.replyBuffer(), "#OK", 3) != 0) return ProgramResult::PgNotOk;
         if (hooks.stopTimers) hooks.stopTimers();
     }
     if (state != BootLoaderState::Answered) {
         if (const ProgramResult r = AnswerBootLoader(link); r != ProgramResult::Ok) return r;
     }
-    if (SendByte(link, 'w', kHandshakeSendMs) < 0) return ProgramResult::HandshakeSend;
+    if (!SendByte(link, 'w', kHandshakeSendMs).done()) return ProgramResult::HandshakeSend;
     bool at = false;
-    for (int reads = 0; reads < kAtReads && !at; ++reads) {
-        at = link.exchange(nullptr, 0, link.replyBuffer(), 1, &kAt, 1, kAtWaitMs) == 1;
-    }
+    for (int reads = 0; reads < kAtReads && !at; ++reads) at = ReadReply(link, 1, "@", kAtWaitMs).done();
     if (!at) return ProgramResult::NoAt;
 
     uint8_t block[kFirmwareBlockBytes];
     for (long offset = 0; offset < fileSize; offset += 256) {
-        if (SendByte(link, 0x01, kFirmwareBlockWaitMs) < 0) return ProgramResult::MarkerSend;
         for (int k = 0; k < kFirmwareBlockBytes; ++k) {
             block[k] = HexPairValue(work[static_cast<std::size_t>(offset + 2 * k)],
                                     work[static_cast<std::size_t>(offset + 2 * k + 1)]);
         }
-        const int r = link.exchange(block, sizeof block, link.replyBuffer(), 1, &kAt, 1, kFirmwareBlockWaitMs);
+        const ProgramResult sent = SendBlock(link, block);
+        if (sent == ProgramResult::MarkerSend) return sent;
         if (hooks.progressStep) hooks.progressStep();
-        // A block that begins with "?" gets 1 from the exchange whatever the answer was: the
-        // answer itself decides.
-        if (r < 0 || link.replyBuffer()[0] != kAt) return ProgramResult::BlockFailed;
+        if (sent != ProgramResult::Ok) return sent;
     }
-    if (SendByte(link, 0x00, kFirmwareBlockWaitMs) < 0) return ProgramResult::EndSend;
+    if (!SendByte(link, 0x00, kFirmwareBlockWaitMs).done()) return ProgramResult::EndSend;
     return ProgramResult::Ok;
 }
 
@@ -108,6 +132,8 @@ const char* ProgramResultText(ProgramResult result) {
         case ProgramResult::BlockFailed: return "a block not sent or not acknowledged";
         case ProgramResult::EndSend: return "the end marker not sent";
         case ProgramResult::Cancelled: return "cancelled before the VQ was handed to its boot loader";
+        case ProgramResult::PgUnconfirmed:
+            return "the VQ did not confirm the switch: \"#PG\" got no \"#OK\", yet its boot loader is waiting";
         case ProgramResult::TooLarge: return "the file is larger than 64256 bytes";
         case ProgramResult::BadFile: return "the file does not open, is not a valid container or not hexadecimal text";
     }

@@ -24,6 +24,8 @@ enum class ProgramResult : int {
     BlockFailed = -9,    // a block not sent or not acknowledged
     EndSend = -10,       // the end marker 0x00 not sent
     Cancelled = -11,     // stopped before the VQ was handed to its boot loader
+    PgUnconfirmed = -12, // "#PG\r" got no "#OK", yet the boot loader prompts: the VQ did not
+                         // confirm the switch but left its normal mode
     TooLarge = -98,      // the file is larger than kFirmwareFileLimit
     BadFile = -99,       // no such file, not a valid container, not hex text
 };
@@ -91,8 +93,10 @@ inline ProgramResult ProgramFirmware(Link& link, const std::string& fileName, co
 }
 
 // Whether a programming that ended with `result` had the VQ leave its normal mode: it answered
-// "#OK", or it was in its boot loader already. Before that (-99, -98, -1, -2) nothing was sent
-// or the VQ refused, and it still runs its old firmware.
+// "#OK", its boot loader prompted after an unanswered "#PG" (-12), or it was in its boot loader
+// already. Before that (-99, -98, -1, -2) nothing was sent, the VQ refused, or it answered
+// nothing at all, not even its boot loader's "?": as far as can be known it still runs its old
+// firmware.
 inline bool ProgrammingLeftNormalMode(ProgramResult result, bool bootLoaderActive) {
     if (result == ProgramResult::BadFile || result == ProgramResult::TooLarge) return false;
     return bootLoaderActive || (result != ProgramResult::NoPgReply && result != ProgramResult::PgNotOk);

@@ -56,14 +56,16 @@ UpdateLogin LoginFromSettings(const ServerSettings& settings, const std::string&
     const std::string ca = (dir.empty() ? std::string(".") : dir) + "/" + kUpdateCaFile;
     struct stat info {};
     if (::stat(ca.c_str(), &info) == 0) login.caFile = ca;
+    login.allowPlainFtp = settings.UpdateTransport == kPlainFtpTransport;
     return login;
 }
+
 
 UpdateResult ListUpdates(const UpdateLogin& login, std::vector<std::string>& versions,
                          const TransferControl& control) {
     versions.clear();
     const UpdateFtp* ftp = LoadUpdateFtp();
-    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false};
+    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false, {}};
     std::vector<std::string> names;
     UpdateResult result = ftp->list(login, names, control);
     for (const std::string& name : names) versions.push_back(name.substr(0, name.rfind('.')));
@@ -114,7 +116,7 @@ UpdateResult DownloadUpdate(const UpdateLogin& login, const std::string& remoteN
                             std::string& localName, const ContainerKey& key, const TransferControl& control) {
     localName.clear();
     const UpdateFtp* ftp = LoadUpdateFtp();
-    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false};
+    if (!ftp) return {UpdateStatus::DownloadFailed, kFailedInit, false, {}};
     const std::string folder = dir.empty() ? std::string(".") : dir;
     // The temporary beside the target, made once the server has named the file.
     std::string temp;
@@ -195,6 +197,9 @@ std::string UpdateResultText(const UpdateResult& result) {
         case UpdateStatus::Damaged:
             return "the downloaded file is damaged (no container of this installation); it was not kept";
         case UpdateStatus::DownloadFailed: return "the transfer failed" + code;
+        case UpdateStatus::TlsRefused:
+            return "the update server " + result.server +
+                   " refused an encrypted connection; the password was not sent";
     }
     return "unknown update result";
 }
@@ -260,6 +265,8 @@ std::u16string UpdateMessage(const CaptionTable& captions, const UpdateResult& r
             return LookupCaption(captions, "Form10_Listing_Too_Large_Caption");
         case UpdateStatus::Damaged:
             return LookupCaption(captions, "Form4_Damaged_Download_Caption");
+        case UpdateStatus::TlsRefused:
+            return WithArguments(LookupCaption(captions, "Form10_Tls_Refused_Caption"), {result.server});
         case UpdateStatus::DownloadFailed:
             break;
     }

@@ -2,7 +2,10 @@
 // each in its own short connection, with every failure mapped onto the update dialog's messages.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -33,6 +36,9 @@ struct UpdateLogin {
     std::string password;
     std::string directory;
     std::string caFile;  // empty: the system's trusted certificates
+    // The settings allow a login without TLS (their fifth line, kPlainFtpTransport). Otherwise a
+    // server that is not on a loopback address gets the user name and password only over TLS.
+    bool allowPlainFtp = false;
     // Sees the FTP dialogue (commands and replies), the password masked; for diagnostics.
     std::function<void(const std::string&)> trace;
 
@@ -53,6 +59,7 @@ enum class UpdateStatus {
     DownloadFailed,      // the listing or the transfer failed after the login; `code` says why
     Damaged,             // the file came whole but is no container of this installation
     Cancelled,           // stopped through the stop token
+    TlsRefused,          // TLS is required and the server refused it: no user name or password was sent
 };
 
 struct UpdateResult {
@@ -62,7 +69,46 @@ struct UpdateResult {
     // the time limit).
     int code = 0;
     bool tlsUsed = false;  // the control connection ran over TLS
+    std::string server;    // TlsRefused: the server that refused it, as the settings name it
 };
+
+// Whether `server` ("HOST", "HOST:PORT", "[V6]:PORT") names the local machine by a loopback
+// address written out (127.0.0.0/8, ::1) or as "localhost": the demo server. The name is judged
+// as written, never resolved, so no name server can make a remote host look local.
+// Inline: the FTP library (ftp/) uses it without linking the engine.
+inline bool IsLoopbackServer(const std::string& server) {
+    std::string host = server;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = host.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return false;
+        host = host.substr(1, close - 1);
+        return host == "::1" || host == "0:0:0:0:0:0:0:1";
+    }
+    if (const std::size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+    std::string lower;
+    for (unsigned char c : host) lower.push_back(static_cast<char>(std::tolower(c)));
+    if (lower == "localhost" || lower == "localhost.") return true;
+    // 127.a.b.c, four decimal parts of at most 3 digits, each at most 255.
+    int parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = lower.find('.', start);
+        const std::string part = lower.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return false;
+        if (std::stoi(part) > 255 || (parts == 0 && part != "127")) return false;
+        ++parts;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+// TLS is required unless the server is on a loopback address or the settings allow plain FTP.
+inline bool UpdateTlsRequired(const UpdateLogin& login) {
+    return !login.allowPlainFtp && !IsLoopbackServer(login.server);
+}
 
 // How a listing or a download may be held: a stop requested through `stop` ends it within about
 // a second (Cancelled), and it never takes longer than `timeLimitS` in all (DownloadFailed, 28).
@@ -93,23 +139,6 @@ int CompareVersions(const std::string& a, const std::string& b);
 // Newest first; versions that compare equal keep the server's order.
 void SortNewestFirst(std::vector<std::string>& versions);
 
-// The names of an NLST listing (lines ended by LF or CR LF) that end in ".efeed", in its order.
-inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
-    const std::string_view extension = kFirmwareExtension;
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos) end = listing.size();
-        std::string name(listing.substr(start, end - start));
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-            names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
 // A name the server reports, usable as a local file name: not empty, no separator, not "." or
 // "..", no control characters.
 inline bool IsPlainFileName(const std::string& name) {
@@ -118,6 +147,43 @@ inline bool IsPlainFileName(const std::string& name) {
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
     }
     return true;
+}
+
+// The most firmware names one listing offers; a server listing more is cut there.
+inline constexpr std::size_t kMaxUpdateNames = 256;
+
+// A firmware name the update list may offer: a plain file name of printable ASCII ending in
+// ".efeed", its version (the part before) not empty, not beginning with "." or a blank and not
+// holding "..".
+inline bool IsOfferedFirmwareName(const std::string& name) {
+    const std::string_view extension = kFirmwareExtension;
+    if (!IsPlainFileName(name) || name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    const std::string version = name.substr(0, name.size() - extension.size());
+    if (version[0] == '.' || version[0] == ' ' || version.back() == ' ' || version.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : version) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+// The firmware names of an NLST listing (lines ended by LF or CR LF), in its order: only names
+// IsOfferedFirmwareName takes, each once (its first line), at most kMaxUpdateNames of them.
+inline std::vector<std::string> FirmwareNamesOfListing(std::string_view listing) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    while (start < listing.size() && names.size() < kMaxUpdateNames) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (IsOfferedFirmwareName(name) && seen.insert(name).second) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 // What the result means, in plain English (logs and vqtool): the status in words, and the

@@ -59,10 +59,14 @@ struct ServerSettings {
     std::u16string UpdatePassword;
     std::u16string UpdateServer;
     std::u16string UpdateDirectory;
+    // An optional fifth line: "plain-ftp" lets the update engine log in without TLS to a server
+    // that is not on a loopback address. Anything else, or no fifth line, requires TLS.
+    std::u16string UpdateTransport;
 };
+inline constexpr char16_t kPlainFtpTransport[] = u"plain-ftp";
 
-// The decrypted settings text into the four settings: up to four lines, each ended by CR and one
-// more character, each at most 63 characters.
+// The decrypted settings text into the four settings and the optional fifth: up to five lines,
+// each ended by CR and one more character, each at most 63 characters.
 void SplitServerSettings(const std::string& text, ServerSettings& settings);
 
 inline constexpr const char* kSettingsContainer = "resources/settings.container";

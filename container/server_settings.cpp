@@ -85,10 +85,10 @@ std::u16string Widen(const std::string& narrow) {
 
 }  // namespace
 
-// Splits the decrypted text into up to four lines, each ended by CR and one more character.
+// Splits the decrypted text into up to five lines, each ended by CR and one more character.
 void SplitServerSettings(const std::string& text, ServerSettings& settings) {
     std::u16string* targets[] = {&settings.UpdateUserName, &settings.UpdatePassword,
-                                 &settings.UpdateServer, &settings.UpdateDirectory};
+                                 &settings.UpdateServer, &settings.UpdateDirectory, &settings.UpdateTransport};
     std::size_t position = 0;
     for (std::u16string* target : targets) {
         if (position >= text.size()) break;

@@ -1,4 +1,5 @@
-// The update server over FTP with libcurl: connect (TLS when the server offers it), log in, enter
+// The update server over FTP with libcurl: connect (TLS required but for the demo server on
+// loopback, or where the settings allow plain FTP), log in, enter
 // the update directory, list it by name, fetch one file in binary mode.
 #include "admin/update_ftp.h"
 
@@ -154,7 +155,10 @@ UpdateResult Failure(const Session& s, CURLcode code) {
     result.code = static_cast<int>(code);
     result.tlsUsed = s.tls;
     if (s.cancelled) result.status = UpdateStatus::Cancelled;
-    else if (CertificateFailure(code)) result.status = UpdateStatus::CertificateRefused;
+    else if (code == CURLE_USE_SSL_FAILED) {
+        result.status = UpdateStatus::TlsRefused;
+        result.server = s.login.server;
+    } else if (CertificateFailure(code)) result.status = UpdateStatus::CertificateRefused;
     else if (!s.loggedIn) result.status = UpdateStatus::InternetWrong;
     else if (code == CURLE_REMOTE_ACCESS_DENIED) result.status = UpdateStatus::NoDirectory;
     else if (s.listingOverCap) result.status = UpdateStatus::ListingTooLarge;
@@ -183,8 +187,10 @@ bool Open(Session& s) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERNAME, s.login.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, s.login.password.c_str());
-    // Explicit FTPS when the server offers it; a certificate that does not verify ends the session.
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // Explicit FTPS, required unless the server is the local demo server or the settings allow
+    // plain FTP: a server that refuses "AUTH TLS" then never sees USER or PASS. A certificate
+    // that does not verify ends the session.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(UpdateTlsRequired(s.login) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s.login.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s.login.caFile.c_str());

@@ -147,6 +147,10 @@ TEXTS = [
     ("Form5_Cancelled_Caption",
      "The download was cancelled. The results received whole are kept in the set file:",
      "Pobieranie przerwano. Wyniki odebrane w całości zachowano w pliku zestawu:"),
+    # Download: a cancel that kept no set file.
+    ("Form5_Cancelled_Nothing_Kept_Caption",
+     "The download was cancelled before any result was received. No set file was made.",
+     "Pobieranie przerwano, zanim odebrano jakikolwiek wynik. Nie utworzono pliku zestawu."),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),
@@ -220,6 +224,10 @@ TEXTS = [
     ("Form10_Reason_No_Answer_Caption", "no answer in time", "brak odpowiedzi w wyznaczonym czasie"),
     ("Form10_Reason_Login_Refused_Caption", "the login was refused", "logowanie zostało odrzucone"),
     ("Form10_Reason_Code_Caption", "error code %1", "kod błędu %1"),
+    # Update server: a refused encrypted connection.
+    ("Form10_Tls_Refused_Caption",
+     "The update server %1 does not accept an encrypted connection. The password was not sent.",
+     "Serwer aktualizacji %1 nie przyjmuje połączenia szyfrowanego. Hasło nie zostało wysłane."),
     # Printer address.
     ("Form12_Current_Mac_Info_Caption", "Current Printer MAC Address:", "Obecny adres MAC drukarki:"),
     ("Form12_New_Mac_Address_Caption", "New Printer MAC Address:", "Nowy adres MAC drukarki:"),

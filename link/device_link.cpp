@@ -90,6 +90,7 @@ void DeviceLink::adopt(int fd, const std::string& deviceName) {
     isSocket_ = IsSocket(fd_);
     if (!isSocket_) IgnoreSigpipe();
     SetNonBlocking(fd_);
+    if (diagnostics_) diagnostics_->setEndpoint("a connected descriptor (" + deviceName_ + ")");
 }
 
 void DeviceLink::setDirectory(std::unique_ptr<BluetoothDirectory> directory) {
@@ -116,6 +117,7 @@ void DeviceLink::log(const char* format, ...) {
     }
     va_end(args);
     logLines_.push_back(line);
+    if (diagnostics_) diagnostics_->recordLine(line);
     if (onLogLine) onLogLine(logLines_.back());
 }
 
@@ -174,6 +176,10 @@ OpenResult DeviceLink::open(const KnownDevice& device) {
     isSocket_ = IsSocket(fd_);
     if (!isSocket_) IgnoreSigpipe();
     SetNonBlocking(fd_);
+    if (diagnostics_) {
+        diagnostics_->setEndpoint(endpoint.empty() ? "bluetooth " + deviceName_ + " " + FormatBluetoothAddress(deviceAddress_)
+                                                   : endpoint + " (" + deviceName_ + ")");
+    }
     return OpenResult::Ok;
 }
 
@@ -259,6 +265,7 @@ void DeviceLink::discardInput() {
         if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return;
         ssize_t n = isSocket_ ? ::recv(fd_, scrap, sizeof scrap, MSG_DONTWAIT) : ::read(fd_, scrap, sizeof scrap);
         if (n <= 0) return;  // nothing after all, closed or failed: the next exchange tells
+        record(LinkDirection::Dropped, scrap, n);
         dropped += static_cast<std::size_t>(n);
     }
 }
@@ -286,6 +293,7 @@ int DeviceLink::readAvailable(uint8_t* into, std::size_t capacity) {
             if (!isSocket_ && errno == EIO) return ended(Failed(ExchangeFailure::Closed));  // the TTY hung up
             return ended(Failed(ExchangeFailure::SocketError));
         }
+        record(LinkDirection::Received, into + got, r);
         got += static_cast<std::size_t>(r);
     }
     return static_cast<int>(got);
@@ -315,6 +323,7 @@ int DeviceLink::sendRequest(const uint8_t* request, std::size_t length, int time
             log("=CRItiCAL= | send() call failed. WSAGetLastError=[%d]\n", errno);
             return Failed(ExchangeFailure::SocketError);
         }
+        record(LinkDirection::Sent, request + sent, n);
         sent += static_cast<std::size_t>(n);
     }
     return 0;
@@ -344,6 +353,7 @@ int DeviceLink::receiveReply(uint8_t* reply, std::size_t length, int timeoutMs) 
             return Failed(ExchangeFailure::SocketError);
         }
         if (n == 0) return Failed(ExchangeFailure::Closed);
+        record(LinkDirection::Received, reply + received, n);
         received += static_cast<std::size_t>(n);
     }
     return 0;

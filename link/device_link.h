@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result_code.h"
+#include "link/diagnostic_log.h"
 #include "link/known_devices.h"
 #include "link/link.h"
 
@@ -86,6 +87,9 @@ public:
 
     // Takes over an already connected descriptor (tests, the simulator in-process).
     void adopt(int fd, const std::string& deviceName);
+    // Every byte sent, received or dropped, and every log line, also goes to `log` (null: none).
+    // Set while no exchange runs; the log outlives the link's use of it.
+    void setDiagnosticLog(DiagnosticLog* log) { diagnostics_ = log; }
     // Replaces the system's directory of known Bluetooth devices (tests).
     void setDirectory(std::unique_ptr<BluetoothDirectory> directory);
 
@@ -117,6 +121,10 @@ private:
     std::array<uint8_t, kReplyBufferSize> replyBuffer_{};
     std::vector<std::string> logLines_;
     std::unique_ptr<BluetoothDirectory> directory_;
+    DiagnosticLog* diagnostics_ = nullptr;
+    void record(LinkDirection direction, const uint8_t* bytes, ssize_t length) {
+        if (diagnostics_ && length > 0) diagnostics_->recordBytes(direction, bytes, static_cast<std::size_t>(length));
+    }
     // Debug builds check that exchanges never overlap (one sequence at a time holds the link).
     std::atomic<bool> exchanging_{false};
 };

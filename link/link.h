@@ -26,6 +26,43 @@ constexpr bool operator==(int result, ExchangeFailure failure) { return result =
 // received.
 std::string ExchangeResultText(int result);
 
+// What one exchange did: whether it succeeded, else how it failed, and how many reply bytes it
+// took. The patterns of link/protocol.h give this; the number of Link::exchange stays as the
+// primitive the links implement (ExchangeResult::Of turns it into this).
+enum class ExchangeStatus { Done, SocketError, Timeout, WrongPrefix, Closed };
+
+struct ExchangeResult {
+    ExchangeStatus status = ExchangeStatus::Done;
+    // Reply bytes received: the whole reply asked for when Done, 0 for a send alone and after a
+    // failure (what did arrive is in the buffer all the same).
+    std::size_t count = 0;
+
+    bool done() const { return status == ExchangeStatus::Done; }
+    // A time-out or a wrong reply: the patterns that repeat, repeat on these.
+    bool repeatable() const { return status == ExchangeStatus::Timeout || status == ExchangeStatus::WrongPrefix; }
+    bool is(ExchangeFailure failure) const { return !done() && code() == CodeNumber(failure); }
+    // The number Link::exchange gives for it (count or 0 when done, else the failure's number).
+    int code() const {
+        switch (status) {
+            case ExchangeStatus::Done: return static_cast<int>(count);
+            case ExchangeStatus::SocketError: return CodeNumber(ExchangeFailure::SocketError);
+            case ExchangeStatus::Timeout: return CodeNumber(ExchangeFailure::Timeout);
+            case ExchangeStatus::WrongPrefix: return CodeNumber(ExchangeFailure::WrongPrefix);
+            case ExchangeStatus::Closed: return CodeNumber(ExchangeFailure::Closed);
+        }
+        return CodeNumber(ExchangeFailure::SocketError);
+    }
+    // The result of an exchange that returned `code` for a reply of `replyLength` bytes (0: none
+    // asked for). Any other negative number counts as a socket error.
+    static ExchangeResult Of(int code, std::size_t replyLength) {
+        if (code >= 0) return {ExchangeStatus::Done, replyLength};
+        if (code == CodeNumber(ExchangeFailure::Timeout)) return {ExchangeStatus::Timeout, 0};
+        if (code == CodeNumber(ExchangeFailure::WrongPrefix)) return {ExchangeStatus::WrongPrefix, 0};
+        if (code == CodeNumber(ExchangeFailure::Closed)) return {ExchangeStatus::Closed, 0};
+        return {ExchangeStatus::SocketError, 0};
+    }
+};
+
 inline constexpr std::size_t kReplyBufferSize = 11004;
 
 // The overall bound of sending or receiving `length` bytes with read waits of `timeoutMs`: the wait

@@ -21,21 +21,44 @@ constexpr int kCheckToleratedFailures = 2;
 
 }  // namespace
 
+ExchangeResult SendBytes(Link& link, std::string_view bytes, int waitMs) {
+    return ExchangeResult::Of(link.exchange(Bytes(bytes), bytes.size(), nullptr, 0, nullptr, 0, waitMs), 0);
+}
+
+ExchangeResult SendByte(Link& link, uint8_t byte, int waitMs) {
+    return ExchangeResult::Of(link.exchange(&byte, 1, nullptr, 0, nullptr, 0, waitMs), 0);
+}
+
+ExchangeResult ReadReply(Link& link, std::size_t length, std::string_view prefix, int waitMs, uint8_t* into) {
+    return Ask(link, {}, length, prefix, waitMs, into);
+}
+
+ExchangeResult Ask(Link& link, std::string_view request, std::size_t length, std::string_view prefix, int waitMs,
+                   uint8_t* into) {
+    if (into == nullptr) {
+        if (length > kReplyBufferSize) return {ExchangeStatus::SocketError, 0};
+        into = link.replyBuffer();
+    }
+    const int r = link.exchange(request.empty() ? nullptr : Bytes(request), request.size(), into, length,
+                                prefix.empty() ? nullptr : Bytes(prefix), prefix.size(), waitMs);
+    // A reply checked against its prefix is whole only with its length (1 for a "?" request): a
+    // link that says anything else did not deliver it.
+    const bool question = !request.empty() && request[0] == '?';
+    if (r >= 0 && !prefix.empty() && r != (question ? 1 : static_cast<int>(length))) return {ExchangeStatus::SocketError, 0};
+    return ExchangeResult::Of(r, length);
+}
+
 int QueryDevice(Link& link, std::string_view command, std::size_t n, ReplyRule rule) {
-    static const uint8_t kHash = '#';
     if (n == 0 || n > kReplyBufferSize) return kQueryFailed;
     for (int attempt = 0; attempt < kQueryAttempts && !link.stopRequested(); ++attempt) {
         link.pause(kQueryPauseMs);
         // The late reply to an earlier request (or to this one's previous attempt) is not ours.
         link.discardInput();
-        int sent = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kQueryWaitMs);
-        if (sent < 0) continue;
+        if (!SendBytes(link, command, kQueryWaitMs).done()) continue;
         for (int failedReads = 0; failedReads < kQueryFailedReads && !link.stopRequested();) {
             link.pause(kQueryPauseMs);
-            int r = link.exchange(nullptr, 0, link.replyBuffer(), n, &kHash, 1, kQueryWaitMs);
-            if (r == static_cast<int>(n) && (rule == nullptr || rule(link.replyBuffer(), n))) return 0;
-            // A short positive result cannot come from a full read; it counts as failed so
-            // that the loop stays bounded whatever the link answers.
+            const ExchangeResult r = ReadReply(link, n, "#", kQueryWaitMs);
+            if (r.done() && (rule == nullptr || rule(link.replyBuffer(), n))) return 0;
             ++failedReads;
         }
     }
@@ -45,19 +68,19 @@ int QueryDevice(Link& link, std::string_view command, std::size_t n, ReplyRule r
 int WriteDevice(Link& link, std::string_view command) {
     int r = Failed(ExchangeFailure::Timeout);
     for (int tries = 0; tries < kWriteDeviceMaxTries; ++tries) {
-        r = link.exchange(Bytes(command), command.size(), nullptr, 0, nullptr, 0, kWriteWaitMs);
+        const ExchangeResult sent = SendBytes(link, command, kWriteWaitMs);
+        r = sent.code();
         link.pause(kWritePauseMs);
-        if (r != ExchangeFailure::Timeout && r != ExchangeFailure::WrongPrefix) return r;
+        if (!sent.repeatable()) return r;
     }
     return r;
 }
 
 bool LinkCheck::CheckLink(Link& link) {
     static const uint8_t kQuestion = '?';
-    static const uint8_t kAnswer = '!';
     // Whatever waits on the link now was sent before this "?" and cannot be its answer.
     link.discardInput();
-    link.exchange(&kQuestion, 1, nullptr, 0, nullptr, 0, 0);
+    SendByte(link, kQuestion, 0);
     // A device trickling stray bytes keeps the check no longer than a silent one.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckMaxTimeouts * kCheckReadWaitMs);
@@ -65,21 +88,21 @@ bool LinkCheck::CheckLink(Link& link) {
     uint8_t byte = 0;
     int timeouts = 0;
     int strays = 0;
-    int r = Failed(ExchangeFailure::Timeout);
+    ExchangeResult r{ExchangeStatus::Timeout, 0};
     for (;;) {
-        r = link.exchange(nullptr, 0, &byte, 1, &kAnswer, 1, kCheckReadWaitMs);
-        if (r == ExchangeFailure::Timeout) {
+        r = ReadReply(link, 1, "!", kCheckReadWaitMs, &byte);
+        if (r.status == ExchangeStatus::Timeout) {
             if (++timeouts >= kCheckMaxTimeouts) break;
             continue;
         }
-        if (r == ExchangeFailure::WrongPrefix) {
+        if (r.status == ExchangeStatus::WrongPrefix) {
             // A stray byte is skipped; a flood of them counts as a failed check.
             if (++strays >= kCheckLinkMaxStrayBytes || Clock::now() >= deadline) break;
             continue;
         }
         break;
     }
-    if (r > 0) {
+    if (r.done()) {
         failedChecks_ = 0;
         return true;
     }

@@ -13,6 +13,19 @@ inline constexpr int kWriteDeviceMaxTries = 7;
 // what arrives while its "!" is on the way (16 samples' worth), but no endless flood.
 inline constexpr int kCheckLinkMaxStrayBytes = 16 * 11;
 
+// The single exchanges, each saying what happened. A reply goes into `into`, the link's reply
+// buffer when null; `prefix` is what it must begin with (empty: anything).
+//
+// Sends `bytes` with nothing to read back, waiting at most `waitMs` for the link to take them.
+ExchangeResult SendBytes(Link& link, std::string_view bytes, int waitMs);
+ExchangeResult SendByte(Link& link, uint8_t byte, int waitMs);
+// Reads exactly `length` bytes with read waits of `waitMs`, sending nothing.
+ExchangeResult ReadReply(Link& link, std::size_t length, std::string_view prefix, int waitMs, uint8_t* into = nullptr);
+// Sends `request`, then reads as ReadReply. A request that begins with "?" is done once its
+// reply came, whatever it begins with: the caller judges it.
+ExchangeResult Ask(Link& link, std::string_view request, std::size_t length, std::string_view prefix, int waitMs,
+                   uint8_t* into = nullptr);
+
 // What a query's reply must be besides n bytes beginning with "#" (IsCountReply, ...).
 using ReplyRule = bool (*)(const uint8_t* reply, std::size_t length);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/encodings.h"
+#include "link/protocol.h"
 
 namespace vq {
 
@@ -34,8 +35,7 @@ void LivePreview::start(std::stop_token stop) {
     host_.setDrawerInterval(kLiveTickMs);
     // What a preview left running sent after "Wyjście" belongs to no measurement of this one.
     link_.discardInput();
-    static const uint8_t kStart[] = {'#', 'M', 'E', '\r'};
-    link_.exchange(kStart, sizeof kStart, nullptr, 0, nullptr, 0, 0);
+    SendBytes(link_, "#ME\r", 0);
     liveMode_ = true;
     canvas_.show();
 }
@@ -50,8 +50,7 @@ void LivePreview::end() {
     liveMode_ = false;
     // The VQ leaves its live mode on any other command: a query that changes nothing ends it,
     // and its reply, like any sample still on the way, is dropped before the next exchange.
-    link_.exchange(reinterpret_cast<const uint8_t*>(kLiveStopCommand.data()), kLiveStopCommand.size(), nullptr, 0,
-                   nullptr, 0, 0);
+    SendBytes(link_, kLiveStopCommand, 0);
 }
 
 bool LivePreview::makeRoom() {

@@ -88,6 +88,7 @@ struct VqDevice::State {
     enum class BootPhase { Prompting, Ready, Writing } bootPhase = BootPhase::Prompting;
     std::vector<uint8_t> firmware;
     int firmwareBlocks = 0;
+    int blocksOffered = 0;  // every block that reached the boot loader, refused ones too
 
     // Live measurement, driven by the serving loop.
     bool live = false;
@@ -367,11 +368,16 @@ std::optional<ServeEnd> CommandLogic::handle(VqDevice::State& s, const Command& 
     case Kind::BootW:
         if (s.bootPhase != BootPhase::Prompting) {
             s.bootPhase = BootPhase::Writing;
-            out.push_back({"w", "@"});
+            out.push_back({"w", "@" + std::string(static_cast<std::size_t>(std::max(0, s.faults.extraAtAfterW)), '@')});
         }
         return std::nullopt;
     case Kind::BootBlock:
         if (s.bootPhase == BootPhase::Writing) {
+            ++s.blocksOffered;
+            if (s.faults.refuseBlock > 0 && s.blocksOffered == s.faults.refuseBlock) {
+                out.push_back({"block", std::string(1, s.faults.refusalByte)});
+                return std::nullopt;
+            }
             // Far more than any firmware; a peer that never ends its blocks cannot fill the memory.
             if (s.firmware.size() < kMaxFirmwareBytes)
                 s.firmware.insert(s.firmware.end(), cmd.text.begin(), cmd.text.end());

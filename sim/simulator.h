@@ -42,6 +42,12 @@ struct Faults {
     // A command that begins with this text ("#PW", "#TW", "#PG", ...) is received and counted, but
     // the device neither answers nor obeys it, as a VQ that does not know it. Not filtered.
     std::string ignoreCommand;
+    // The boot loader misbehaving: extra "@" bytes written right after the "@" that answers "w"
+    // (a VQ that acknowledges twice), and the block of this number (counted from 1) answered with
+    // `refusalByte` instead of "@" and not taken (0 = none refused). Not filtered.
+    int extraAtAfterW = 0;
+    int refuseBlock = 0;
+    char refusalByte = 'E';
 };
 
 // A firmware image tells its version to the simulated VQ by this marker followed by the 4

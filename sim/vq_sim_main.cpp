@@ -60,6 +60,8 @@ const char kUsage[] =
     "  --stray K             K stray bytes before the \"!\" of a link check\n"
     "  --close-after N       close the link once N bytes were written in all\n"
     "  --ignore PREFIX       receive commands that begin with PREFIX but neither answer nor obey\n"
+    "  --extra-at N          N extra \"@\" after the boot loader's answer to \"w\"\n"
+    "  --refuse-block N      the boot loader refuses the Nth firmware block (answers \"E\")\n"
     "  --help                this text\n"
     "  --version             the program's version\n";
 
@@ -288,6 +290,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--ignore") {
             if (!value(text)) return badArgs("--ignore needs a command prefix");
             config.faults.ignoreCommand = text;
+        } else if (arg == "--extra-at") {
+            if (!number(0, 1000, n)) return badArgs("--extra-at needs 0..1000");
+            config.faults.extraAtAfterW = static_cast<int>(n);
+        } else if (arg == "--refuse-block") {
+            if (!number(1, 1000000, n)) return badArgs("--refuse-block needs a block number from 1");
+            config.faults.refuseBlock = static_cast<int>(n);
         } else if (arg == "--close-after") {
             if (!number(0, 1LL << 50, n)) return badArgs("--close-after needs a byte count");
             config.faults.closeAfterBytes = n;

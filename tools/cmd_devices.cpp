@@ -20,6 +20,7 @@
 #include "link/known_devices.h"
 #include "link/known_devices_file.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
 #include "tools/printable.h"
 #include "tools/tool_options.h"
 
@@ -228,13 +229,19 @@ public:
     bool yes = false;
 
     std::optional<std::string> pinCode(const std::string& device) override {
-        if (pin) return pin;
+        if (pin) {
+            if (DiagnosticLog* log = ToolDiagnosticLog()) log->addSecret(*pin);
+            return pin;
+        }
         // Asked again (three times at most) while what is typed is no PIN BlueZ may be given.
         for (int tries = 0; tries < 3; ++tries) {
             std::optional<std::string> typed = AskTerminal("PIN for " + Printable(device) + " (1 to 16 characters): ", true);
             if (!typed) return std::nullopt;
             if (!typed->empty() && typed->back() == '\r') typed->pop_back();
-            if (IsValidPin(*typed)) return typed;
+            if (IsValidPin(*typed)) {
+                if (DiagnosticLog* log = ToolDiagnosticLog()) log->addSecret(*typed);
+                return typed;
+            }
             std::fill(typed->begin(), typed->end(), '\0');
             std::fprintf(stderr, "vqtool devices: a PIN has 1 to 16 characters\n");
         }

@@ -70,8 +70,9 @@ const CommandHelp kFirmwareHelp = {
     "USER FOLDER       server: the FTP login's user and the folder of the firmware files",
     {{kExitOk, "listed, downloaded or programmed"},
      {kExitFailed, "no update directory, no such firmware file, a failed or timed-out transfer\n"
-                   "      (its code printed), a refused certificate, or the programming failed (its\n"
-                   "      result printed, -1 to -10)"},
+                   "      (its code printed), a refused certificate, a server that refused TLS (the\n"
+                   "      password is then not sent), or the programming failed (its result\n"
+                   "      printed, -1 to -12)"},
      {kExitDeclined, "not programmed"},
      {kExitUsage, ""},
      {kExitBadData, "FILE is not a firmware container for the key, or is too large; a downloaded\n"
@@ -97,6 +98,7 @@ int UpdateExit(const UpdateResult& result, const std::string& server) {
         case UpdateStatus::ListingTooLarge:
         case UpdateStatus::Damaged: return kExitBadData;
         case UpdateStatus::CertificateRefused:
+        case UpdateStatus::TlsRefused:
         case UpdateStatus::NoDirectory:
         case UpdateStatus::NoNewVersion:
         case UpdateStatus::DownloadFailed: return kExitFailed;
@@ -115,7 +117,14 @@ int Login(UpdateLogin& login, bool trace) {
     }
     login = LoginFromSettings(settings);
     std::fill(settings.UpdatePassword.begin(), settings.UpdatePassword.end(), u'\0');
-    if (trace) login.trace = [](const std::string& line) { std::fputs(Printable(line).append("\n").c_str(), stderr); };
+    DiagnosticLog* log = ToolDiagnosticLog();
+    if (log) log->addSecret(login.password);
+    if (trace || log) {
+        login.trace = [trace, log](const std::string& line) {
+            if (log) log->recordLine("ftp " + Printable(line));
+            if (trace) std::fputs(Printable(line).append("\n").c_str(), stderr);
+        };
+    }
     return 0;
 }
 

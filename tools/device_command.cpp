@@ -19,7 +19,15 @@ std::string NoVqKnownYet() {
 
 bool IsDeviceName(const std::string& argument) { return !argument.empty() && argument[0] != '-'; }
 
+namespace {
+DiagnosticLog* toolLog = nullptr;
+}  // namespace
+
+DiagnosticLog* ToolDiagnosticLog() { return toolLog; }
+void SetToolDiagnosticLog(DiagnosticLog* log) { toolLog = log; }
+
 int OpenDevice(const std::string& name, DeviceLink& link) {
+    link.setDiagnosticLog(ToolDiagnosticLog());
     KnownDeviceList list = ReadKnownDevices(InToolWorkFolder(kKnownDevicesFile));
     // The refused lines say why, as the window's log does: a line the user meant may be among them.
     for (const std::string& line : list.logLines) std::fprintf(stderr, "vqtool: %s\n", Printable(line).c_str());

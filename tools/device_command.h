@@ -12,6 +12,11 @@
 
 namespace vq::tool {
 
+// The diagnostic log of `vqtool --log FILE`, null without it: every link the command opens
+// records into it, and the FTP dialogue goes there masked.
+DiagnosticLog* ToolDiagnosticLog();
+void SetToolDiagnosticLog(DiagnosticLog* log);
+
 // NAME of a device command: a name of ./vq_devices or an endpoint (tcp:HOST:PORT, /dev/...);
 // never empty, never an option (a name that begins with "-" comes after "--").
 bool IsDeviceName(const std::string& argument);

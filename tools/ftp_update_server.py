@@ -15,6 +15,8 @@ complete after N bytes), --no-size (SIZE is refused), --trickle BPS (downloads a
 second), --refuse-data (no data connection after the login), --long-listing BYTES (names of
 that many bytes in all added to every listing), --stall-listing SECONDS (every listing waits
 that long first).
+--command-log FILE writes the name of every command received (USER, PASS, AUTH, ...), one a line,
+never its argument.
 """
 
 import time
@@ -68,6 +70,7 @@ def main():
     parser.add_argument("--refuse-data", action="store_true", help="refuse every data connection")
     parser.add_argument("--long-listing", type=int, default=0, help="bytes of extra names in every listing")
     parser.add_argument("--stall-listing", type=float, default=0, help="seconds every listing waits first")
+    parser.add_argument("--command-log", help="file that gets the name of every command received")
     args = parser.parse_args()
 
     if args.settings:
@@ -145,9 +148,16 @@ def main():
     no_size = args.no_size
     refuse_data = args.refuse_data
     stall_listing = args.stall_listing
+    command_log = open(args.command_log, "a", encoding="ascii") if args.command_log else None
 
     class Handler(handler):
         use_sendfile = False
+
+        def pre_process_command(self, line, cmd, arg):
+            if command_log:
+                command_log.write(cmd + "\n")
+                command_log.flush()
+            return super().pre_process_command(line, cmd, arg)
 
         def ftp_SIZE(self, path):
             if no_size:

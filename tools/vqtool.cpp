@@ -2,12 +2,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app_env/about.h"
 #include "base/replace_file.h"
+#include "link/diagnostic_log.h"
 #include "tools/commands.h"
+#include "tools/device_command.h"
+#include "tools/printable.h"
 #include "tools/exit_codes.h"
 #include "tools/tool_options.h"
 
@@ -39,7 +43,7 @@ const Command kCommands[] = {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: vqtool [--workdir DIR] COMMAND [ARGS]\n"
+                 "usage: vqtool [--log FILE] [--workdir DIR] COMMAND [ARGS]\n"
                  "       vqtool COMMAND --help | vqtool help COMMAND\n"
                  "       vqtool --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) {
@@ -56,7 +60,10 @@ void PrintUsage(std::FILE* out) {
                  "~/VQ-SERVICE, while file names stay relative to the current folder.\n"
                  "Here that is %s.\n"
                  "--workdir DIR works in DIR (made and filled as the window does; file names are then\n"
-                 "relative to it). Languages and resources missing there come from the installed data.\n\n",
+                 "relative to it). Languages and resources missing there come from the installed data.\n"
+                 "--log FILE writes a diagnostic log for support when the command ends: the program's and\n"
+                 "the VQ's versions, the endpoint, the link log and the bytes exchanged with the VQ (the last\n"
+                 "2 MiB), never a password or a PIN.\n\n",
                  vq::tool::ToolWorkFolderText().c_str());
     vq::tool::PrintExitCodes(out);
 }
@@ -113,6 +120,24 @@ int RunCommandLine(int argc, char** argv) {
         std::printf("vqtool (VQ-SERVICE) %s\n", vq::kProgramVersion);
         return kExitOk;
     }
+    // --log FILE, before or after --workdir: the diagnostic log of this one command, written when
+    // it ends. The file is named from the folder vqtool was started in.
+    std::string logPath;
+    vq::DiagnosticLog diagnostics;
+    auto takeLog = [&]() -> bool {
+        if (argc < 2 || std::strcmp(argv[1], "--log") != 0) return true;
+        if (argc < 3 || argv[2][0] == '\0') return false;
+        logPath = argv[2][0] == '/' ? std::string(argv[2]) : std::filesystem::current_path().string() + "/" + argv[2];
+        SetToolDiagnosticLog(&diagnostics);
+        argv += 2;
+        argc -= 2;
+        return true;
+    };
+    if (!takeLog()) {
+        std::fprintf(stderr, "vqtool: --log needs a file\n\n");
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--workdir") == 0) {
         if (argc < 3 || argv[2][0] == '\0') {
             std::fprintf(stderr, "vqtool: --workdir needs a folder\n\n");
@@ -122,6 +147,11 @@ int RunCommandLine(int argc, char** argv) {
         if (!EnterToolWorkFolder(argv[2])) return kExitFileError;
         argv += 2;
         argc -= 2;
+    }
+    if (logPath.empty() && !takeLog()) {
+        std::fprintf(stderr, "vqtool: --log needs a file\n\n");
+        PrintUsage(stderr);
+        return kExitUsage;
     }
     // What a replacement killed midway left in the working folder (a temporary of a minute or more).
     vq::RemoveStaleTemporaries(".");
@@ -152,7 +182,13 @@ int RunCommandLine(int argc, char** argv) {
         Args args(argv + 2, argv + argc);
         if (const int status = SplitOptionValues(command->help->name, command->help->synopsis, command->help->options, args))
             return status;
-        return command->run(args);
+        const int exitCode = command->run(args);
+        if (logPath.empty()) return exitCode;
+        if (!diagnostics.write(logPath, std::string("vqtool (VQ-SERVICE) ") + vq::kProgramVersion)) {
+            std::fprintf(stderr, "vqtool: the diagnostic log %s cannot be written\n", Printable(logPath).c_str());
+            return exitCode == kExitOk ? kExitFileError : exitCode;
+        }
+        return exitCode;
     }
     std::fprintf(stderr, "vqtool: unknown command '%s'\n\n", argv[1]);
     PrintUsage(stderr);

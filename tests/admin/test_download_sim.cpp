@@ -29,6 +29,8 @@
 #include "link/protocol.h"
 #include "sim/simulator.h"
 #include "tests/support/tcp_sim.h"
+#include "tests/lang/lang_test_support.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unpaused_link.h"
 
@@ -87,6 +89,8 @@ TEST_F(SimFixture, CancelledDownloadKeepsTheWholeSlotsReceived) {
         const char* name;
         int stopAfter;  // blocks written before the stop; -1: stopped before the count
     } cases[] = {{"during the dump", 3}, {"before the count", -1}};
+    CaptionTable english;
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", english));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::stop_source stop;
@@ -105,6 +109,16 @@ TEST_F(SimFixture, CancelledDownloadKeepsTheWholeSlotsReceived) {
             EXPECT_TRUE(out.fileName.empty());
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), c.stopAfter > 0 ? 1 : 0);
+        EXPECT_EQ(out.countRead, c.stopAfter >= 0);
+        EXPECT_EQ(out.keptFile(), c.stopAfter > 0);
+        // What the user reads: the slots kept in the file, or that no file was made (never
+        // "0 / 0" for a file that does not exist).
+        test::RecordingMessages messages;
+        ShowDownloadResult(out, messages, english);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  c.stopAfter > 0 ? LookupCaption(english, "Form5_Cancelled_Caption") + u" 3 / 62"
+                                  : u"The download was cancelled before any result was received. No set file was made.");
         LinkCheck check;
         EXPECT_TRUE(check.CheckLink(link));
         EXPECT_EQ(check.failedChecks(), 0);

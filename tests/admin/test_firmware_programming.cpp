@@ -267,6 +267,88 @@ TEST(ProgramFirmware, ABlockBeginningWithAQuestionMarkIsRefusedWithoutItsAt) {
     EXPECT_TRUE(f.sim.device().inBootLoader());
 }
 
+// A boot loader that answers "w" with a stray second "@": every block is still judged by its own
+// answer. A refusal ends the programming with the block's failure at the refused block, and
+// nothing (no further block, no end marker) follows it.
+TEST(ProgramFirmware, EachBlockIsJudgedByItsOwnAnswer) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.84.efeed", 1000);  // 2048 bytes: 8 blocks
+    struct Case {
+        const char* what;
+        int extraAt;
+        int refuseBlock;
+        ProgramResult result;
+        int blocksTaken;
+    } cases[] = {
+        {"a stray @, then the last block refused", 1, 8, ProgramResult::BlockFailed, 7},
+        {"three stray @, then block 2 refused", 3, 2, ProgramResult::BlockFailed, 1},
+        {"the first block refused", 0, 1, ProgramResult::BlockFailed, 0},
+        {"a stray @ and every block taken", 1, 0, ProgramResult::Ok, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgrammingSim f;
+        sim::Faults faults;
+        faults.extraAtAfterW = c.extraAt;
+        faults.refuseBlock = c.refuseBlock;
+        f.sim.device().setFaults(faults);
+        int steps = 0;
+        ProgrammingHooks hooks;
+        hooks.progressStep = [&] { ++steps; };
+        EXPECT_EQ(ProgramFirmware(f.recorder, file, FirmwareKey(), false, hooks), c.result);
+        EXPECT_EQ(f.sim.device().firmwareBlocks(), c.blocksTaken);
+        // "#PG\r", "u", "w", then a marker and a block for every block up to the refused one.
+        const int blocksSent = c.refuseBlock > 0 ? c.refuseBlock : 8;
+        const std::size_t expected = 3 + 2 * static_cast<std::size_t>(blocksSent) + (c.result == ProgramResult::Ok ? 1 : 0);
+        ASSERT_EQ(f.recorder.requests.size(), expected) << "nothing after the refused block";
+        EXPECT_EQ(f.recorder.requests.back().size(), c.result == ProgramResult::Ok ? 1u : 128u);
+        EXPECT_EQ(steps, blocksSent);
+        if (c.result == ProgramResult::Ok) {
+            // The end marker restarts the device; its thread may take a moment to see it.
+            for (int i = 0; i < 500 && !f.sim.finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(f.sim.endReason(), sim::ServeEnd::Restarted);
+        } else {
+            EXPECT_TRUE(f.sim.device().inBootLoader());
+        }
+    }
+}
+
+// "#PG\r" without "#OK": a VQ whose boot loader then prompts did leave its normal mode (-12, so the
+// window reports the failure); one that answers nothing at all gives -1, as far as is known still
+// in its normal mode.
+TEST(ProgramFirmware, AnUnconfirmedSwitchSaysWhatIsKnown) {
+    ScratchDir dir;
+    const std::string file = MakeFirmware(dir, "4.85.efeed", 200);
+    struct Case {
+        const char* what;
+        bool dropOk;
+        ProgramResult result;
+        bool leftNormalMode;
+        bool inBootLoader;
+    } cases[] = {
+        {"#OK lost, the boot loader prompts", true, ProgramResult::PgUnconfirmed, true, true},
+        {"#PG not known to the VQ", false, ProgramResult::NoPgReply, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgrammingSim f;
+        sim::Faults faults;
+        if (c.dropOk) {
+            faults.onlyCommand = "#PG";
+            faults.dropReply = true;
+        } else {
+            faults.ignoreCommand = "#PG";
+        }
+        f.sim.device().setFaults(faults);
+        const ProgramResult result = ProgramFirmware(f.recorder, file, FirmwareKey(), false);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ProgrammingLeftNormalMode(result, false), c.leftNormalMode);
+        EXPECT_EQ(f.sim.device().inBootLoader(), c.inBootLoader);
+        EXPECT_EQ(f.sim.device().firmwareBlocks(), 0);
+        for (const std::string& request : f.recorder.requests) EXPECT_EQ(request, "#PG\r") << "no handshake, no block";
+    }
+}
+
 // The steps a healthy VQ never fails, each with what was sent until then (the "#PG\r" of the
 // query is a send of its own).
 TEST(ProgramFirmware, EveryStepHasItsResult) {
@@ -323,6 +405,8 @@ TEST(ProgramResults, KeepTheirNumbersAndWords) {
          {ProgramResult::BlockFailed, -9, "a block not sent or not acknowledged"},
          {ProgramResult::EndSend, -10, "the end marker not sent"},
          {ProgramResult::Cancelled, -11, "cancelled before the VQ was handed to its boot loader"},
+         {ProgramResult::PgUnconfirmed, -12,
+          "the VQ did not confirm the switch: \"#PG\" got no \"#OK\", yet its boot loader is waiting"},
          {ProgramResult::TooLarge, -98, "the file is larger than 64256 bytes"},
          {ProgramResult::BadFile, -99, "the file does not open, is not a valid container or not hexadecimal text"}},
         ProgramResultText, -120, 5, "unknown");

@@ -134,15 +134,103 @@ TEST(UpdateEngine, FailuresMapOntoTheirMessages) {
     }
     CaptionTable captions;
     LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", captions);
-    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::NoDirectory, 0}), LookupCaption(captions, "Form10_No_Directory_Caption"));
-    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::DownloadFailed, 18}),
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::NoDirectory, 0, false, {}}), LookupCaption(captions, "Form10_No_Directory_Caption"));
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::DownloadFailed, 18, false, {}}),
               LookupCaption(captions, "Form10_No_Download_Caption") + u"18.");
-    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::CertificateRefused, 60}),
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::CertificateRefused, 60, false, {}}),
               LookupCaption(captions, "Form10_Certificate_Refused_Caption") + u"60.");
-    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::ListingTooLarge, 23}),
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::ListingTooLarge, 23, false, {}}),
               LookupCaption(captions, "Form10_Listing_Too_Large_Caption"));
-    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::Damaged, 0}), LookupCaption(captions, "Form4_Damaged_Download_Caption"));
-    EXPECT_TRUE(UpdateMessage(captions, {UpdateStatus::Cancelled, 42}).empty());
+    EXPECT_EQ(UpdateMessage(captions, {UpdateStatus::Damaged, 0, false, {}}), LookupCaption(captions, "Form4_Damaged_Download_Caption"));
+    EXPECT_TRUE(UpdateMessage(captions, {UpdateStatus::Cancelled, 42, false, {}}).empty());
+}
+
+// Only a loopback address written out (or "localhost") is the demo server; everything else,
+// names that merely begin like one included, needs TLS.
+TEST(UpdateEngine, TlsIsRequiredButForALoopbackServerOrWhereTheSettingsSaySo) {
+    const struct {
+        const char* server;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1", true}, {"127.0.0.1:2121", true}, {"127.1.2.3:21", true}, {"localhost:21", true},
+        {"LOCALHOST", true}, {"[::1]:2121", true}, {"::1", false /* no brackets: not a host with a port */},
+        {"127.0.0.1.example.com", false}, {"127.0.0.256", false}, {"127.0.0", false}, {"128.0.0.1", false},
+        {"192.0.2.2:21", false}, {"update.example.com", false}, {"localhost.example.com", false},
+        {"[::2]:21", false}, {"[::1]x", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsLoopbackServer(c.server), c.loopback) << c.server;
+        UpdateLogin login;
+        login.server = c.server;
+        EXPECT_EQ(UpdateTlsRequired(login), !c.loopback) << c.server;
+        login.allowPlainFtp = true;
+        EXPECT_FALSE(UpdateTlsRequired(login)) << c.server;
+    }
+    // The settings' fifth line allows plain FTP; any other text, or none, does not.
+    ServerSettings settings;
+    settings.UpdateServer = u"update.example.com";
+    EXPECT_FALSE(LoginFromSettings(settings).allowPlainFtp);
+    settings.UpdateTransport = u"plain";
+    EXPECT_FALSE(LoginFromSettings(settings).allowPlainFtp);
+    settings.UpdateTransport = u"plain-ftp";
+    EXPECT_TRUE(LoginFromSettings(settings).allowPlainFtp);
+    ServerSettings split;
+    SplitServerSettings("u\r\np\r\nhost\r\ndir\r\nplain-ftp\r\n", split);
+    EXPECT_EQ(split.UpdateDirectory, u"dir");
+    EXPECT_EQ(split.UpdateTransport, u"plain-ftp");
+}
+
+// A plain FTP server on an address that is not loopback answers "AUTH TLS" with 500: the
+// listing and the download end there, naming the server, and the server never gets USER or PASS.
+TEST(UpdateEngine, AServerThatRefusesTlsNeverGetsThePassword) {
+    const std::string address = test::LocalNonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no address outside 127.0.0.0/8";
+    ScratchDir root;
+    fs::create_directories(fs::path(root.path()) / "firmware");
+    WriteBytes(root.path() + "/firmware/4.80.efeed", Firmware(1));
+    const std::string commands = root.file("commands.log");
+    FtpServer ftp(root.path(), "user", kPassword, {"--host", address, "--command-log", commands});
+    ASSERT_GT(ftp.port(), 0);
+    UpdateLogin login;
+    login.server = ftp.server();
+    login.user = "user";
+    login.password = kPassword;
+    login.directory = "firmware";
+    std::string traced;
+    login.trace = [&](const std::string& line) { traced += line; };
+
+    std::vector<std::string> versions;
+    const UpdateResult listed = ListUpdates(login, versions);
+    EXPECT_EQ(listed.status, UpdateStatus::TlsRefused);
+    EXPECT_EQ(listed.server, ftp.server());
+    EXPECT_TRUE(versions.empty());
+    ScratchDir work;
+    std::string local;
+    EXPECT_EQ(DownloadUpdate(login, "4.80.efeed", work.path(), local, Key()).status, UpdateStatus::TlsRefused);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+    const std::vector<uint8_t> log = ReadBytes(commands);
+    const std::string received(log.begin(), log.end());
+    EXPECT_NE(received.find("AUTH"), std::string::npos) << received;
+    EXPECT_EQ(received.find("USER"), std::string::npos) << received;
+    EXPECT_EQ(received.find("PASS"), std::string::npos) << received;
+    EXPECT_EQ(traced.find("PASS"), std::string::npos) << traced;
+
+    CaptionTable english, polish;
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", english);
+    LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish);
+    EXPECT_EQ(UpdateMessage(english, listed),
+              u"The update server " + ToU16(ftp.server()) +
+                  u" does not accept an encrypted connection. The password was not sent.");
+    EXPECT_NE(UpdateMessage(polish, listed).find(ToU16(ftp.server())), std::u16string::npos);
+    EXPECT_NE(UpdateResultText(listed).find(ftp.server()), std::string::npos);
+    EXPECT_NE(UpdateResultText(listed).find("password was not sent"), std::string::npos);
+
+    // Where the settings allow plain FTP, the same server is listed.
+    login.allowPlainFtp = true;
+    EXPECT_EQ(ListUpdates(login, versions).status, UpdateStatus::Ok);
+    EXPECT_EQ(versions, std::vector<std::string>{"4.80"});
+    const std::vector<uint8_t> after = ReadBytes(commands);
+    EXPECT_NE(std::string(after.begin(), after.end()).find("PASS"), std::string::npos);
 }
 
 TEST(UpdateEngine, DownloadReplacesTheLocalFileAndAVanishedFileIsNoNewVersion) {
@@ -176,25 +264,49 @@ TEST(UpdateEngine, ACutTransferLeavesTheTargetAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 1) << "no temporary left";
 }
 
-TEST(UpdateEngine, AHostileNameIsListedButNeverWritten) {
-    Server server({}, {"--extra-name", "../../x.efeed", "--extra-name", "..efeed"});
+// A server that lists names with separators, "..", control characters or the same name many
+// times: the list offers only plain firmware names, each once, and a download of any other name
+// is "no new version", written nowhere.
+TEST(UpdateEngine, OnlyPlainUniqueFirmwareNamesAreOffered) {
+    Server server({"4.80.efeed"}, {"--extra-name", "../../x.efeed", "--extra-name", "..efeed", "--extra-name", "a/b.efeed",
+                                   "--extra-name", "4.80.efeed", "--extra-name", "4.80.efeed", "--extra-name", "4..9.efeed"});
     ScratchDir work;
     fs::create_directories(work.path() + "/a/b");
     std::vector<std::string> versions;
     ASSERT_EQ(ListUpdates(server.login(), versions).status, UpdateStatus::Ok);
-    ASSERT_EQ(versions, (std::vector<std::string>{"../../x", "."}));
-    std::string local;
-    UpdateResult result = DownloadUpdate(server.login(), "../../x.efeed", work.path() + "/a/b", local, Key());
-    EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
-    EXPECT_EQ(result.code, 23);
-    // A plain name that is listed but not there is a failed transfer, written nowhere.
-    result = DownloadUpdate(server.login(), "..efeed", work.path() + "/a/b", local, Key());
-    EXPECT_EQ(result.status, UpdateStatus::DownloadFailed);
-    EXPECT_EQ(result.code, 78);
+    EXPECT_EQ(versions, (std::vector<std::string>{"4.80"}));
+    for (const char* hostile : {"../../x.efeed", "..efeed", "a/b.efeed"}) {
+        std::string local;
+        const UpdateResult result = DownloadUpdate(server.login(), hostile, work.path() + "/a/b", local, Key());
+        EXPECT_EQ(result.status, UpdateStatus::NoNewVersion) << hostile;
+        EXPECT_TRUE(local.empty()) << hostile;
+    }
     EXPECT_FALSE(fs::exists(work.path() + "/x.efeed"));
     EXPECT_TRUE(fs::is_empty(work.path() + "/a/b"));
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x\ny"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
     EXPECT_TRUE(IsPlainFileName("..efeed"));
+
+    // The listing's names one by one, and the bound on their number.
+    const struct {
+        const char* name;
+        bool offered;
+    } names[] = {
+        {"4.80.efeed", true}, {"4.8.1-beta.efeed", true}, {"VQ 4.80.efeed", true}, {".efeed", false},
+        {"..efeed", false}, {".hidden.efeed", false}, {"4..80.efeed", false}, {"../4.80.efeed", false},
+        {"a\\b.efeed", false}, {"4.80\t.efeed", false}, {"4.80\x7f.efeed", false}, {"4.8\xc3\xa9.efeed", false},
+        {" 4.80.efeed", false}, {"4.80 .efeed", false}, {"4.80.efeed.txt", false}, {"4.80.EFEED", false},
+    };
+    for (const auto& n : names) EXPECT_EQ(IsOfferedFirmwareName(n.name), n.offered) << n.name;
+    std::string listing;
+    for (int i = 0; i < 100000; ++i) listing += "4.80.efeed\r\n";
+    listing += "4.81.efeed\r\n";
+    EXPECT_EQ(FirmwareNamesOfListing(listing), (std::vector<std::string>{"4.80.efeed", "4.81.efeed"}));
+    listing.clear();
+    for (std::size_t i = 0; i < kMaxUpdateNames + 50; ++i) listing += "1." + std::to_string(i) + ".efeed\n";
+    const std::vector<std::string> many = FirmwareNamesOfListing(listing);
+    ASSERT_EQ(many.size(), kMaxUpdateNames);
+    EXPECT_EQ(many.front(), "1.0.efeed");
+    EXPECT_EQ(many.back(), "1." + std::to_string(kMaxUpdateNames - 1) + ".efeed");
 }
 
 TEST(UpdateEngine, AnFtpsServerGetsTlsWithAVerifiedCertificateAndThePasswordIsNeverTraced) {

@@ -69,7 +69,7 @@ TEST(LoadServerSettings, MissingContainerOrKeyShowsTheErrorAndEndsTheProgram) {
         test::ScratchDir dir;
         Install(dir, c.container, c.key);
         RecordingMessages messages;
-        ServerSettings settings{u"x", u"x", u"x", u"x"};
+        ServerSettings settings{u"x", u"x", u"x", u"x", u""};
         EXPECT_EQ(LoadServerSettings(settings, messages, dir.path()), LoadSettingsResult::MissingContainer);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, u"Nie można przeprowadzić operacji. Taki zasób nie istnieje!");
@@ -85,13 +85,13 @@ TEST(LoadServerSettings, SplitsLinesAtCarriageReturns) {
         ServerSettings expected;
     } cases[] = {
         // A line longer than 63 characters is cut; the next line still starts after its CR LF.
-        {"container_settings_long.bin", {u"u", std::u16string(63, u'p'), u"host:21", u"dir"}},
+        {"container_settings_long.bin", {u"u", std::u16string(63, u'p'), u"host:21", u"dir", u""}},
         // Two lines, the last without CR LF: the other settings stay empty.
-        {"container_settings_two_lines.bin", {u"alice", u"secret", u"", u""}},
+        {"container_settings_two_lines.bin", {u"alice", u"secret", u"", u"", u""}},
         // UTF-8 where the bytes are UTF-8, Latin-1 otherwise.
-        {"container_settings_text.bin", {u"Łódź", u"café", u"h", u"d"}},
+        {"container_settings_text.bin", {u"Łódź", u"café", u"h", u"d", u""}},
         // A line takes at least one character, even when that is the CR of an empty line.
-        {"container_settings_empty_line.bin", {u"\r\nb", u"c", u"d", u""}},
+        {"container_settings_empty_line.bin", {u"\r\nb", u"c", u"d", u"", u""}},
         // No ciphertext: nothing to split.
         {"container_empty.bin", {}},
     };

@@ -66,7 +66,7 @@ void Programming(const uint8_t* data, std::size_t size) {
     const vq::ProgramResult result = vq::SendFirmware(link, work, std::min(firmwareSize, vq::kFirmwareFileLimit), state, hooks);
     Check(OneOf(result, {vq::ProgramResult::Ok, vq::ProgramResult::NoPgReply, vq::ProgramResult::PgNotOk, vq::ProgramResult::NoPrompt,
                          vq::ProgramResult::HandshakeSend, vq::ProgramResult::NoAt, vq::ProgramResult::MarkerSend,
-                         vq::ProgramResult::BlockFailed, vq::ProgramResult::EndSend}));
+                         vq::ProgramResult::BlockFailed, vq::ProgramResult::EndSend, vq::ProgramResult::PgUnconfirmed}));
     Check(steps <= vq::FirmwareBlockCount(vq::kFirmwareFileLimit));
 }
 

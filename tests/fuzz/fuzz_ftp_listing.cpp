@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(name.size() >= 6 && name.compare(name.size() - 6, 6, vq::kFirmwareExtension) == 0);
         Check(name.empty() || name.back() != '\r');
         Check(name.substr(0, name.rfind('.')).size() + 6 <= name.size());
+        Check(vq::IsOfferedFirmwareName(name));
         if (vq::IsPlainFileName(name)) {
             Check(name != "." && name != "..");
             for (unsigned char c : name) Check(c >= 0x20 && c != 0x7F && c != '/' && c != '\\');

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "link/encodings.h"
@@ -186,6 +188,54 @@ TEST(CheckLink, SocketErrorOrClosedLinkEndsTheCheckAtOnce) {
         EXPECT_TRUE(check.CheckLink(link));
         EXPECT_EQ(link.readCount, 1);
         EXPECT_EQ(check.failedChecks(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The single exchanges say what happened: the status and the reply bytes taken, and the number
+// the link's primitive gave for it.
+TEST(ExchangePatterns, SayWhatHappenedAndHowManyBytesCame) {
+    using test::ScriptedLink;
+    struct Case {
+        const char* what;
+        std::function<ExchangeResult(ScriptedLink&)> run;
+        std::function<void(ScriptedLink&)> script;
+        ExchangeStatus status;
+        std::size_t count;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"a send", [](ScriptedLink& l) { return SendBytes(l, "#MO\r", 1); }, [](ScriptedLink&) {}, ExchangeStatus::Done, 0, 0},
+        {"a send timing out", [](ScriptedLink& l) { return SendByte(l, 'u', 20); },
+         [](ScriptedLink& l) { l.sendResult(ExchangeFailure::Timeout); }, ExchangeStatus::Timeout, 0, -3},
+        {"a whole reply", [](ScriptedLink& l) { return Ask(l, "#MQ\r", 5, "#", 1000); },
+         [](ScriptedLink& l) { l.reply("#003E"); }, ExchangeStatus::Done, 5, 5},
+        {"a reply with another prefix", [](ScriptedLink& l) { return ReadReply(l, 5, "#", 100); },
+         [](ScriptedLink& l) { l.reply("!003E"); }, ExchangeStatus::WrongPrefix, 0, -4},
+        {"a reply cut short", [](ScriptedLink& l) { return ReadReply(l, 5, "#", 100); },
+         [](ScriptedLink& l) { l.reply("#00"); }, ExchangeStatus::Timeout, 0, -3},
+        {"the link closed", [](ScriptedLink& l) { return ReadReply(l, 1, "@", 2000); },
+         [](ScriptedLink& l) { l.fail(ExchangeFailure::Closed); }, ExchangeStatus::Closed, 0, -5},
+        {"a \"?\" request, any answer", [](ScriptedLink& l) { return Ask(l, "?abc", 1, "@", 2000); },
+         [](ScriptedLink& l) { l.reply("N"); }, ExchangeStatus::Done, 1, 1},
+        {"a short success from a broken link", [](ScriptedLink& l) { return ReadReply(l, 5, "#", 100); },
+         [](ScriptedLink& l) { l.fail(1); }, ExchangeStatus::SocketError, 0, -2},
+        {"a reply without prefix", [](ScriptedLink& l) { return ReadReply(l, 3, {}, 100); },
+         [](ScriptedLink& l) { l.reply("xyz"); }, ExchangeStatus::Done, 3, 3},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link;
+        c.script(link);
+        const ExchangeResult r = c.run(link);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.count, c.count) << c.what;
+        EXPECT_EQ(r.code(), c.code) << c.what;
+        EXPECT_EQ(ExchangeResult::Of(r.code(), r.count).status, r.status) << c.what;
     }
 }
 

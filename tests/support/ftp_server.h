@@ -2,6 +2,10 @@
 // on a free port with the password on its stdin, stopped when the object goes.
 #pragma once
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +50,10 @@ public:
         if (from && std::fgets(buffer, sizeof buffer, from)) {
             const std::string text(buffer);
             const std::size_t colon = text.rfind(':');
-            if (text.rfind("listening on ", 0) == 0 && colon != std::string::npos)
+            if (text.rfind("listening on ", 0) == 0 && colon != std::string::npos) {
                 port_ = std::atoi(text.c_str() + colon + 1);
+                host_ = text.substr(13, colon - 13);
+            }
         }
         if (from) std::fclose(from);
     }
@@ -61,12 +67,32 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     int port() const { return port_; }
-    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // "HOST:PORT" as the server reported it ("--host ADDRESS" in `extra` binds another address).
+    std::string server() const { return host_ + ":" + std::to_string(port_); }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string host_ = "127.0.0.1";
 };
+
+// An IPv4 address of this machine outside 127.0.0.0/8 (a network interface that is up), empty
+// when it has none: a server bound to it does not look like the loopback demo server.
+inline std::string LocalNonLoopbackAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return {};
+    std::string found;
+    for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) && std::string(text).rfind("127.", 0) != 0)
+            found = text;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
 
 // A self-signed certificate for 127.0.0.1 with its key, in one PEM file.
 inline bool MakeTestCertificate(const std::string& pem) {

@@ -299,6 +299,67 @@ TEST(VqtoolFirmware, ASitePointsItAtItsOwnServerWithThePasswordOnStandardInput) 
     EXPECT_EQ(shown.out.find("S1te-Secret"), std::string::npos) << shown.out;
 }
 
+// `vqtool firmware list` against a server on an address outside loopback that refuses TLS: it
+// fails with the message naming the server, and the server never receives PASS.
+TEST(VqtoolFirmware, AServerThatRefusesTlsFailsTheListingWithoutThePassword) {
+    const std::string address = test::LocalNonLoopbackAddress();
+    if (address.empty()) GTEST_SKIP() << "this machine has no address outside 127.0.0.0/8";
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    const std::string commands = server.file("commands.log");
+    test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret", {"--host", address, "--command-log", commands});
+    ASSERT_GT(ftp.port(), 0);
+    ScratchDir dir;
+    ASSERT_TRUE(test::WriteUpdateServerSettings(dir.path(), key, "tester", "Tr4ce-Secret", ftp.server(), "firmware"));
+
+    ToolRun list = RunVqtool(dir.path(), "firmware list --trace");
+    EXPECT_EQ(list.exitCode, 1) << list.out;
+    EXPECT_NE(list.out.find("the update server " + ftp.server() +
+                            " refused an encrypted connection; the password was not sent"),
+              std::string::npos)
+        << list.out;
+    EXPECT_EQ(list.out.find("Tr4ce-Secret"), std::string::npos) << list.out;
+    const std::vector<uint8_t> log = ReadBytes(commands);
+    const std::string received(log.begin(), log.end());
+    EXPECT_NE(received.find("AUTH"), std::string::npos) << received;
+    EXPECT_EQ(received.find("PASS"), std::string::npos) << received;
+}
+
+// `vqtool --log FILE` writes the diagnostic log of one command: with a VQ, the bytes it exchanged
+// and the VQ's version; with the update server, the FTP dialogue without the password.
+TEST(VqtoolLog, OneCommandsLogHoldsTheExchangesAndNoPassword) {
+    TcpSim sim(4);
+    ScratchDir dir;
+    std::ofstream(dir.file("vq_devices")) << "VQ TCP = " << sim.endpoint() << "\n";
+    ToolRun info = RunVqtool(dir.path(), "--log info.log info 'VQ TCP'");
+    EXPECT_EQ(info.exitCode, 0) << info.out;
+    const std::vector<uint8_t> bytes = ReadBytes(dir.file("info.log"));
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("program: vqtool (VQ-SERVICE) "), std::string::npos) << log;
+    EXPECT_NE(log.find("VQ version: 4.73\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("endpoint: " + sim.endpoint() + " (VQ TCP)"), std::string::npos) << log;
+    EXPECT_NE(log.find(" > 23 4D 51 0D  |#MQ.|"), std::string::npos) << log;
+    EXPECT_NE(log.find(" < 23 30 30 30 34  |#0004|"), std::string::npos) << log;
+
+    const std::string key = std::string(VQ_TEST_DATA) + "/container_fixture.key";
+    ScratchDir server;
+    std::filesystem::create_directories(server.path() + "/firmware");
+    ASSERT_EQ(test::MakeFirmwareFile(key, "--random-bytes 1000", server.path() + "/firmware/4.80.efeed"), 0);
+    test::FtpServer ftp(server.path(), "tester", "Tr4ce-Secret");
+    ASSERT_GT(ftp.port(), 0);
+    ASSERT_TRUE(test::WriteUpdateServerSettings(dir.path(), key, "tester", "Tr4ce-Secret", ftp.server(), "firmware"));
+    ToolRun list = RunVqtool(dir.path(), "--log ftp.log firmware list");
+    EXPECT_EQ(list.exitCode, 0) << list.out;
+    const std::vector<uint8_t> ftpBytes = ReadBytes(dir.file("ftp.log"));
+    const std::string ftpLog(ftpBytes.begin(), ftpBytes.end());
+    EXPECT_NE(ftpLog.find("ftp > USER tester"), std::string::npos) << ftpLog;
+    EXPECT_NE(ftpLog.find("PASS ****"), std::string::npos) << ftpLog;
+    EXPECT_EQ(ftpLog.find("Tr4ce-Secret"), std::string::npos) << ftpLog;
+    EXPECT_EQ(RunVqtool(dir.path(), "--log").exitCode, 64);
+}
+
 // A VQ left waiting in its boot loader is answered ("?" then "u") and programmed; the progress
 // counts the blocks that are sent (1100 bytes: a file of 2256 bytes, 9 blocks).
 TEST(VqtoolFirmware, ProgramsAVqWaitingInItsBootLoader) {
