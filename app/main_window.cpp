@@ -194,6 +194,7 @@ void MainWindow::createMenus() {
     pcResultsMenu->setObjectName(QStringLiteral("pcResultsMenu"));
     openSetAction = pcResultsMenu->addAction(QStringLiteral("otwórz zestaw ..."));
     connect(openSetAction, &QAction::triggered, this, &MainWindow::onOpenSet);
+    createArchiveItems();
 
     criteriaAction = bar->addAction(QStringLiteral("kryteria"));
     connect(criteriaAction, &QAction::triggered, this, &MainWindow::onCriteria);
@@ -344,6 +345,7 @@ void MainWindow::applyCaptions() {
     caption(openSetAction, "Form1_Open_Caption");
     caption(downloadAction, "Form1_Send_to_PC_Caption");
     captionDeviceItems();
+    captionArchiveItems();
     // Names for a screen reader: the table and the chart strip.
     resultsGrid->setAccessibleName(ToQString(text("Form1_Results_Caption")));
     chartStrip->setAccessibleName(ToQString(text("Form1_Chart_Caption")));

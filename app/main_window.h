@@ -90,7 +90,8 @@ public:
     void applyCaptions();
     void drawRecordChart(int index);
     void updateMarkCounter();
-    void openSetFile();
+    // Asks for the set file, unless `knownPath` names it (a visit opened in the Farms window).
+    void openSetFile(const QString& knownPath = {});
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
     // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
@@ -139,6 +140,8 @@ public:
     QMenu* pcResultsMenu = nullptr;
     QAction* openSetAction = nullptr;
     QAction* criteriaAction = nullptr;
+    QAction* farmsAction = nullptr;         // the Farms window of the archive
+    QAction* addToArchiveAction = nullptr;  // the shown set as a visit in the archive
     // Blank spacers of the bar's layout, kept out of every menu.
     QAction* firstSpacer = nullptr;
     QAction* secondSpacer = nullptr;
@@ -199,6 +202,8 @@ public slots:
     void onLivePreview();
     void onDevices();
     void onConnect();
+    void onFarms();
+    void onAddToArchive();
     void onPreviewReaderTick();
     void onPreviewDrawerTick();
     void onLanguage();
@@ -270,6 +275,12 @@ private:
     // After a first connection step that found the list empty: offer the devices window.
     void offerDevicesWindow();
     bool knownListEmpty_ = false;
+
+    // The archive's items in the PC menu (main_window_archive.cpp).
+    void createArchiveItems();
+    void captionArchiveItems();
+    void enableArchiveItems();
+    void enableArchiveMenus(bool withVq);
 
     // LanguageHost
     void languageApplied() override;

@@ -45,7 +45,7 @@ void MainWindow::captionChartTitle() {
     chartTitleLabel->adjustSize();
 }
 
-void MainWindow::openSetFile() {
+void MainWindow::openSetFile(const QString& knownPath) {
     resultsGrid->setEnabled(true);
     for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->show();
     markGoodBox->setEnabled(false);
@@ -54,8 +54,9 @@ void MainWindow::openSetFile() {
 
     // The sets are in the working folder (the program's own folder only when started from it;
     // installed, the program lives in /usr/bin).
-    const QString path = prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
-                                               QDir::currentPath());
+    const QString path = !knownPath.isEmpty() ? knownPath
+                                              : prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
+                                                                      QDir::currentPath());
     if (path.isEmpty()) {
         if (ratingSwitchBox->isChecked()) {
             markGoodBox->setEnabled(true);

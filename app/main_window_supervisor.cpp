@@ -83,6 +83,7 @@ void MainWindow::enableMenus(bool withVq) {
         livePreviewAction->setEnabled(!livePreviewOnScreen());
     }
     pcMenu->menuAction()->setEnabled(!withVq);
+    enableArchiveMenus(withVq);
     criteriaAction->setEnabled(true);
     helpMenu->menuAction()->setEnabled(true);
     languageAction->setEnabled(true);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -61,10 +62,19 @@ bool ValidStamp(const MeasurementRecord& r) {
            r.minute < 60 && r.second < 60;
 }
 
+// "YYYY-MM-DD HH:MM:SS" of a valid stamp, written digit by digit (an import writes one a result).
 std::string StampText(const MeasurementRecord& r) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + r.year, r.month, r.day, r.hour, r.minute,
-                  r.second);
+    std::string text = "2000-00-00 00:00:00";
+    auto two = [&](std::size_t at, int value) {
+        text[at] = static_cast<char>('0' + value / 10 % 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(2, r.year);
+    two(5, r.month);
+    two(8, r.day);
+    two(11, r.hour);
+    two(14, r.minute);
+    two(17, r.second);
     return text;
 }
 
@@ -212,7 +222,12 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     std::vector<MeasurementRecord> records;
     records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) records.push_back(UnpackRecord(bytes.data() + i * kSlotSize));
-    const std::string digest = Sha256Hex(bytes.data(), bytes.size());
+    // The digest is the import's longest single step (SHA-256 over up to a megabyte): it runs on
+    // another core while the report file is read and the rows are written, and is waited for
+    // only where it decides what the set is, before anything is committed. (`bytes` outlives it:
+    // the future's destructor waits for the hashing on every way out.)
+    std::future<std::string> digestOf = std::async(std::launch::async | std::launch::deferred,
+                                                   [&bytes] { return Sha256Hex(bytes.data(), bytes.size()); });
 
     // The report file: the customer's fields through the report's reader, the archive's own
     // keys (units, report number, next test) through its own.
@@ -235,36 +250,22 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
         return result;
     };
 
-    // Which visit the set is: the same file, or the same bytes whose file has gone.
+    // The visit archived under this path, if any; whether its bytes are still the same is
+    // decided once the digest is known.
     const std::string stored = storedPath(request.setPath);
     ImportOutcome outcome = ImportOutcome::Added;
     int64_t visitId = 0;
+    std::string archivedDigest;
     {
         Statement byPath(db_, "SELECT id, set_sha256 FROM visits WHERE set_path = ?");
         byPath.bind(1, std::string_view(stored));
         if (byPath.step()) {
             visitId = byPath.integer(0);
-            const std::string archived = byPath.text(1);
-            if (archived != digest && !request.replaceChanged)
-                return Refused(ImportOutcome::Changed, "archived " + archived + ", now " + digest);
+            archivedDigest = byPath.text(1);
             outcome = ImportOutcome::Updated;
         } else if (byPath.status() != ArchiveStatus::Ok) {
             return failed(byPath.status());
         }
-    }
-    if (visitId == 0) {
-        Statement byDigest(db_, "SELECT id, customer_id, visit_date, set_path FROM visits WHERE set_sha256 = ? ORDER BY id");
-        byDigest.bind(1, std::string_view(digest));
-        while (byDigest.step()) {
-            VisitSummary old;
-            old.setPath = byDigest.text(3);
-            if (!FileExists(setFileOf(old))) {
-                visitId = byDigest.integer(0);
-                outcome = ImportOutcome::Moved;
-                break;
-            }
-        }
-        if (byDigest.status() != ArchiveStatus::Ok) return failed(byDigest.status());
     }
 
     // The customer: by number when the report gives one, else by name.
@@ -309,27 +310,31 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     const std::string importedAt = TimeText(std::time(nullptr), "%Y-%m-%d %H:%M:%S");
     const std::string technician = OneLine(info.technician);
     const WorkingValues& wv = request.workingValues;
+    // Every field of a visit row but its digest.
+    auto writeVisit = [&](int64_t id) {
+        Statement update(db_,
+                         "UPDATE visits SET customer_id = ?, visit_date = ?, technician = ?, report_number = ?,"
+                         " set_path = ?, next_test = ?, v_work = ?, ab_work = ?, r_work = ?, imported_at = ?"
+                         " WHERE id = ?");
+        update.bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
+        update.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
+        update.bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work});
+        update.bind(9, int64_t{wv.R_work}).bind(10, std::string_view(importedAt)).bind(11, id);
+        return update.run();
+    };
     if (visitId == 0) {
+        // A new row, its digest filled in below.
         Statement add(db_,
                       "INSERT INTO visits (customer_id, visit_date, technician, report_number, set_path, set_sha256,"
-                      " next_test, v_work, ab_work, r_work, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                      " next_test, v_work, ab_work, r_work, imported_at) VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)");
         add.bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
-        add.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored)).bind(6, std::string_view(digest));
-        add.bind(7, fields.nextTest).bind(8, int64_t{wv.V_work}).bind(9, int64_t{wv.AB_work}).bind(10, int64_t{wv.R_work});
-        add.bind(11, std::string_view(importedAt));
+        add.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
+        add.bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work}).bind(9, int64_t{wv.R_work});
+        add.bind(10, std::string_view(importedAt));
         if (const ArchiveStatus s = add.run(); s != ArchiveStatus::Ok) return failed(s);
         visitId = db_.lastInsertId();
     } else {
-        Statement update(db_,
-                         "UPDATE visits SET customer_id = ?, visit_date = ?, technician = ?, report_number = ?,"
-                         " set_path = ?, set_sha256 = ?, next_test = ?, v_work = ?, ab_work = ?, r_work = ?,"
-                         " imported_at = ? WHERE id = ?");
-        update.bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
-        update.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
-        update.bind(6, std::string_view(digest)).bind(7, fields.nextTest).bind(8, int64_t{wv.V_work});
-        update.bind(9, int64_t{wv.AB_work}).bind(10, int64_t{wv.R_work}).bind(11, std::string_view(importedAt));
-        update.bind(12, visitId);
-        if (const ArchiveStatus s = update.run(); s != ArchiveStatus::Ok) return failed(s);
+        if (const ArchiveStatus s = writeVisit(visitId); s != ArchiveStatus::Ok) return failed(s);
         Statement clear(db_, "DELETE FROM results WHERE visit_id = ?");
         if (const ArchiveStatus s = clear.bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
     }
@@ -384,6 +389,48 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
         insert.bind(24, int64_t{RateRecord(r, wv) ? 1 : 0});
         if (const ArchiveStatus s = insert.run(); s != ArchiveStatus::Ok) return failed(s);
         if (request.progress) request.progress(position, static_cast<int>(count));
+    }
+
+    // Now the digest decides. A set whose file changed since it was archived is refused (the
+    // caller rolls back what was written); a new set whose bytes were archived under a name
+    // whose file has gone becomes that visit, which follows the file to its new name.
+    const std::string digest = digestOf.get();
+    if (outcome == ImportOutcome::Updated) {
+        if (archivedDigest != digest && !request.replaceChanged)
+            return Refused(ImportOutcome::Changed, "archived " + archivedDigest + ", now " + digest);
+    } else {
+        int64_t movedFrom = 0;
+        {
+            Statement byDigest(db_, "SELECT id, set_path FROM visits WHERE set_sha256 = ? AND id <> ? ORDER BY id");
+            byDigest.bind(1, std::string_view(digest)).bind(2, visitId);
+            while (byDigest.step()) {
+                VisitSummary old;
+                old.setPath = byDigest.text(1);
+                if (!FileExists(setFileOf(old))) {
+                    movedFrom = byDigest.integer(0);
+                    break;
+                }
+            }
+            if (byDigest.status() != ArchiveStatus::Ok) return failed(byDigest.status());
+        }
+        if (movedFrom != 0) {
+            Statement clearOld(db_, "DELETE FROM results WHERE visit_id = ?");
+            Statement moveResults(db_, "UPDATE results SET visit_id = ? WHERE visit_id = ?");
+            Statement dropNew(db_, "DELETE FROM visits WHERE id = ?");
+            if (const ArchiveStatus s = clearOld.bind(1, movedFrom).run(); s != ArchiveStatus::Ok) return failed(s);
+            if (const ArchiveStatus s = moveResults.bind(1, movedFrom).bind(2, visitId).run(); s != ArchiveStatus::Ok)
+                return failed(s);
+            // The new row goes before the old one takes its path (paths are unique).
+            if (const ArchiveStatus s = dropNew.bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
+            if (const ArchiveStatus s = writeVisit(movedFrom); s != ArchiveStatus::Ok) return failed(s);
+            visitId = movedFrom;
+            outcome = ImportOutcome::Moved;
+        }
+    }
+    {
+        Statement note(db_, "UPDATE visits SET set_sha256 = ? WHERE id = ?");
+        if (const ArchiveStatus s = note.bind(1, std::string_view(digest)).bind(2, visitId).run(); s != ArchiveStatus::Ok)
+            return failed(s);
     }
 
     ImportResult result;

@@ -9,6 +9,10 @@
 // / median bare loop, goal at most 1.5.
 // Queries: a customer's units x visits table and one unit's trend, each timed 20 times on
 // different customers; the median and the largest, goal at most 50 ms each.
+// Farms window (with the windows built): from its construction to the first paint of its
+// customer list on that archive (the archive opened, the 1 000 customers listed, the first
+// customer's 20 visits, table and trend shown), offscreen, five times; the median and the
+// largest, goal at most 300 ms.
 // Exits non-zero only when the archive could not be filled or an import failed.
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,17 @@
 #include "archive/database.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
+
+#ifdef VQ_BENCH_FARMS_WINDOW
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTreeWidget>
+
+#include "archive/ui/farms_window.h"
+#include "lang/caption_table.h"
+#include "ui_common/prompts.h"
+#endif
 
 namespace {
 
@@ -147,9 +162,53 @@ bool RemoveVisit(vq::Database& raw, const std::string& path) {
            raw.commit() == vq::ArchiveStatus::Ok;
 }
 
+#ifdef VQ_BENCH_FARMS_WINDOW
+// Notes the first paint of the watched widget.
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// Boxes are not expected; any would be answered No.
+class SilentPrompts : public vq::Prompts {
+public:
+    void show(std::u16string_view, std::u16string_view, vq::MessageIcon) override {}
+    bool askYesNo(std::u16string_view, std::u16string_view, vq::MessageIcon) override { return false; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// Milliseconds from the window's construction to its customer list's first paint; -1 when it
+// never painted or showed no customers.
+double FarmsWindowFirstPaint(const std::string& folder) {
+    vq::CaptionTable captions;
+    SilentPrompts prompts;
+    QElapsedTimer clock;
+    clock.start();
+    vq::FarmsWindow window(folder, captions, prompts, vq::WorkingValues{}, {});
+    FirstPaint watch;
+    window.customerList->viewport()->installEventFilter(&watch);
+    window.show();
+    while (!watch.painted && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return watch.painted && window.customerList->topLevelItemCount() == kCustomers ? ms : -1;
+}
+#endif
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+#ifdef VQ_BENCH_FARMS_WINDOW
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+#endif
     char pattern[] = "/tmp/bench_archive.XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
@@ -223,6 +282,17 @@ int main() {
                 Median(trends), *std::max_element(trends.begin(), trends.end()));
     archive.close();
     raw.close();
+#ifdef VQ_BENCH_FARMS_WINDOW
+    std::vector<double> paints;
+    for (int i = 0; i < kRuns && rc == 0; ++i) {
+        const double ms = FarmsWindowFirstPaint(dir);
+        if (ms < 0) rc = 1;
+        paints.push_back(ms);
+    }
+    if (rc == 0)
+        std::printf("Farms window to its first paint (%d customers): median %.1f ms, largest %.1f ms (goal <= 300 ms)\n",
+                    kCustomers, Median(paints), *std::max_element(paints.begin(), paints.end()));
+#endif
     fs::remove_all(dir);
     return rc;
 }

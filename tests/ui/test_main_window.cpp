@@ -75,6 +75,8 @@ TEST(MainWindowStartup, CaptionsAndLayoutAfterFirstActivation) {
 // Local work: the VQ menu holds only what needs no VQ (the devices window and Connect).
 void ExpectLocalWorkMenus(MainWindow& f) {
     EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.pcResultsMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.farmsAction->isEnabled());
     EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
     for (QAction* needsVq : {f.vqResultsMenu->menuAction(), f.deviceSettingsAction, f.switchOffAction, f.livePreviewAction})
         EXPECT_FALSE(needsVq->isEnabled()) << needsVq->objectName().toStdString();
@@ -214,7 +216,10 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
-    EXPECT_FALSE(f.pcMenu->menuAction()->isEnabled());
+    // The PC menu stays open with a VQ for the archive's Farms window; opening a set waits.
+    EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(f.pcResultsMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.farmsAction->isEnabled());
     EXPECT_TRUE(f.livePreviewAction->isEnabled());
     EXPECT_FALSE(f.connectAction->isEnabled());  // connected: nothing to connect
     // Nothing stored in the VQ: nothing to send or delete.
