@@ -9,6 +9,10 @@ if(VQ_SANITIZE OR VQ_FUZZ)
   set(VQ_HARDENING OFF)
 endif()
 
+# What the build got, for the package test: VQ_HARDENED when the flags were applied, and
+# VQ_FORTIFY when they hold a _FORTIFY_SOURCE (applied in the optimised build types only).
+set(VQ_HARDENED OFF)
+set(VQ_FORTIFY OFF)
 find_program(VQ_DPKG_BUILDFLAGS dpkg-buildflags)
 if(VQ_HARDENING AND VQ_DPKG_BUILDFLAGS)
   set(VQ_HARDENING_COMPILE_FLAGS "")
@@ -33,8 +37,12 @@ if(VQ_HARDENING AND VQ_DPKG_BUILDFLAGS)
   list(REMOVE_DUPLICATES VQ_HARDENING_LINK_FLAGS)
   # The fortified functions need the optimiser; without it (Debug, or no build type) glibc would
   # warn in every file.
+  if(VQ_HARDENING_COMPILE_FLAGS OR VQ_HARDENING_LINK_FLAGS)
+    set(VQ_HARDENED ON)
+  endif()
   foreach(flag ${VQ_HARDENING_COMPILE_FLAGS})
     if(flag MATCHES "^-D_FORTIFY_SOURCE")
+      set(VQ_FORTIFY ON)
       add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${flag}>)
     else()
       add_compile_options(${flag})

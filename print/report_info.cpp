@@ -138,8 +138,13 @@ std::vector<Line> SplitLines(std::string_view text) {
     return lines;
 }
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";  // a byte order mark some editors write
+
+bool StartsWithBom(std::string_view text) { return text.substr(0, kBom.size()) == kBom; }
+
+// The text after its byte order mark. Only the first one is: a second is the first line's own.
 std::string_view WithoutBom(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark some editors write
+    if (StartsWithBom(text)) text.remove_prefix(kBom.size());
     return text;
 }
 
@@ -314,6 +319,9 @@ ReportInfoWrite SaveReportInfo(const std::string& path, const ReportInfo& info, 
     if (load == Load::TooLarge || load == Load::NotText || load == Load::Unreadable) return ReportInfoWrite::NotReplaced;
     if (load == Load::Read && ::access(path.c_str(), W_OK) != 0 && errno == EACCES) return ReportInfoWrite::ReadOnly;
     std::string_view body = WithoutBom(old);
+    // The file's byte order mark is written back with it: without it, a second one (or anything
+    // that starts the first line) would be read as the mark next time.
+    bool bom = StartsWithBom(old);
     const std::optional<std::string> set = HasSetFields(which) ? SetOfSideFile(path) : std::nullopt;
     const std::optional<std::string> stamp = set ? SetStamp(*set) : std::nullopt;
     if (load == Load::Read && HasSetFields(which) && OfOtherSet(path, body)) {
@@ -321,6 +329,7 @@ ReportInfoWrite SaveReportInfo(const std::string& path, const ReportInfo& info, 
         if (std::rename(path.c_str(), SetAsidePath(path).c_str()) != 0) return ReportInfoWrite::Failed;
         old.clear();
         body = {};
+        bom = false;
     }
     if (load == Load::Read) {
         // Fields that are already as given: nothing is written (not even the missing keys).
@@ -345,7 +354,8 @@ ReportInfoWrite SaveReportInfo(const std::string& path, const ReportInfo& info, 
         if (!stamped) withStamp = std::string(kSetKey) + " = " + *stamp + "\n" + withStamp;
         text = std::move(withStamp);
     }
-    if (load == Load::Read && text == body) return ReportInfoWrite::Unchanged;
+    if (bom) text.insert(0, kBom);
+    if (load == Load::Read && text == old) return ReportInfoWrite::Unchanged;
     FileReplacement file(path);
     return file.isOpen() && file.write(text.data(), text.size()) && file.commit() ? ReportInfoWrite::Written
                                                                                   : ReportInfoWrite::Failed;

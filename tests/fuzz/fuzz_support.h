@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,11 @@
 
 namespace vq::fuzz {
 
-inline void Check(bool condition) {
-    if (!condition) std::abort();
+// A check that fails names its line, so that a crash report says which property broke.
+inline void Check(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed: %s:%d\n", file, line);
+    std::abort();
 }
 
 // A folder of the target's own under $TMPDIR (made once a run).

@@ -135,6 +135,10 @@ def main() -> None:
           "address = ul. Polna 7\\n21-040\nherd = 120 cows\nunit.3 = Stall 3\nunit.3 = Stall three\n"
           "remarks = a \\\\ b\ncustomer = second\n".encode())
     write("fuzz_report_info", "technician", b"\xef\xbb\xbftechnician = Jan\r\ncompany = Serwis\r\ncalibration = 03-02-2026\r\n")
+    # Two byte order marks, one inside a line, CR LF, a key after a blank: once read as "unit.4"
+    # after a save that dropped the first mark.
+    write("fuzz_report_info", "two-byte-order-marks", b"\xef\xbb\xbf\xef\xbb\xbfunit.4 = Stalunl3\n it.3 =techn"
+          b"\xef\xbb\xbftechnician = Jan\r\nc")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build (uncompressed, so it is quick) and checks what it holds
 # and what it depends on.
-#   test_package.sh BUILD_DIR
+#   test_package.sh [--hardening fortified|plain|none] BUILD_DIR
+# --hardening says which of Debian's hardening flags the build has (CMake passes it): fortified
+# (all of them, the default), plain (all but _FORTIFY_SOURCE, which needs the optimiser), none
+# (a sanitizer build). The hardening checks are made for what the build has; the others always.
 set -euo pipefail
+hardening=fortified
+if [ "${1:-}" = --hardening ]; then hardening=${2:-}; shift 2 || true; fi
+case $hardening in fortified|plain|none) ;; *) echo "usage: test_package.sh [--hardening fortified|plain|none] BUILD_DIR" >&2; exit 64 ;; esac
+[ $# -eq 1 ] || { echo "usage: test_package.sh [--hardening fortified|plain|none] BUILD_DIR" >&2; exit 64; }
 build=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -51,24 +58,37 @@ names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort)
 
 # The programs and the FTP module are built with Debian's hardening flags: read-only relocations
 # bound at start, position-independent executables, fortified functions, the stack protector.
-for binary in usr/bin/vq-service usr/bin/vqtool usr/bin/vq-sim usr/lib/vq-service/modules/libvq_update_ftp.so; do
-  dynamic=$(readelf -d "$tmp/root/$binary")
-  grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$binary is not linked with -z now"
-  segments=$(readelf -lW "$tmp/root/$binary")
-  grep -q GNU_RELRO <<<"$segments" || fail "$binary has no RELRO segment"
-  symbols=$(readelf --dyn-syms -W "$tmp/root/$binary")
-  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary has no stack protector"
-done
-for program in vq-service vqtool vq-sim; do
-  [ "$(readelf -h "$tmp/root/usr/bin/$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = DYN ] || fail "$program is not a PIE"
-  symbols=$(readelf --dyn-syms -W "$tmp/root/usr/bin/$program")
-  grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified function"
-done
+if [ "$hardening" != none ]; then
+  for binary in usr/bin/vq-service usr/bin/vqtool usr/bin/vq-sim usr/lib/vq-service/modules/libvq_update_ftp.so; do
+    dynamic=$(readelf -d "$tmp/root/$binary")
+    grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$binary is not linked with -z now"
+    segments=$(readelf -lW "$tmp/root/$binary")
+    grep -q GNU_RELRO <<<"$segments" || fail "$binary has no RELRO segment"
+    symbols=$(readelf --dyn-syms -W "$tmp/root/$binary")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary has no stack protector"
+  done
+  for program in vq-service vqtool vq-sim; do
+    [ "$(readelf -h "$tmp/root/usr/bin/$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" = DYN ] || fail "$program is not a PIE"
+    if [ "$hardening" = fortified ]; then
+      symbols=$(readelf --dyn-syms -W "$tmp/root/usr/bin/$program")
+      grep -q '_chk@' <<<"$symbols" || fail "$program uses no fortified function"
+    fi
+  done
+  echo "hardening: $hardening"
+else
+  echo "hardening: not checked (a build without the hardening flags)"
+fi
 
-# Debian's own checker: no error, no warning, and no hardening tag (those are informational).
+# Debian's own checker: no error, no warning, and no hardening tag (those are informational) for
+# the flags the build has.
 if command -v lintian >/dev/null; then
   lintian --info --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian"; }
-  if grep -q 'hardening-' "$tmp/lintian.log"; then cat "$tmp/lintian.log" >&2; fail "lintian: hardening tags"; fi
+  case $hardening in
+    fortified) unexpected='hardening-' ;;
+    plain) unexpected='hardening-(no-relro|no-bindnow|no-pie|no-stackprotector)' ;;
+    none) unexpected='' ;;
+  esac
+  if [ -n "$unexpected" ] && grep -qE "$unexpected" "$tmp/lintian.log"; then cat "$tmp/lintian.log" >&2; fail "lintian: hardening tags"; fi
   echo "lintian: clean"
 fi
 

@@ -618,6 +618,45 @@ TEST(ReportInfoFile, CommentsAndUnknownKeysStayAndUnreadableFilesAreNeverReplace
     }
 }
 
+// A file that starts with a byte order mark keeps it when written back. Only the first mark is
+// the file's: a line after a second one is a line the program does not know, and stays so after
+// a save (without the first mark written back, it became "unit.4" on the next read).
+TEST(ReportInfoFile, AByteOrderMarkIsWrittenBackAndASecondOneStaysTheLinesOwn) {
+    test::ScratchDir dir;
+    const std::string path = dir.file("technician.report");
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string original = bom + bom + "unit.4 = Stall 4\n it.3 =techn" + bom + "technician = Jan\r\nc";
+    WriteSide(path, original);
+    ReportInfo info;
+    ASSERT_EQ(ReadReportInfo(path, info, ReportFields::All), ReportInfoRead::Read);
+    EXPECT_TRUE(info.units.empty());
+    EXPECT_EQ(info.technician, u"");
+    EXPECT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::Unchanged);
+    EXPECT_EQ(SideText(path), original);
+
+    info.technician = u"Anna";
+    info.units[3] = u"Stall 3";
+    ASSERT_EQ(SaveReportInfo(path, info, ReportFields::All), ReportInfoWrite::Written);
+    const std::string saved = SideText(path);
+    EXPECT_EQ(saved.substr(0, 2 * bom.size()), bom + bom) << saved;
+    EXPECT_NE(saved.find(bom + bom + "unit.4 = Stall 4\n it.3 =techn" + bom + "technician = Jan\r\nc\n"), std::string::npos);
+    EXPECT_NE(saved.find("\ntechnician = Anna\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nunit.3 = Stall 3\n"), std::string::npos) << saved;
+    ReportInfo back;
+    ASSERT_EQ(ReadReportInfo(path, back, ReportFields::All), ReportInfoRead::Read);
+    EXPECT_EQ(back.units, (std::map<int, std::u16string>{{3, u"Stall 3"}}));
+    EXPECT_EQ(back.technician, u"Anna");
+    EXPECT_EQ(SaveReportInfo(path, back, ReportFields::All), ReportInfoWrite::Unchanged);
+
+    // A file with one mark: still one, and the fields after it are read.
+    WriteSide(path, bom + "technician = Jan\r\ncompany = Serwis\r\n");
+    ASSERT_EQ(ReadReportInfo(path, back, ReportFields::Technician), ReportInfoRead::Read);
+    EXPECT_EQ(back.technician, u"Jan");
+    back.company = u"Nowy";
+    ASSERT_EQ(SaveReportInfo(path, back, ReportFields::Technician), ReportInfoWrite::Written);
+    EXPECT_EQ(SideText(path), bom + "technician = Jan\ncompany = Nowy\nplace = \n");
+}
+
 // A side file names its set; one of another set (a name reused) is not used but kept aside.
 TEST(ReportInfoFile, ASideFileOfAnotherSetIsSetAside) {
     test::ScratchDir dir;
