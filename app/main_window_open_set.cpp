@@ -17,7 +17,11 @@
 
 using vq::ToQString;
 
-void MainWindow::onOpenSet() { openSetFile(); }
+void MainWindow::onOpenSet() {
+    // The live preview owns the grid until "Wyjście" (its menu closes at the supervisor's next tick).
+    if (livePreviewOnScreen()) return;
+    openSetFile();
+}
 
 namespace {
 
@@ -45,12 +49,17 @@ void MainWindow::captionChartTitle() {
     chartTitleLabel->adjustSize();
 }
 
-void MainWindow::openSetFile() {
+// The results panel made ready for a set: the grid usable, the mark boxes shown.
+void MainWindow::preparePanelForSet() {
     resultsGrid->setEnabled(true);
     for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->show();
     markGoodBox->setEnabled(false);
     markWrongBox->setEnabled(false);
     exitButton->setText(ToQString(text("Form1_Finish_Caption")));
+}
+
+void MainWindow::openSetFile() {
+    preparePanelForSet();
 
     // The sets are in the working folder (the program's own folder only when started from it;
     // installed, the program lives in /usr/bin).
@@ -63,6 +72,11 @@ void MainWindow::openSetFile() {
         }
         return;
     }
+    showSetFile(path);
+}
+
+void MainWindow::showSetFile(const QString& path) {
+    preparePanelForSet();
     collapseGrid();
 
     // The old set goes first; no row may point at its records afterwards.

@@ -82,7 +82,8 @@ void MainWindow::enableMenus(bool withVq) {
         // The preview keeps its menu item disabled until "Wyjście".
         livePreviewAction->setEnabled(!livePreviewOnScreen());
     }
-    pcMenu->menuAction()->setEnabled(!withVq);
+    // Stored sets open with the VQ connected too, but not over the live preview.
+    pcMenu->menuAction()->setEnabled(!withVq || !livePreviewOnScreen());
     criteriaAction->setEnabled(true);
     helpMenu->menuAction()->setEnabled(true);
     languageAction->setEnabled(true);

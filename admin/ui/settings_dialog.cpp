@@ -100,6 +100,11 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
         DownloadWindow window(context_, link_, this);
         window.move(755, 330);
         window.exec();
+        // "Show": the set in the main window's grid, which this dialog leaves in view.
+        if (window.showSetAsked && context_.showDownloadedSet) {
+            context_.showDownloadedSet(window.fileName);
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
     };
     openPrinterWindow = [this] {
         PrinterAddressDialog window(*this, this);

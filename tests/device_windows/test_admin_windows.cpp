@@ -30,6 +30,7 @@
 #include "admin/ui/update_dialog.h"
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/download_window.h"
+#include "app/results_grid.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
@@ -44,6 +45,13 @@ std::u16string CommError(Code code) {
     char number[8];
     std::snprintf(number, sizeof number, " %2d", CodeNumber(code));
     return English("Form1_Comm_Error_Caption") + ToU16(number);
+}
+
+// The box after a whole download, in English: the count, the set file and the working folder.
+std::u16string SentSetText(int count, const std::string& fileName) {
+    return u"The measurements have been sent from the VQ to the PC.\r\nResults: " + ToU16(std::to_string(count)) +
+           u"\r\nSet file: " + ToU16(fileName) + u"\r\nFolder: " +
+           ToU16(std::filesystem::current_path().string());
 }
 
 // A started main window whose supervisor has connected to a simulated VQ on TCP loopback; the
@@ -405,8 +413,8 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_NEAR(where.x(), 755, 4);
     EXPECT_NEAR(where.y(), 330, 4);
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
-    EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
-    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(w.prompts.count(SentSetText(62, "VQ SIM (  1).meas")), 1);
+    EXPECT_TRUE(d->isVisible());  // "Close": the dialog stays
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
 }
 
@@ -508,9 +516,95 @@ TEST_F(AdminFixture, TheDownloadWindowWritesTheSetAndReportsIt) {
     EXPECT_EQ(std::filesystem::file_size(file), 62u * kSlotSize);
     EXPECT_EQ(form().device.storedCount, 62);
     ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_EQ(w.prompts.shown[0].text, English("Form5_Sent_VQ_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].text, SentSetText(62, "VQ SIM (  1).meas"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form5_Info_Caption"));
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+    // The offer to show the set, declined ("Close"): the grid stays as it was.
+    EXPECT_EQ(w.prompts.shown[0].action, u"Show");
+    EXPECT_EQ(w.prompts.closeButtons, std::vector<std::u16string>{u"Close"});
+    EXPECT_FALSE(form().resultsPanel->isVisible());
+    EXPECT_EQ(form().set.count, 0);
+}
+
+// After "Send to PC" the technician sees which set was written and takes "Show": the set opens
+// in the grid while the VQ stays connected, and stored sets can be opened with it connected.
+TEST_F(AdminFixture, AfterADownloadShowOpensTheSetInTheGridWithTheVqStillConnected) {
+    w.prompts.actionAnswers = {true};
+    DownloadFromMenu(form());
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, SentSetText(62, "VQ SIM (  1).meas"));
+    EXPECT_EQ(w.prompts.shown[0].action, u"Show");
+
+    MainWindow& f = form();
+    EXPECT_TRUE(f.resultsPanel->isVisible());
+    EXPECT_EQ(f.set.count, 62);
+    EXPECT_EQ(f.set.sourcePath, w.dir.file("VQ SIM (  1).meas"));
+    EXPECT_EQ(f.resultsGrid->rowCount(), kGridFixedRows + 62);
+    EXPECT_EQ(f.selectedRow(), kGridFixedRows);
+    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_Opened_Caption") + " - [VQ SIM (  1).meas]");
+    EXPECT_TRUE(f.printButton->isVisible());
+    // Still with the VQ: its menu, the link, and a link check that the VQ answers.
+    const int checks = sent("?");
+    f.onSupervisorTick();
+    EXPECT_GT(sent("?"), checks);
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_TRUE(f.link.isOpen());
+    EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
+    EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ SIM");
+    // The PC menu is open with the VQ: another stored set opens the same way.
+    EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
+    WriteSetFile(w.dir.file("other.meas"), GoodRecords(3));
+    w.open("other.meas");
+    EXPECT_EQ(f.set.count, 3);
+    EXPECT_EQ(f.device.connected, 1);
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) f.grab().save(QString(grabs) + "/main_window_after_show.png");
+}
+
+// "Show" from the settings dialog's "Send to PC": the dialog closes and leaves the set in view.
+TEST_F(AdminFixture, ShowFromTheSettingsDialogLeavesTheSetInView) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
+    w.prompts.actionAnswers = {true};
+    d->onSendToPc();
+    EXPECT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+    EXPECT_EQ(form().set.count, 62);
+    EXPECT_TRUE(form().resultsPanel->isVisible());
+    EXPECT_EQ(form().device.connected, 1);
+}
+
+// The box itself: "Show" is its default button (Enter takes it), "Close" its Escape; and the
+// first start's question has Yes as its default.
+TEST(AdminBoxes, TheOfferOfTheSetHasShowAsItsDefaultAndTheFirstQuestionYes) {
+    QtPrompts prompts;
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "Escape");
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            EXPECT_EQ(box->icon(), QMessageBox::Information);
+            if (const char* grabs = std::getenv("VQ_GRAB_DIR"); grabs && enter)
+                box->grab().save(QString(grabs) + "/download_show_box.png");
+            QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        const bool shown = prompts.offerAction(SentSetText(62, "VQ SIM (  1).meas"), u"Information",
+                                               MessageIcon::Information, u"Show", u"Close");
+        EXPECT_EQ(defaultText, "Show");
+        EXPECT_EQ(shown, enter);
+    }
+    bool yesIsDefault = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        yesIsDefault = box->defaultButton() != nullptr && box->defaultButton() == box->button(QMessageBox::Yes);
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) box->grab().save(QString(grabs) + "/first_start_question.png");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(prompts.askYesNoDefaultYes(English("Form1_Open_Devices_Question"), u"Attention", MessageIcon::Question));
+    EXPECT_TRUE(yesIsDefault);
 }
 
 TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {
