@@ -64,6 +64,7 @@ constexpr std::string_view kKeys[] = {
     "Form3_User_Caption",
     "Form3_Folder_Caption",
     "Form3_Password_Caption",
+    "Form3_Password_Kept_Caption",
     "Form3_Server_Written_Caption",
     "Form3_Server_Not_Written_Caption",
     "Form3_Server_Setting_Wrong_Caption",

@@ -113,6 +113,7 @@ TEXTS = [
     ("Form3_User_Caption", "User:", "Użytkownik:"),
     ("Form3_Folder_Caption", "Folder:", "Folder:"),
     ("Form3_Password_Caption", "Password:", "Hasło:"),
+    ("Form3_Password_Kept_Caption", "Empty: the password stays as it is", "Puste: hasło pozostaje bez zmian"),
     ("Form3_Server_Written_Caption",
      "The update server has been set. The settings before are kept as a backup:",
      "Serwer aktualizacji został ustawiony. Poprzednie ustawienia zachowano jako kopię:"),

@@ -30,6 +30,8 @@
 #include "admin/ui/update_dialog.h"
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/download_window.h"
+#include "admin/ui/update_server_dialog.h"
+#include "container/container_writer.h"
 #include "app/results_grid.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
@@ -493,6 +495,96 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& c) { return c[0] == '#'; }));
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_TRUE(f.supervisorTimer->isActive());
+}
+
+// "Update Server..." in the settings dialog: the server, user and folder in use, never the
+// password; a new container written with the one before kept as a backup, and the result said.
+TEST_F(AdminFixture, TheUpdateServerWindowShowsTheServerAndWritesANewContainer) {
+    auto d = openSettings();
+    EXPECT_EQ(d->updateServerButton->text(), "Update Server...");
+    EXPECT_TRUE(d->updateServerButton->isEnabled());
+    int opened = 0;
+    d->openServerWindow = [&] { ++opened; };
+    d->updateServerButton->click();
+    EXPECT_EQ(opened, 1);
+    d->close();
+
+    const std::vector<uint8_t> before = test::ReadBytes(w.dir.file(kSettingsContainer));
+    const std::u16string oldPassword = form().updateServerSettings().UpdatePassword;
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        EXPECT_EQ(window.windowTitle(), "Update Server");
+        EXPECT_EQ(window.serverEdit->text(), "127.0.0.1:2121");
+        EXPECT_EQ(window.userEdit->text(), "user");
+        EXPECT_EQ(window.folderEdit->text(), "firmware");
+        EXPECT_TRUE(window.passwordEdit->text().isEmpty());  // the password in use is never shown
+        EXPECT_EQ(window.passwordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(window.serverCaption->buddy(), window.serverEdit);
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) window.grab().save(QString(grabs) + "/update_server_dialog.png");
+
+        // A port out of range, then an empty user: said, nothing written, the window stays.
+        window.serverEdit->setText("192.0.2.7:70000");
+        window.okButton->click();
+        window.serverEdit->setText("192.0.2.7:2222");
+        window.userEdit->clear();
+        window.okButton->click();
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
+        EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Server_Port_Wrong_Caption"));
+        EXPECT_EQ(w.prompts.shown[1].text, u"Each of the four settings must be given, on one line and at most 63 bytes long: User");
+        for (const auto& box : w.prompts.shown) EXPECT_EQ(box.icon, MessageIcon::Error);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainer)), before);
+
+        window.userEdit->setText("site");
+        window.folderEdit->setText("fw");
+        window.passwordEdit->setText("Zakład-7");
+        window.okButton->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.passwordEdit->text().isEmpty());
+    }
+    ASSERT_EQ(w.prompts.shown.size(), 3u);
+    EXPECT_EQ(w.prompts.shown[2].text, English("Form3_Server_Written_Caption") + u"\r\n" +
+                                           ToU16(std::filesystem::current_path().string()) +
+                                           u"/resources/settings.container.bak");
+    EXPECT_EQ(w.prompts.shown[2].icon, MessageIcon::Information);
+    EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainerBackup)), before);
+    ServerSettings read;
+    ASSERT_EQ(LoadServerSettings(read, w.prompts, "."), LoadSettingsResult::Loaded);
+    EXPECT_EQ(read.UpdateServer, u"192.0.2.7:2222");
+    EXPECT_EQ(read.UpdateUserName, u"site");
+    EXPECT_EQ(read.UpdateDirectory, u"fw");
+    EXPECT_EQ(read.UpdatePassword, u"Zakład-7");
+    // The program uses the new server from now on; the password never went to the link log.
+    EXPECT_EQ(form().updateServerSettings().UpdateServer, u"192.0.2.7:2222");
+    for (const std::string& line : form().link.logLines()) EXPECT_EQ(line.find("Zakład-7"), std::string::npos) << line;
+
+    // The password left empty stays as it is; a container that cannot be written is said.
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        window.folderEdit->setText("fw2");
+        window.okButton->click();
+    }
+    ASSERT_EQ(LoadServerSettings(read, w.prompts, "."), LoadSettingsResult::Loaded);
+    EXPECT_EQ(read.UpdateDirectory, u"fw2");
+    EXPECT_EQ(read.UpdatePassword, u"Zakład-7");
+    EXPECT_NE(oldPassword, read.UpdatePassword);
+    std::filesystem::rename(w.dir.file(kContainerKeyFile), w.dir.file("key.away"));
+    const std::vector<uint8_t> current = test::ReadBytes(w.dir.file(kSettingsContainer));
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        window.folderEdit->setText("fw3");
+        w.prompts.shown.clear();
+        window.okButton->click();
+        EXPECT_TRUE(window.isVisible());
+    }
+    std::filesystem::rename(w.dir.file("key.away"), w.dir.file(kContainerKeyFile));
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text.rfind(English("Form3_Server_Not_Written_Caption") + u"\r\n", 0), 0u);
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainer)), current);
 }
 
 // Opens the download window the way the main menu does, and notes where it stood.
