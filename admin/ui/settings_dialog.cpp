@@ -173,6 +173,12 @@ void SettingsDialog::onActivate() {
     checkForUpdateButton->setText(caption("Form3_Check_Update_Caption"));
     const QString server = caption("Form3_Update_Server_Caption");
     updateServerButton->setText(server.isEmpty() ? QStringLiteral("Update Server...") : server);
+    // A longer caption takes room to the left, up to the update button, keeping the right edge.
+    const int serverRight = updateServerButton->geometry().right();
+    const int serverWidth = std::clamp(updateServerButton->sizeHint().width(), 107,
+                                       serverRight - checkForUpdateButton->geometry().right() - 4);
+    updateServerButton->setGeometry(serverRight + 1 - serverWidth, updateServerButton->y(), serverWidth,
+                                    updateServerButton->height());
     // The field's label, with its colon; a language file without it names the printer as the
     // print window does.
     const QString printer = caption("Form3_Printer_Caption");

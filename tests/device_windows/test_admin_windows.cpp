@@ -635,6 +635,7 @@ TEST_F(AdminFixture, AfterADownloadShowOpensTheSetInTheGridWithTheVqStillConnect
     EXPECT_EQ(f.selectedRow(), kGridFixedRows);
     EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_Opened_Caption") + " - [VQ SIM (  1).meas]");
     EXPECT_TRUE(f.printButton->isVisible());
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) f.grab().save(QString(grabs) + "/main_window_after_show.png");
     // Still with the VQ: its menu, the link, and a link check that the VQ answers.
     const int checks = sent("?");
     f.onSupervisorTick();
@@ -650,7 +651,6 @@ TEST_F(AdminFixture, AfterADownloadShowOpensTheSetInTheGridWithTheVqStillConnect
     w.open("other.meas");
     EXPECT_EQ(f.set.count, 3);
     EXPECT_EQ(f.device.connected, 1);
-    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) f.grab().save(QString(grabs) + "/main_window_after_show.png");
 }
 
 // "Show" from the settings dialog's "Send to PC": the dialog closes and leaves the set in view.
