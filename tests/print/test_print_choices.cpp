@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,14 +69,19 @@ TEST(PrintChoice, WhatTheFileDoesNotSayComesFromTheFirstChoice) {
 }
 
 TEST(PrintChoice, AFailedWriteKeepsTheChoiceBefore) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
     ScratchDir dir;
     const std::string file = dir.file(kPrintOptionsFile);
     ASSERT_TRUE(WritePrintOptions(file, {true, true, false}));
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_FALSE(WritePrintOptions(file, {false, false, true}));
-    ::chmod(dir.path().c_str(), 0700);
+    {
+        const test::FullDiskAfter full(8);  // the disk fills up in the middle of the file
+        EXPECT_FALSE(WritePrintOptions(file, {false, false, true}));
+    }
     EXPECT_TRUE(Same(ReadPrintOptions(file), PrintOptions{true, true, false}));
+    EXPECT_EQ(Text(file), "only marked = 1\ncharts = 1\nresults = 0\n");
+    // No temporary is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(PrintChoice, APdfIsOfferedUnderTheSetsName) {
