@@ -270,28 +270,44 @@ std::u16string CommErrorText(const CaptionTable& captions, int code) {
     return LookupCaption(captions, "Form1_Comm_Error_Caption") + ToU16(number);
 }
 
-void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions) {
-    if (outcome.errorCode != DownloadError::None) return;
+DownloadMessage DownloadResultMessage(const DownloadOutcome& outcome, const CaptionTable& captions,
+                                      const std::string& folder) {
+    DownloadMessage box;
+    if (outcome.errorCode != DownloadError::None) return box;
     if (outcome.noMeasurements) {
-        messages.show(LookupCaption(captions, "Form5_No_Measurements_Caption"),
-                      LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Warning);
-        return;
+        box = {LookupCaption(captions, "Form5_No_Measurements_Caption"), LookupCaption(captions, "Form1_Attention_Caption"),
+               MessageIcon::Warning, false};
+        return box;
     }
+    box.title = LookupCaption(captions, "Form5_Info_Caption");
+    box.icon = MessageIcon::Information;
     if (outcome.cancelled && !outcome.keptFile()) {
-        messages.show(LookupCaption(captions, "Form5_Cancelled_Nothing_Kept_Caption"),
-                      LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
-        return;
+        box.text = LookupCaption(captions, "Form5_Cancelled_Nothing_Kept_Caption");
+        return box;
     }
     if (outcome.cancelled) {
         char kept[32];
         std::snprintf(kept, sizeof kept, " %d / %d", outcome.blocksWritten, outcome.count);
-        messages.show(LookupCaption(captions, "Form5_Cancelled_Caption") + ToU16(kept),
-                      LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
-        return;
+        box.text = LookupCaption(captions, "Form5_Cancelled_Caption") + ToU16(kept);
+        return box;
     }
-    if (!outcome.fileReopened) return;
-    messages.show(LookupCaption(captions, outcome.lengthOk ? "Form5_Sent_VQ_Caption" : "Form5_Error_Try_Caption"),
-                  LookupCaption(captions, "Form5_Info_Caption"), MessageIcon::Information);
+    if (!outcome.fileReopened) return {};
+    if (!outcome.lengthOk) {
+        box.text = LookupCaption(captions, "Form5_Error_Try_Caption");
+        return box;
+    }
+    box.text = WithArguments(LookupCaption(captions, "Form5_Sent_Set_Caption"),
+                             {std::to_string(outcome.blocksWritten), outcome.fileName, folder});
+    // A language file made before the set was named says what it said then.
+    if (box.text.empty()) box.text = LookupCaption(captions, "Form5_Sent_VQ_Caption");
+    box.offersSet = !outcome.fileName.empty();
+    return box;
+}
+
+void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions,
+                        const std::string& folder) {
+    const DownloadMessage box = DownloadResultMessage(outcome, captions, folder);
+    if (!box.text.empty()) messages.show(box.text, box.title, box.icon);
 }
 
 }  // namespace vq

@@ -56,12 +56,28 @@ DownloadOutcome RunDownload(Link& link, const std::string& deviceName, const std
                             int& storedCount, const DownloadProgress& progress = {},
                             std::stop_token stop = {}, std::stop_token abandon = {});
 
-// The closing messages of a finished download: no measurements (warning), the length check
-// ("Form5_Sent_VQ_Caption" / "Form5_Error_Try_Caption", information), or a cancelled download
-// with the results kept ("Form5_Cancelled_Caption" and "N / COUNT", information), or one that kept
-// no file ("Form5_Cancelled_Nothing_Kept_Caption", information). Error codes are left to
-// the window's timer, which shows them as communication errors.
-void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions);
+// The closing box of a finished download.
+struct DownloadMessage {
+    std::u16string text;  // empty: no box (an error code, left to the window's timer)
+    std::u16string title;
+    MessageIcon icon = MessageIcon::None;
+    // The set came whole: the box names it and offers to show it now ("Form5_Show_Set_Caption").
+    bool offersSet = false;
+};
+
+// What the closing box says: no measurements (warning); a whole set ("Form5_Sent_Set_Caption":
+// the number of results, the set file's name and `folder`, where it lies; information, with the
+// offer to show it); a set of the wrong length ("Form5_Error_Try_Caption", information); or a
+// cancelled download with the results kept ("Form5_Cancelled_Caption" and "N / COUNT",
+// information), or one that kept no file ("Form5_Cancelled_Nothing_Kept_Caption", information).
+// Error codes are left to the window's timer, which shows them as communication
+// errors.
+DownloadMessage DownloadResultMessage(const DownloadOutcome& outcome, const CaptionTable& captions,
+                                      const std::string& folder);
+
+// The same box through `messages`, without the offer (an OK box).
+void ShowDownloadResult(const DownloadOutcome& outcome, Messages& messages, const CaptionTable& captions,
+                        const std::string& folder);
 
 // "%s %2d" of the communication error text and a code.
 std::u16string CommErrorText(const CaptionTable& captions, int code);

@@ -9,7 +9,8 @@ class MainWindow;
 namespace vq {
 
 // Shows no box: prints each on the standard error and answers it as its default button would
-// (OK; No; a file dialog cancelled).
+// (OK; No; a file dialog cancelled). A question whose default is Yes is answered No as well, and
+// an offer's action is not taken: an unattended start opens no window.
 class PrintedPrompts : public Prompts {
 public:
     void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;

@@ -90,8 +90,10 @@ public:
     void applyCaptions();
     void drawRecordChart(int index);
     void updateMarkCounter();
-    // Asks for the set file, unless `knownPath` names it (a visit opened in the Farms window).
-    void openSetFile(const QString& knownPath = {});
+    void openSetFile();
+    // Reads the set file at `path` into the results grid, as a set chosen in the open dialog
+    // (also "Show" after a download, with the VQ still connected).
+    void showSetFile(const QString& path);
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
     // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
@@ -237,6 +239,9 @@ private:
     void createAdministration();
     void drawGridCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
+    void preparePanelForSet();
+    // "Show" after a download: the set file written in the working folder, in the grid.
+    void showDownloadedSet(const std::string& fileName);
     // main_window_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
     // below it, the client area's watch, the size and place kept between runs.
     void placePanelButtons();
@@ -260,6 +265,7 @@ private:
     vq::Link& linkToCheck() override { return link; }
     bool linkReadByPreview() const override;
     void runDeviceSettings() override;
+    bool noDeviceKnown() const override { return knownListEmpty_; }
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;
     void enableMenus(bool withVq) override;

@@ -2,6 +2,7 @@
 // supervisor right after a connection), the download window ("wyślij do PC") and the delete of
 // the VQ's memory, each run off the window thread.
 #include <QAction>
+#include <QDir>
 
 #include "admin/delete_memory.h"
 #include "admin/ui/settings_dialog.h"
@@ -24,6 +25,13 @@ void MainWindow::onDownload() {
     vq::DownloadWindow window(adminContext(), link, this);
     window.move(x() + (width() - window.width()) / 2, 330);
     window.exec();
+    if (window.showSetAsked) showDownloadedSet(window.fileName);
+}
+
+void MainWindow::showDownloadedSet(const std::string& fileName) {
+    // The live preview holds the grid until "Wyjście"; the set waits in its file then.
+    if (fileName.empty() || livePreviewOnScreen()) return;
+    showSetFile(QDir::current().absoluteFilePath(QString::fromStdString(fileName)));
 }
 
 int MainWindow::deleteDeviceMemory(vq::Link& via, std::stop_token cancel) {

@@ -43,15 +43,16 @@ void MainWindow::enableArchiveItems() {
 }
 
 void MainWindow::enableArchiveMenus(bool withVq) {
-    // The PC menu stays open with a VQ for the archive; opening a set waits for local work.
-    pcMenu->menuAction()->setEnabled(true);
-    pcResultsMenu->menuAction()->setEnabled(!withVq);
+    // Stored sets and the archive open with the VQ connected too, never over the live preview.
+    (void)withVq;
+    pcMenu->menuAction()->setEnabled(!livePreviewOnScreen());
+    pcResultsMenu->menuAction()->setEnabled(true);
     enableArchiveItems();
 }
 
 void MainWindow::onFarms() {
     vq::FarmsWindow window(WorkFolder(), captions, prompts_, wv,
-                           [this](const std::string& setPath) { openSetFile(QString::fromStdString(setPath)); }, this);
+                           [this](const std::string& setPath) { showSetFile(QString::fromStdString(setPath)); }, this);
     showModalAtOffset(window);
 }
 

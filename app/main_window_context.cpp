@@ -18,5 +18,7 @@ vq::AdminContext MainWindow::adminContext() {
         .supervisorRunning = [this] { return supervisorTimer->isActive(); },
         .updateServerSettings = [this]() -> const vq::ServerSettings& { return updateServerSettings(); },
         .deleteMemory = [this](vq::Link& via, std::stop_token cancel) { return deleteDeviceMemory(via, cancel); },
+        .showDownloadedSet = [this](const std::string& fileName) { showDownloadedSet(fileName); },
+        .setUpdateServerSettings = [this](const vq::ServerSettings& settings) { setServerSettings(settings); },
     };
 }

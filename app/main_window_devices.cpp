@@ -45,13 +45,17 @@ void MainWindow::onDevices() {
     showModalAtOffset(window);
 }
 
-void MainWindow::onConnect() { supervisor_.connectAgain(); }
+void MainWindow::onConnect() {
+    supervisor_.connectAgain();
+    offerDevicesWindow();
+}
 
 void MainWindow::offerDevicesWindow() {
     if (device.connected == 1 || !knownListEmpty_) return;
+    // The one question of a start with no VQ known; most users take it, so Yes is the default.
     const QString question = CaptionOr(captions, "Form1_Open_Devices_Question",
-                                       "No VQ is known yet. Open the devices window now, to find and pair a VQ "
-                                       "or add one by its address?");
-    if (prompts_.askYesNo(question.toStdU16String(), text("Form1_Attention_Local_Caption"), vq::MessageIcon::Question))
+                                       "No VQ is known yet. Open the devices window to find one?");
+    if (prompts_.askYesNoDefaultYes(question.toStdU16String(), text("Form1_Attention_Local_Caption"),
+                                    vq::MessageIcon::Question))
         onDevices();
 }

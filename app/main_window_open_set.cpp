@@ -17,7 +17,11 @@
 
 using vq::ToQString;
 
-void MainWindow::onOpenSet() { openSetFile(); }
+void MainWindow::onOpenSet() {
+    // The live preview owns the grid until "Wyjście" (its menu closes at the supervisor's next tick).
+    if (livePreviewOnScreen()) return;
+    openSetFile();
+}
 
 namespace {
 
@@ -45,18 +49,21 @@ void MainWindow::captionChartTitle() {
     chartTitleLabel->adjustSize();
 }
 
-void MainWindow::openSetFile(const QString& knownPath) {
+// The results panel made ready for a set: the grid usable, the mark boxes shown.
+void MainWindow::preparePanelForSet() {
     resultsGrid->setEnabled(true);
     for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->show();
     markGoodBox->setEnabled(false);
     markWrongBox->setEnabled(false);
     exitButton->setText(ToQString(text("Form1_Finish_Caption")));
+}
+
+void MainWindow::openSetFile() {
+    preparePanelForSet();
 
     // The sets are in the working folder (the program's own folder only when started from it;
     // installed, the program lives in /usr/bin).
-    const QString path = !knownPath.isEmpty() ? knownPath
-                                              : prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")),
-                                                                      QDir::currentPath());
+    const QString path = prompts_.openFileName(this, SetFileFilter(text("Form1_Measurements_Caption")), QDir::currentPath());
     if (path.isEmpty()) {
         if (ratingSwitchBox->isChecked()) {
             markGoodBox->setEnabled(true);
@@ -64,6 +71,11 @@ void MainWindow::openSetFile(const QString& knownPath) {
         }
         return;
     }
+    showSetFile(path);
+}
+
+void MainWindow::showSetFile(const QString& path) {
+    preparePanelForSet();
     collapseGrid();
 
     // The old set goes first; no row may point at its records afterwards.

@@ -82,7 +82,6 @@ void MainWindow::enableMenus(bool withVq) {
         // The preview keeps its menu item disabled until "Wyjście".
         livePreviewAction->setEnabled(!livePreviewOnScreen());
     }
-    pcMenu->menuAction()->setEnabled(!withVq);
     enableArchiveMenus(withVq);
     criteriaAction->setEnabled(true);
     helpMenu->menuAction()->setEnabled(true);

@@ -81,6 +81,8 @@ void ConnectionSupervisor::connectStep() {
         values_.connected = 0;
         if (result == OpenResult::Cancelled) {
             // Stopped because the window closes: no box.
+        } else if (result == OpenResult::NotFound && host_.noDeviceKnown()) {
+            // Nothing to connect to: the host's question comes instead.
         } else if (result == OpenResult::ConnectFailed || result == OpenResult::NotFound) {
             messages_.show(text("Form1_Not_commited_List_Caption"), text("Form1_Attention_Local_Caption"),
                            MessageIcon::Error);

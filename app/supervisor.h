@@ -35,6 +35,9 @@ public:
     virtual bool linkReadByPreview() const { return false; }
     // The device settings dialog, waited for.
     virtual void runDeviceSettings() = 0;
+    // The attempt found no VQ known at all: the host offers its way to find one afterwards
+    // (one question), so the attempt's failure message is left out.
+    virtual bool noDeviceKnown() const { return false; }
     virtual void clearConnectionLabel() = 0;
     virtual void setTitle(const std::u16string& title) = 0;
     // The menus of the two steady states.

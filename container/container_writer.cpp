@@ -156,4 +156,16 @@ WriteSettingsResult WriteServerSettings(const ServerSettings& settings, const st
     return WriteSettingsResult::Written;
 }
 
+bool IsServerAddress(std::string_view server) {
+    if (server.empty() || server.find_first_of(" \t/@") != std::string_view::npos) return false;
+    const std::size_t colon = server.rfind(':');
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = server.substr(colon + 1);
+    if (colon == 0 || port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    long number = 0;
+    for (char digit : port) number = number * 10 + (digit - '0');
+    return number >= 1 && number <= 65535;
+}
+
 }  // namespace vq

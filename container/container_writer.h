@@ -34,6 +34,10 @@ ServerSettingProblem CheckServerSetting(std::u16string_view setting);
 // 1 password, 2 server, 3 directory); None when all four are fine.
 ServerSettingProblem CheckServerSettings(const ServerSettings& settings, int& which);
 
+// An update server setting as the update engine takes it: HOST or HOST:PORT with a port of 1 to
+// 65535; no blanks, no URL ("/" or "@").
+bool IsServerAddress(std::string_view server);
+
 // The text of the settings container: the four settings in UTF-8, each line ended by CR LF.
 // The caller wipes it (WipeText).
 std::string ServerSettingsText(const ServerSettings& settings);

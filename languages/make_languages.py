@@ -121,6 +121,25 @@ TEXTS = [
     ("Form3_Send_To_PC_Caption", "Send to PC", "Wyślij do PC"),
     ("Form3_Set_By_PC_Caption", "Set from PC", "Ustaw wg PC"),
     ("Form3_Time_IN_VQ_Caption", "Time in VQ:", "Czas w VQ:"),
+    # Device settings: the update server a site sets for itself.
+    ("Form3_Update_Server_Caption", "Update Server...", "Serwer aktualizacji ..."),
+    ("Form3_Server_Window_Caption", "Update Server", "Serwer aktualizacji"),
+    ("Form3_Server_Caption", "Server (Host or Host:Port):", "Serwer (host lub host:port):"),
+    ("Form3_User_Caption", "User:", "Użytkownik:"),
+    ("Form3_Folder_Caption", "Folder:", "Folder:"),
+    ("Form3_Password_Caption", "Password:", "Hasło:"),
+    ("Form3_Password_Kept_Caption", "Empty: the password stays as it is", "Puste: hasło pozostaje bez zmian"),
+    ("Form3_Server_Written_Caption",
+     "The update server has been set. The settings before are kept as a backup:",
+     "Serwer aktualizacji został ustawiony. Poprzednie ustawienia zachowano jako kopię:"),
+    ("Form3_Server_Not_Written_Caption", "The update server could not be set:",
+     "Nie można ustawić serwera aktualizacji:"),
+    ("Form3_Server_Setting_Wrong_Caption",
+     "Each of the four settings must be given, on one line and at most 63 bytes long: %1",
+     "Każde z czterech ustawień musi być podane, w jednym wierszu i mieć najwyżej 63 bajty: %1"),
+    ("Form3_Server_Port_Wrong_Caption",
+     "The server is a host name or address, optionally followed by a colon and a port from 1 to 65535.",
+     "Serwer to nazwa lub adres hosta, ewentualnie z dwukropkiem i portem od 1 do 65535."),
     # Update.
     ("Form4_Available_Version_Caption", "Available Version:", "Dostępna wersja:"),
     ("Form4_Damaged_Download_Caption",
@@ -160,6 +179,12 @@ TEXTS = [
     ("Form5_Send_To_Pc_Caption", "Sending to PC", "Wysyłanie do PC"),
     ("Form5_Sent_VQ_Caption", "The measurements have been sent from the VQ to the PC.",
      "Pomiary zostały przesłane z VQ do PC."),
+    # Download: the set named after "Send to PC", and the offer to show it.
+    ("Form5_Sent_Set_Caption",
+     "The measurements have been sent from the VQ to the PC.\\r\\nResults: %1\\r\\nSet file: %2\\r\\nFolder: %3",
+     "Pomiary zostały przesłane z VQ do PC.\\r\\nWyniki: %1\\r\\nPlik zestawu: %2\\r\\nFolder: %3"),
+    ("Form5_Show_Set_Caption", "Show", "Pokaż"),
+    ("Form5_Close_Caption", "Close", "Zamknij"),
     # Print.
     ("Form6_Cancel_Caption", "Cancel", "Anuluj"),
     ("Form6_Caption", "Printing", "Drukowanie"),
@@ -177,6 +202,8 @@ TEXTS = [
     ("Print_Progress_Preparing", "Preparing the pages...", "Przygotowywanie stron..."),
     ("Print_Progress_Page", "Page %1 of %2", "Strona %1 z %2"),
     ("Print_Progress_Cancelling", "Cancelling...", "Anulowanie..."),
+    # Print: where the PDF went.
+    ("Form6_Pdf_Written_Caption", "The pages have been written to the PDF file:", "Strony zapisano do pliku PDF:"),
     # CSV export.
     ("Form7_Comma_Caption", "Comma", "Przecinek"),
     ("Form7_Created_File_Caption", "File created:", "Utworzono plik:"),
@@ -408,8 +435,8 @@ TEXTS = [
     ("Form1_Devices_Menu_Caption", "Devices...", "Urządzenia ..."),
     ("Form1_Connect_Menu_Caption", "Connect", "Połącz"),
     ("Form1_Open_Devices_Question",
-     "No VQ is known yet. Open the devices window now, to find and pair a VQ or add one by its address?",
-     "Nie jest znane jeszcze żadne VQ. Otworzyć teraz okno urządzeń, aby znaleźć i sparować VQ albo dodać je po adresie?"),
+     "No VQ is known yet. Open the devices window to find one?",
+     "Nie jest znane jeszcze żadne VQ. Otworzyć okno urządzeń, aby je znaleźć?"),
     # Devices window.
     ("Devices_Window_Caption", "VQ Devices", "Urządzenia VQ"),
     ("Devices_Known_Caption",

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 
 namespace vq {
 namespace {
@@ -35,6 +36,16 @@ bool Prompts::askText(QWidget* parent, const QString& title, const QString& labe
     return true;
 }
 
+bool Prompts::offerAction(std::u16string_view text, std::u16string_view title, MessageIcon icon, std::u16string_view,
+                          std::u16string_view) {
+    show(text, title, icon);
+    return false;
+}
+
+bool Prompts::askYesNoDefaultYes(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    return askYesNo(text, title, icon);
+}
+
 void QtPrompts::show(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
     QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Ok, parent_);
     // Texts carry file names and the VQ's and the server's words: never HTML.
@@ -47,6 +58,25 @@ bool QtPrompts::askYesNo(std::u16string_view text, std::u16string_view title, Me
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPrompts::offerAction(std::u16string_view text, std::u16string_view title, MessageIcon icon,
+                            std::u16string_view actionText, std::u16string_view closeText) {
+    QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* action = box.addButton(ToQString(actionText), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(ToQString(closeText), QMessageBox::RejectRole);
+    box.setDefaultButton(action);
+    box.setEscapeButton(close);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+bool QtPrompts::askYesNoDefaultYes(std::u16string_view text, std::u16string_view title, MessageIcon icon) {
+    QMessageBox box(ToQtIcon(icon), ToQString(title), ToQString(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -20,6 +20,13 @@ public:
     // A line of text typed by the user into `text`, which comes with what to show at first; a
     // secret is not shown as it is typed. False when the user cancelled.
     virtual bool askText(QWidget* parent, const QString& title, const QString& label, bool secret, QString& text);
+    // A message with two buttons, `actionText` (the default) and `closeText`; true when the user
+    // chose the action. Without a box of its own (unattended prompts): the message alone, no.
+    virtual bool offerAction(std::u16string_view text, std::u16string_view title, MessageIcon icon,
+                             std::u16string_view actionText, std::u16string_view closeText);
+    // A Yes/No question with Yes as the default, for an offer most users take; true for Yes.
+    // Without a box of its own: askYesNo.
+    virtual bool askYesNoDefaultYes(std::u16string_view text, std::u16string_view title, MessageIcon icon);
 };
 
 // The real boxes and dialogs.
@@ -29,6 +36,9 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void show(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
     bool askYesNo(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
+    bool offerAction(std::u16string_view text, std::u16string_view title, MessageIcon icon,
+                     std::u16string_view actionText, std::u16string_view closeText) override;
+    bool askYesNoDefaultYes(std::u16string_view text, std::u16string_view title, MessageIcon icon) override;
     QString openFileName(QWidget* parent, const QString& filter, const QString& folder) override;
     QString saveFileName(QWidget* parent, const QString& filter, const QString& folder) override;
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <string>
 
 #include "admin/device_values.h"
 #include "container/container.h"
@@ -35,6 +36,10 @@ struct AdminContext {
     std::function<const ServerSettings&()> updateServerSettings;
     // The delete of the VQ's memory, with its question and messages, as the main window runs it.
     std::function<int(Link& via, std::stop_token cancel)> deleteMemory;
+    // "Show" after a download: the set file (in the working folder) in the main window's grid.
+    std::function<void(const std::string& fileName)> showDownloadedSet;
+    // A new update server written to the settings container: the main window uses it from now on.
+    std::function<void(const ServerSettings& settings)> setUpdateServerSettings;
 };
 
 }  // namespace vq

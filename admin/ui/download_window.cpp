@@ -4,6 +4,7 @@
 #include "admin/ui/download_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -84,9 +85,25 @@ void DownloadWindow::onActivate() {
         errorCode = out.errorCode;
         return;
     }
-    ShowDownloadResult(out, context_.prompts, context_.captions);
+    showResult(out);
     downloadFinished = true;
     if (closeAsked_) close();
+}
+
+void DownloadWindow::showResult(const DownloadOutcome& out) {
+    // The set lies in the working folder, where the download wrote it.
+    const DownloadMessage box = DownloadResultMessage(out, context_.captions, QDir::currentPath().toStdString());
+    if (box.text.empty()) return;
+    if (!box.offersSet) {
+        context_.prompts.show(box.text, box.title, box.icon);
+        return;
+    }
+    auto caption = [this](const char* key, const char16_t* english) {
+        const std::u16string text = LookupCaption(context_.captions, std::string_view(key));
+        return text.empty() ? std::u16string(english) : text;
+    };
+    showSetAsked = context_.prompts.offerAction(box.text, box.title, box.icon, caption("Form5_Show_Set_Caption", u"Show"),
+                                                caption("Form5_Close_Caption", u"Close"));
 }
 
 void DownloadWindow::onReportTick() {

@@ -27,6 +27,8 @@ public:
     DownloadError errorCode = DownloadError::None;
     bool downloadFinished = false;  // the download has ended and its result was shown
     std::string fileName;  // the set file written, empty when none
+    // The user chose "Show" in the closing box: the opener shows fileName in the results grid.
+    bool showSetAsked = false;
 
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;  // stops the download, keeping the results received whole
@@ -44,6 +46,9 @@ protected:
     void done(int result) override;
 
 private:
+    // The closing box; a whole set is named and offered to be shown.
+    void showResult(const DownloadOutcome& out);
+
     AdminContext context_;
     Link& link_;
     vq::FirstShow firstShow_;

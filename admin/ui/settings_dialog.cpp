@@ -18,6 +18,7 @@
 #include "admin/ui/printer_address_dialog.h"
 #include "admin/ui/download_window.h"
 #include "admin/ui/open_update_dialog.h"
+#include "admin/ui/update_server_dialog.h"
 #include "base/flag_scope.h"
 #include "ui_common/link_sequence.h"
 
@@ -54,6 +55,8 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     versionCaption = label(20, 6, "Wersja VQ:");
     versionLabel = label(210, 6, "");
     checkForUpdateButton = button(devicePanel, 335, 8, 136, 20, "Sprawdź uaktualnienie");
+    // Beside it, the update server a site sets for itself.
+    updateServerButton = button(devicePanel, 494, 8, 107, 20, "Serwer aktualizacji ...");
     printerCaption = label(20, 36, "Drukarka:");
     printerSettingsButton = button(devicePanel, 335, 34, 136, 20, "Ustawienia");
     printerSettingsButton->hide();
@@ -94,11 +97,22 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     connect(okButton, &QPushButton::clicked, this, &SettingsDialog::onOk);
     connect(checkForUpdateButton, &QPushButton::clicked, this, &SettingsDialog::onCheckForUpdate);
     connect(printerSettingsButton, &QPushButton::clicked, this, &SettingsDialog::onPrinterSettings);
+    connect(updateServerButton, &QPushButton::clicked, this, &SettingsDialog::onUpdateServer);
 
     openUpdateDialog = [this](bool bootLoaderActive) { OpenUpdateDialog(context_, bootLoaderActive); };
     openDownloadWindow = [this] {
         DownloadWindow window(context_, link_, this);
         window.move(755, 330);
+        window.exec();
+        // "Show": the set in the main window's grid, which this dialog leaves in view.
+        if (window.showSetAsked && context_.showDownloadedSet) {
+            context_.showDownloadedSet(window.fileName);
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    };
+    openServerWindow = [this] {
+        UpdateServerDialog window(context_, ".", this);
+        window.move(pos() + QPoint(400, 200));
         window.exec();
     };
     openPrinterWindow = [this] {
@@ -157,6 +171,14 @@ void SettingsDialog::onActivate() {
     setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
     versionCaption->setText(caption("Form3_VQ_Version_Caption"));
     checkForUpdateButton->setText(caption("Form3_Check_Update_Caption"));
+    const QString server = caption("Form3_Update_Server_Caption");
+    updateServerButton->setText(server.isEmpty() ? QStringLiteral("Update Server...") : server);
+    // A longer caption takes room to the left, up to the update button, keeping the right edge.
+    const int serverRight = updateServerButton->geometry().right();
+    const int serverWidth = std::clamp(updateServerButton->sizeHint().width(), 107,
+                                       serverRight - checkForUpdateButton->geometry().right() - 4);
+    updateServerButton->setGeometry(serverRight + 1 - serverWidth, updateServerButton->y(), serverWidth,
+                                    updateServerButton->height());
     // The field's label, with its colon; a language file without it names the printer as the
     // print window does.
     const QString printer = caption("Form3_Printer_Caption");
@@ -404,6 +426,8 @@ void SettingsDialog::onCheckForUpdate() {
     runChildWindow([this] { openUpdateDialog(BootLoaderActive == 1); });
     if (context_.device.ProgrammingResult != 0) close();
 }
+
+void SettingsDialog::onUpdateServer() { runChildWindow(openServerWindow); }
 
 void SettingsDialog::onPrinterSettings() {
     QCursor* before = QApplication::overrideCursor();

@@ -44,12 +44,15 @@ public:
     // Opens the download and printer address windows; tests may replace them.
     std::function<void()> openDownloadWindow;
     std::function<void()> openPrinterWindow;
+    // Opens the update server window ("Update Server..."); tests may replace it.
+    std::function<void()> openServerWindow;
 
     // The VQ's values, shown from the first tick of the link check on.
     QWidget* devicePanel = nullptr;
     QLabel* versionCaption = nullptr;
     QLabel* versionLabel = nullptr;  // the firmware version
     QPushButton* checkForUpdateButton = nullptr;
+    QPushButton* updateServerButton = nullptr;  // the update server window
     QLabel* printerCaption = nullptr;
     QPushButton* printerSettingsButton = nullptr;  // opens the printer address window
     QLabel* clockCaption = nullptr;
@@ -84,6 +87,7 @@ public slots:
     void onOk();
     void onCheckForUpdate();
     void onPrinterSettings();
+    void onUpdateServer();
 
 protected:
     void showEvent(QShowEvent* event) override;

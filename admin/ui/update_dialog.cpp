@@ -171,8 +171,9 @@ bool UpdateDialog::ListUpdates() {
         return false;
     }
     if (result.status != UpdateStatus::Ok) {
-        context_.link.log("!ERROR! | update listing: %s\n", UpdateResultText(result).c_str());
-        message(UpdateMessage(context_.captions, result));
+        // A server that cannot be reached is named, with why.
+        context_.link.log("!ERROR! | update listing: %s\n", UpdateResultText(result, login.server).c_str());
+        message(UpdateMessage(context_.captions, result, login.server));
     } else {
         // Newest first; the VQ's own version marked.
         versionCombo->clear();
@@ -251,8 +252,8 @@ void UpdateDialog::onDownloadInstall() {
             install = true;
         }
     } else if (result.status != UpdateStatus::Cancelled) {
-        context_.link.log("!ERROR! | update download: %s\n", UpdateResultText(result).c_str());
-        message(UpdateMessage(context_.captions, result));
+        context_.link.log("!ERROR! | update download: %s\n", UpdateResultText(result, login.server).c_str());
+        message(UpdateMessage(context_.captions, result, login.server));
     }
 
     if (install) {

@@ -1,9 +1,11 @@
 // The print command shared by the print options window and the preview.
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPdfWriter>
 #include <QPrinterInfo>
 
+#include "print/print_choices.h"
 #include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
 #include "print/ui/page_progress_window.h"
@@ -41,7 +43,9 @@ bool RunPrintCommand(PrintSources& s, QWidget* parent) {
     // No printer installed (or the PDF printer without a file): the user picks the PDF file.
     const bool pickFile = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
     if (pickFile) {
-        QString file = s.prompts.saveFileName(parent, QStringLiteral("PDF (*.pdf)"), QDir::currentPath());
+        // Offered under the set's name in the working folder.
+        const QString offered = QDir::current().filePath(QString::fromStdString(PdfNameForSet(s.set.sourcePath)));
+        QString file = s.prompts.saveFileName(parent, QStringLiteral("PDF (*.pdf)"), offered);
         if (file.isEmpty()) return false;
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QLatin1String(".pdf");
         printer.setOutputFileName(file);
@@ -72,9 +76,17 @@ bool RunPrintCommand(PrintSources& s, QWidget* parent) {
             });
         }
     });
+    const QString written = toFile ? printer.outputFileName() : QString();
     if (pickFile) printer.setOutputFileName(QString());
     if (result == PrintResult::CannotBegin || result == PrintResult::CannotFinish)
         s.prompts.show(LookupCaption(s.captions, "Form7_File_Not_Be_Created_Caption"), title, MessageIcon::Error);
+    if (result == PrintResult::Printed && !written.isEmpty()) {
+        // Where the pages went: the whole path.
+        std::u16string said = LookupCaption(s.captions, "Form6_Pdf_Written_Caption");
+        if (said.empty()) said = u"The pages have been written to the PDF file:";
+        const std::u16string path = QFileInfo(written).absoluteFilePath().toStdU16String();
+        s.prompts.show(said + u"\r\n" + path, LookupCaption(s.captions, "Form5_Info_Caption"), MessageIcon::Information);
+    }
     return result == PrintResult::Printed;
 }
 

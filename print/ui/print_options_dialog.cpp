@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "print/print_choices.h"
 #include "print/ui/print_preview.h"
 #include "ui_common/modal_window.h"
 
@@ -77,9 +78,23 @@ void PrintOptionsDialog::onActivate() {
     options = {onlyMarkedBox->isChecked(), chartsBox->isChecked(), resultsBox->isChecked()};
 }
 
-void PrintOptionsDialog::onOnlyMarkedChanged() { sources_.state.options.onlyMarked = onlyMarkedBox->isChecked(); }
-void PrintOptionsDialog::onChartsChanged() { sources_.state.options.charts = chartsBox->isChecked(); }
-void PrintOptionsDialog::onResultsChanged() { sources_.state.options.results = resultsBox->isChecked(); }
+void PrintOptionsDialog::onOnlyMarkedChanged() {
+    sources_.state.options.onlyMarked = onlyMarkedBox->isChecked();
+    keepOptions();
+}
+void PrintOptionsDialog::onChartsChanged() {
+    sources_.state.options.charts = chartsBox->isChecked();
+    keepOptions();
+}
+void PrintOptionsDialog::onResultsChanged() {
+    sources_.state.options.results = resultsBox->isChecked();
+    keepOptions();
+}
+
+void PrintOptionsDialog::keepOptions() {
+    // A choice that cannot be kept still holds for this run.
+    if (!sources_.state.optionsFile.empty()) WritePrintOptions(sources_.state.optionsFile, sources_.state.options);
+}
 
 void PrintOptionsDialog::onChoosePrinter() {
     QPrinter& printer = PrintPrinter(sources_.state);

@@ -40,6 +40,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The switches into the state's options file, for the next run.
+    void keepOptions();
+
     PrintSources sources_;
     vq::FirstShow firstShow_;
 };

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui_common/prompts.h"
 #include "lang/caption_table.h"
@@ -21,12 +22,15 @@ class QWidget;
 
 namespace vq {
 
-// Kept by the main window for the whole run: the print switches (all off at start), the printer
-// chosen in a print dialog (made on first use), the preview's wheel flags.
+// Kept by the main window for the whole run: the print switches, the printer chosen in a print
+// dialog (made on first use), the preview's wheel flags.
 struct PrintState {
     PrintState();
     ~PrintState();
     PrintOptions options;
+    // Where the print options window keeps every change of the switches (print_choices.h), so the
+    // next run starts with them; empty: they are not kept.
+    std::string optionsFile;
     std::unique_ptr<QPrinter> printer;
     WheelFlags wheel;
     // Asks the program's owner to end it with an exit code (the main window's request).
@@ -49,7 +53,8 @@ struct PrintSources {
 QPrinter& PrintPrinter(PrintState& state);
 
 // The print command: page test, choice test (each refusal a message), then every page. Without
-// an installed printer the pages go to a PDF file the user picks. True when pages were printed.
+// an installed printer the pages go to a PDF file the user picks, offered under the set's name
+// in the working folder; a PDF written is said with its path. True when pages were printed.
 bool RunPrintCommand(PrintSources& sources, QWidget* parent);
 
 }  // namespace vq

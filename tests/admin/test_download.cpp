@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -390,6 +391,61 @@ TEST(DownloadCodes, KeepTheirNumbersAndWords) {
                                         {DeleteError::WriteFailed, 1, "the emptying \"#MW0000\" could not be sent"},
                                         {DeleteError::CountNotRead, 2, "the count was not read back (none, or above 62)"}},
                                        DeleteErrorText, -5, 20, "unknown delete error");
+}
+
+// The box after a download, in both shipped languages: a whole set is named with its count, file
+// and folder and offered to be shown; everything else is said as before and offers nothing.
+TEST(DownloadMessageBox, AWholeSetIsNamedAndOfferedEverythingElseIsNot) {
+    CaptionTable english, polish;
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", english));
+    ASSERT_TRUE(LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/polski.lang", polish));
+    DownloadOutcome whole;
+    whole.count = whole.blocksWritten = 7;
+    whole.fileName = "VQ SIM (  3).meas";
+    whole.fileReopened = whole.lengthOk = true;
+
+    DownloadMessage box = DownloadResultMessage(whole, english, "/home/tech/VQ-SERVICE");
+    EXPECT_EQ(box.text, u"The measurements have been sent from the VQ to the PC.\r\nResults: 7\r\n"
+                        u"Set file: VQ SIM (  3).meas\r\nFolder: /home/tech/VQ-SERVICE");
+    EXPECT_EQ(box.title, u"Information");
+    EXPECT_EQ(box.icon, MessageIcon::Information);
+    EXPECT_TRUE(box.offersSet);
+    box = DownloadResultMessage(whole, polish, "/home/tech/VQ-SERVICE");
+    EXPECT_EQ(box.text, u"Pomiary zostały przesłane z VQ do PC.\r\nWyniki: 7\r\n"
+                        u"Plik zestawu: VQ SIM (  3).meas\r\nFolder: /home/tech/VQ-SERVICE");
+    EXPECT_TRUE(box.offersSet);
+
+    // A language file made before the set was named: its old sentence, the offer all the same.
+    CaptionTable old;
+    old.languageText = u"Form5_Sent_VQ_Caption=Sent.\r\nForm5_Info_Caption=Info\r\n";
+    box = DownloadResultMessage(whole, old, "/w");
+    EXPECT_EQ(box.text, u"Sent.");
+    EXPECT_TRUE(box.offersSet);
+
+    struct Case {
+        const char* name;
+        std::function<void(DownloadOutcome&)> change;
+        std::u16string text;  // empty: no box
+        MessageIcon icon;
+    } cases[] = {
+        {"wrong length", [](DownloadOutcome& o) { o.lengthOk = false; }, LookupCaption(english, "Form5_Error_Try_Caption"),
+         MessageIcon::Information},
+        {"not reopened", [](DownloadOutcome& o) { o.fileReopened = false; }, u"", MessageIcon::None},
+        {"cancelled", [](DownloadOutcome& o) { o.cancelled = true; o.blocksWritten = 2; },
+         LookupCaption(english, "Form5_Cancelled_Caption") + u" 2 / 7", MessageIcon::Information},
+        {"nothing stored", [](DownloadOutcome& o) { o = DownloadOutcome{}; o.noMeasurements = true; },
+         LookupCaption(english, "Form5_No_Measurements_Caption"), MessageIcon::Warning},
+        {"a block failed", [](DownloadOutcome& o) { o.errorCode = DownloadError::BlockFailed; }, u"", MessageIcon::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOutcome outcome = whole;
+        c.change(outcome);
+        box = DownloadResultMessage(outcome, english, "/w");
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_FALSE(box.offersSet);
+    }
 }
 }  // namespace
 }  // namespace vq

@@ -114,7 +114,7 @@ TEST_F(SimFixture, CancelledDownloadKeepsTheWholeSlotsReceived) {
         // What the user reads: the slots kept in the file, or that no file was made (never
         // "0 / 0" for a file that does not exist).
         test::RecordingMessages messages;
-        ShowDownloadResult(out, messages, english);
+        ShowDownloadResult(out, messages, english, dir.path());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text,
                   c.stopAfter > 0 ? LookupCaption(english, "Form5_Cancelled_Caption") + u" 3 / 62"

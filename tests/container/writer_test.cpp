@@ -108,5 +108,17 @@ TEST(ContainerWriter, NewSettingsAreReadAtStartAndTheOldContainerIsKept) {
     EXPECT_EQ(test::ReadBytes(dir.file(kSettingsContainerBackup)), oldBytes);
 }
 
+TEST(ContainerWriter, AServerIsAHostOrAHostWithAPort) {
+    const struct {
+        const char* server;
+        bool valid;
+    } cases[] = {
+        {"ftp.example.com", true}, {"127.0.0.1:2121", true}, {"h:1", true}, {"h:65535", true},
+        {"", false}, {"h:", false}, {":21", false}, {"h:0", false}, {"h:65536", false}, {"h:123456", false},
+        {"h:2x", false}, {"ftp://h", false}, {"user@h", false}, {"a host", false}, {"h:\t21", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsServerAddress(c.server), c.valid) << c.server;
+}
+
 }  // namespace
 }  // namespace vq

@@ -30,6 +30,9 @@
 #include "admin/ui/update_dialog.h"
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/download_window.h"
+#include "admin/ui/update_server_dialog.h"
+#include "container/container_writer.h"
+#include "app/results_grid.h"
 #include "link/encodings.h"
 #include "link/protocol.h"
 #include "tests/support/unpaused_link.h"
@@ -44,6 +47,13 @@ std::u16string CommError(Code code) {
     char number[8];
     std::snprintf(number, sizeof number, " %2d", CodeNumber(code));
     return English("Form1_Comm_Error_Caption") + ToU16(number);
+}
+
+// The box after a whole download, in English: the count, the set file and the working folder.
+std::u16string SentSetText(int count, const std::string& fileName) {
+    return u"The measurements have been sent from the VQ to the PC.\r\nResults: " + ToU16(std::to_string(count)) +
+           u"\r\nSet file: " + ToU16(fileName) + u"\r\nFolder: " +
+           ToU16(std::filesystem::current_path().string());
 }
 
 // A started main window whose supervisor has connected to a simulated VQ on TCP loopback; the
@@ -405,8 +415,8 @@ TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     EXPECT_NEAR(where.x(), 755, 4);
     EXPECT_NEAR(where.y(), 330, 4);
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
-    EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
-    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(w.prompts.count(SentSetText(62, "VQ SIM (  1).meas")), 1);
+    EXPECT_TRUE(d->isVisible());  // "Close": the dialog stays
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
 }
 
@@ -487,6 +497,96 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
     EXPECT_TRUE(f.supervisorTimer->isActive());
 }
 
+// "Update Server..." in the settings dialog: the server, user and folder in use, never the
+// password; a new container written with the one before kept as a backup, and the result said.
+TEST_F(AdminFixture, TheUpdateServerWindowShowsTheServerAndWritesANewContainer) {
+    auto d = openSettings();
+    EXPECT_EQ(d->updateServerButton->text(), "Update Server...");
+    EXPECT_TRUE(d->updateServerButton->isEnabled());
+    int opened = 0;
+    d->openServerWindow = [&] { ++opened; };
+    d->updateServerButton->click();
+    EXPECT_EQ(opened, 1);
+    d->close();
+
+    const std::vector<uint8_t> before = test::ReadBytes(w.dir.file(kSettingsContainer));
+    const std::u16string oldPassword = form().updateServerSettings().UpdatePassword;
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        EXPECT_EQ(window.windowTitle(), "Update Server");
+        EXPECT_EQ(window.serverEdit->text(), "127.0.0.1:2121");
+        EXPECT_EQ(window.userEdit->text(), "user");
+        EXPECT_EQ(window.folderEdit->text(), "firmware");
+        EXPECT_TRUE(window.passwordEdit->text().isEmpty());  // the password in use is never shown
+        EXPECT_EQ(window.passwordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(window.serverCaption->buddy(), window.serverEdit);
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) window.grab().save(QString(grabs) + "/update_server_dialog.png");
+
+        // A port out of range, then an empty user: said, nothing written, the window stays.
+        window.serverEdit->setText("192.0.2.7:70000");
+        window.okButton->click();
+        window.serverEdit->setText("192.0.2.7:2222");
+        window.userEdit->clear();
+        window.okButton->click();
+        ASSERT_EQ(w.prompts.shown.size(), 2u);
+        EXPECT_EQ(w.prompts.shown[0].text, English("Form3_Server_Port_Wrong_Caption"));
+        EXPECT_EQ(w.prompts.shown[1].text, u"Each of the four settings must be given, on one line and at most 63 bytes long: User");
+        for (const auto& box : w.prompts.shown) EXPECT_EQ(box.icon, MessageIcon::Error);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainer)), before);
+
+        window.userEdit->setText("site");
+        window.folderEdit->setText("fw");
+        window.passwordEdit->setText("Zakład-7");
+        window.okButton->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.passwordEdit->text().isEmpty());
+    }
+    ASSERT_EQ(w.prompts.shown.size(), 3u);
+    EXPECT_EQ(w.prompts.shown[2].text, English("Form3_Server_Written_Caption") + u"\r\n" +
+                                           ToU16(std::filesystem::current_path().string()) +
+                                           u"/resources/settings.container.bak");
+    EXPECT_EQ(w.prompts.shown[2].icon, MessageIcon::Information);
+    EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainerBackup)), before);
+    ServerSettings read;
+    ASSERT_EQ(LoadServerSettings(read, w.prompts, "."), LoadSettingsResult::Loaded);
+    EXPECT_EQ(read.UpdateServer, u"192.0.2.7:2222");
+    EXPECT_EQ(read.UpdateUserName, u"site");
+    EXPECT_EQ(read.UpdateDirectory, u"fw");
+    EXPECT_EQ(read.UpdatePassword, u"Zakład-7");
+    // The program uses the new server from now on; the password never went to the link log.
+    EXPECT_EQ(form().updateServerSettings().UpdateServer, u"192.0.2.7:2222");
+    for (const std::string& line : form().link.logLines()) EXPECT_EQ(line.find("Zakład-7"), std::string::npos) << line;
+
+    // The password left empty stays as it is; a container that cannot be written is said.
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        window.folderEdit->setText("fw2");
+        window.okButton->click();
+    }
+    ASSERT_EQ(LoadServerSettings(read, w.prompts, "."), LoadSettingsResult::Loaded);
+    EXPECT_EQ(read.UpdateDirectory, u"fw2");
+    EXPECT_EQ(read.UpdatePassword, u"Zakład-7");
+    EXPECT_NE(oldPassword, read.UpdatePassword);
+    std::filesystem::rename(w.dir.file(kContainerKeyFile), w.dir.file("key.away"));
+    const std::vector<uint8_t> current = test::ReadBytes(w.dir.file(kSettingsContainer));
+    {
+        UpdateServerDialog window(form().adminContext());
+        window.show();
+        window.folderEdit->setText("fw3");
+        w.prompts.shown.clear();
+        window.okButton->click();
+        EXPECT_TRUE(window.isVisible());
+    }
+    std::filesystem::rename(w.dir.file("key.away"), w.dir.file(kContainerKeyFile));
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text.rfind(English("Form3_Server_Not_Written_Caption") + u"\r\n", 0), 0u);
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(test::ReadBytes(w.dir.file(kSettingsContainer)), current);
+}
+
 // Opens the download window the way the main menu does, and notes where it stood.
 QRect DownloadFromMenu(MainWindow& form) {
     QRect seen;
@@ -508,9 +608,95 @@ TEST_F(AdminFixture, TheDownloadWindowWritesTheSetAndReportsIt) {
     EXPECT_EQ(std::filesystem::file_size(file), 62u * kSlotSize);
     EXPECT_EQ(form().device.storedCount, 62);
     ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_EQ(w.prompts.shown[0].text, English("Form5_Sent_VQ_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].text, SentSetText(62, "VQ SIM (  1).meas"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form5_Info_Caption"));
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+    // The offer to show the set, declined ("Close"): the grid stays as it was.
+    EXPECT_EQ(w.prompts.shown[0].action, u"Show");
+    EXPECT_EQ(w.prompts.closeButtons, std::vector<std::u16string>{u"Close"});
+    EXPECT_FALSE(form().resultsPanel->isVisible());
+    EXPECT_EQ(form().set.count, 0);
+}
+
+// After "Send to PC" the technician sees which set was written and takes "Show": the set opens
+// in the grid while the VQ stays connected, and stored sets can be opened with it connected.
+TEST_F(AdminFixture, AfterADownloadShowOpensTheSetInTheGridWithTheVqStillConnected) {
+    w.prompts.actionAnswers = {true};
+    DownloadFromMenu(form());
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, SentSetText(62, "VQ SIM (  1).meas"));
+    EXPECT_EQ(w.prompts.shown[0].action, u"Show");
+
+    MainWindow& f = form();
+    EXPECT_TRUE(f.resultsPanel->isVisible());
+    EXPECT_EQ(f.set.count, 62);
+    EXPECT_EQ(f.set.sourcePath, w.dir.file("VQ SIM (  1).meas"));
+    EXPECT_EQ(f.resultsGrid->rowCount(), kGridFixedRows + 62);
+    EXPECT_EQ(f.selectedRow(), kGridFixedRows);
+    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_Opened_Caption") + " - [VQ SIM (  1).meas]");
+    EXPECT_TRUE(f.printButton->isVisible());
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) f.grab().save(QString(grabs) + "/main_window_after_show.png");
+    // Still with the VQ: its menu, the link, and a link check that the VQ answers.
+    const int checks = sent("?");
+    f.onSupervisorTick();
+    EXPECT_GT(sent("?"), checks);
+    EXPECT_EQ(f.device.connected, 1);
+    EXPECT_TRUE(f.link.isOpen());
+    EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
+    EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ SIM");
+    // The PC menu is open with the VQ: another stored set opens the same way.
+    EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
+    WriteSetFile(w.dir.file("other.meas"), GoodRecords(3));
+    w.open("other.meas");
+    EXPECT_EQ(f.set.count, 3);
+    EXPECT_EQ(f.device.connected, 1);
+}
+
+// "Show" from the settings dialog's "Send to PC": the dialog closes and leaves the set in view.
+TEST_F(AdminFixture, ShowFromTheSettingsDialogLeavesTheSetInView) {
+    auto d = openSettings();
+    ASSERT_EQ(d->ErrorCode, SettingsError::None);
+    w.prompts.actionAnswers = {true};
+    d->onSendToPc();
+    EXPECT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
+    EXPECT_EQ(form().set.count, 62);
+    EXPECT_TRUE(form().resultsPanel->isVisible());
+    EXPECT_EQ(form().device.connected, 1);
+}
+
+// The box itself: "Show" is its default button (Enter takes it), "Close" its Escape; and the
+// first start's question has Yes as its default.
+TEST(AdminBoxes, TheOfferOfTheSetHasShowAsItsDefaultAndTheFirstQuestionYes) {
+    QtPrompts prompts;
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "Escape");
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            EXPECT_EQ(box->icon(), QMessageBox::Information);
+            if (const char* grabs = std::getenv("VQ_GRAB_DIR"); grabs && enter)
+                box->grab().save(QString(grabs) + "/download_show_box.png");
+            QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        const bool shown = prompts.offerAction(SentSetText(62, "VQ SIM (  1).meas"), u"Information",
+                                               MessageIcon::Information, u"Show", u"Close");
+        EXPECT_EQ(defaultText, "Show");
+        EXPECT_EQ(shown, enter);
+    }
+    bool yesIsDefault = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        yesIsDefault = box->defaultButton() != nullptr && box->defaultButton() == box->button(QMessageBox::Yes);
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR")) box->grab().save(QString(grabs) + "/first_start_question.png");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(prompts.askYesNoDefaultYes(English("Form1_Open_Devices_Question"), u"Attention", MessageIcon::Question));
+    EXPECT_TRUE(yesIsDefault);
 }
 
 TEST_F(AdminFixture, TheDownloadWindowsFailuresAreNeverASuccess) {

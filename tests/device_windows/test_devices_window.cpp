@@ -307,8 +307,8 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     driver.stop();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_TRUE(drove);
-    ASSERT_EQ(w.prompts.shown.size(), 2u);
-    EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
+    ASSERT_EQ(w.prompts.shown.size(), 1u);  // the one question, no failure message before it
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Open_Devices_Question"));
     EXPECT_EQ(Text(w.dir.file("vq_devices")), "VQ-BENCH = " + vq.endpoint() + "\n");
 
     // Connect: the settings window reads the VQ (its version shows), and is closed by the user.

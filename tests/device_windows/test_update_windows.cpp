@@ -332,6 +332,32 @@ TEST(UpdateDialog, CancelEndsAStalledListing) {
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 
+// A listing from a server that cannot be reached names the server it tried and why, in the box
+// and in the link log.
+TEST(UpdateDialog, AServerThatCannotBeReachedIsNamedWithWhy) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    const std::string server = "127.0.0.1:" + std::to_string(ClosedPort());
+    ServerSettings settings;
+    settings.UpdateServer = ToU16(server);
+    settings.UpdateUserName = u"user";
+    settings.UpdatePassword = ToU16(kPassword);
+    settings.UpdateDirectory = u"firmware";
+    f.setServerSettings(settings);
+    ModalDriver driver([&](QWidget* top) {
+        auto* dialog = qobject_cast<UpdateDialog*>(top);
+        if (Listed(dialog, w.prompts)) dialog->close();
+    });
+    OpenUpdateDialog(f.adminContext(), false);
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].text, u"The update server " + ToU16(server) + u" cannot be reached: connection refused.");
+    const std::vector<std::string> log = f.link.logLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find("the update server " + server + " cannot be reached: connection refused") != std::string::npos;
+    }));
+}
+
 // The same or an older version than the VQ's asks once more before programming.
 TEST(UpdateDialog, TheSameOrAnOlderVersionAsksOnceMore) {
     UpdateServer server({{"4.73.efeed", Firmware(500)}});

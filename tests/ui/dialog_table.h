@@ -25,6 +25,7 @@
 #include "admin/ui/programming_window.h"
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/update_dialog.h"
+#include "admin/ui/update_server_dialog.h"
 #include "admin/ui/download_window.h"
 #include "lang/ui/language_chooser.h"
 #include "lang/ui/about_box.h"
@@ -140,6 +141,8 @@ public:
              }},
             {"printer address", [this] { return std::make_unique<PrinterAddressDialog>(settingsForPrinter(), nullptr); }, shown,
              [](QDialog& d) { return static_cast<PrinterAddressDialog&>(d).setButton; }, {}},
+            {"update server", [&f] { return std::make_unique<UpdateServerDialog>(f.adminContext(), ".", &f); }, shown,
+             [](QDialog& d) { return static_cast<UpdateServerDialog&>(d).okButton; }, {}},
             // The update dialog once it has listed the server's firmware.
             {"update", [&f] { return std::make_unique<UpdateDialog>(f.adminContext(), false, &f); },
              [shown](QDialog& d, const std::function<void()>& whileShown) {

@@ -21,6 +21,8 @@ public:
         std::u16string title;
         MessageIcon icon = MessageIcon::None;
         bool question = false;
+        bool yesIsDefault = false;   // askYesNoDefaultYes
+        std::u16string action;       // offerAction: its action button, else empty
     };
 
     std::vector<Message> shown;
@@ -45,12 +47,35 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
+    bool askYesNoDefaultYes(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
+        const bool answer = askYesNo(text, title, icon);
+        shown.back().yesIsDefault = true;
+        return answer;
+    }
+    // offerAction: answered from actionAnswers (the action when true); the close button when empty.
+    std::deque<bool> actionAnswers;
+    bool offerAction(std::u16string_view text, std::u16string_view title, MessageIcon icon,
+                     std::u16string_view actionText, std::u16string_view closeText) override {
+        shown.push_back({std::u16string(text), std::u16string(title), icon, false, false, std::u16string(actionText)});
+        closeButtons.emplace_back(closeText);
+        bool answer = false;
+        if (!actionAnswers.empty()) {
+            answer = actionAnswers.front();
+            actionAnswers.pop_front();
+        }
+        return answer;
+    }
+    std::vector<std::u16string> closeButtons;  // of every offerAction, in order
     QString openFileName(QWidget*, const QString& filter, const QString& folder) override {
         openFilters.push_back(filter);
         openFolders.push_back(folder);
         return nextFile(filter);
     }
-    QString saveFileName(QWidget*, const QString& filter, const QString&) override { return nextFile(filter); }
+    std::vector<QString> saveSuggestions;  // what each save dialog was opened with
+    QString saveFileName(QWidget*, const QString& filter, const QString& folder) override {
+        saveSuggestions.push_back(folder);
+        return nextFile(filter);
+    }
     // The print dialog is not shown: it is counted, `onPrintDialog` may change its printer, and
     // the answer comes from printDialogAnswers (cancel when empty).
     int printDialogs = 0;

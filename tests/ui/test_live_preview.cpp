@@ -146,6 +146,11 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     f.onSupervisorTick();
     EXPECT_FALSE(f.livePreviewAction->isEnabled());
     EXPECT_TRUE(f.downloadAction->isEnabled());
+    // No stored set opens over the preview: its menu is closed, its command does nothing.
+    EXPECT_FALSE(f.pcMenu->menuAction()->isEnabled());
+    const int dialogs = w.prompts.fileDialogs;
+    f.onOpenSet();
+    EXPECT_EQ(w.prompts.fileDialogs, dialogs);
 
     // Growing: the curves appear, the strip stays at its left end.
     ASSERT_TRUE(WaitUntil([&] { return f.livePreview()->samplesDrawn() >= 100; }));

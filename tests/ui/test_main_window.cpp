@@ -157,13 +157,14 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         f.supervisorTimer->start();
         f.onSupervisorTick();
 
-        // The local-work message, then the offer of the devices window (declined here).
-        ASSERT_EQ(w.prompts.shown.size(), 2u);
-        EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
+        // No VQ known: one question, the offer of the devices window, Yes by default (declined
+        // here); no failure message before it.
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        EXPECT_TRUE(w.prompts.shown[0].question);
+        EXPECT_TRUE(w.prompts.shown[0].yesIsDefault);
+        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Question);
+        EXPECT_EQ(w.prompts.shown[0].text, u"No VQ is known yet. Open the devices window to find one?");
         EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Local_Caption"));
-        EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
-        EXPECT_TRUE(w.prompts.shown[1].question);
-        EXPECT_EQ(w.prompts.shown[1].text, English("Form1_Open_Devices_Question"));
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
         ExpectLocalWorkMenus(f);
         EXPECT_TRUE(f.criteriaAction->isEnabled());
@@ -178,6 +179,8 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
 
 TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
     StartedWindow w;
+    // A VQ known but switched off: the failure message.
+    w.dir.write("vq_devices", "VQ-GONE = tcp:127.0.0.1:" + std::to_string(ClosedPort()) + "\n");
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
@@ -193,6 +196,8 @@ TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
     f.onSupervisorTick();
     // The nested tick did not try to connect again.
     EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 1);
+    // A VQ is known: no offer of the devices window.
+    EXPECT_EQ(w.prompts.count(English("Form1_Open_Devices_Question")), 0);
 }
 
 TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
@@ -216,9 +221,9 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_TRUE(f.vqMenu->menuAction()->isEnabled());
-    // The PC menu stays open with a VQ for the archive's Farms window; opening a set waits.
+    // Stored sets open with the VQ too, and the archive's Farms window.
     EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
-    EXPECT_FALSE(f.pcResultsMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(f.pcResultsMenu->menuAction()->isEnabled());
     EXPECT_TRUE(f.farmsAction->isEnabled());
     EXPECT_TRUE(f.livePreviewAction->isEnabled());
     EXPECT_FALSE(f.connectAction->isEnabled());  // connected: nothing to connect

@@ -2,6 +2,7 @@
 // the refusals in their order, printing to a PDF when no printer is installed (read back with
 // poppler), paging with the scroll bar and the wheel, and the whole-page view.
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPageSize>
@@ -19,6 +20,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "ui_common/record_chart.h"
 #include "print/ui/print_options_dialog.h"
@@ -77,7 +80,7 @@ void Grab(QWidget& window, const char* name) {
     if (const char* grabs = std::getenv("VQ_GRAB_DIR")) window.grab().save(QString(grabs) + "/" + name);
 }
 
-TEST(PrintOptionsDialog, FirstOpeningShowsEverythingClearedAndRefusesToPrintNothing) {
+TEST(PrintOptionsDialog, SwitchesAllOffShowEverythingClearedAndRefuseToPrintNothing) {
     PrintFixture fx(3);
     fx.pdfPrinter();
     PrintOptionsDialog options(fx.sources());
@@ -130,6 +133,49 @@ TEST(PrintOptionsDialog, OptionsFollowTheBoxesAndOutliveTheWindow) {
     again.show();
     EXPECT_TRUE(again.resultsBox->isChecked());
     EXPECT_FALSE(again.chartsBox->isChecked());
+}
+
+// A new user's first print has the charts and the results ticked; every change is kept in the
+// working folder's print_options, and the next run starts with it.
+TEST(PrintOptionsDialog, TheLastChoiceIsKeptForTheNextRunFirstTimeChartsAndResults) {
+    const auto openPrint = [](MainWindow& form, const std::function<void(PrintOptionsDialog&)>& use) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PrintOptionsDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            seen = true;
+            use(*dialog);
+            dialog->reject();
+        });
+        form.printButton->click();
+        EXPECT_TRUE(seen);
+    };
+    StartedWindow w;
+    WriteSetFile(w.dir.file("obora.meas"), GoodRecords(2));
+    {
+        w.start();
+        w.open("obora.meas");
+        openPrint(*w.form, [](PrintOptionsDialog& d) {
+            EXPECT_FALSE(d.onlyMarkedBox->isChecked());
+            EXPECT_TRUE(d.chartsBox->isChecked());
+            EXPECT_TRUE(d.resultsBox->isChecked());
+            Grab(d, "print_options_dialog_first_time.png");
+            d.chartsBox->click();
+            d.onlyMarkedBox->click();
+        });
+        std::ifstream in(w.dir.file("print_options"));
+        const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(kept, "only marked = 1\ncharts = 0\nresults = 1\n");
+        w.form.reset();
+    }
+    // The next run of the same user.
+    w.start();
+    w.open("obora.meas");
+    openPrint(*w.form, [](PrintOptionsDialog& d) {
+        EXPECT_TRUE(d.onlyMarkedBox->isChecked());
+        EXPECT_FALSE(d.chartsBox->isChecked());
+        EXPECT_TRUE(d.resultsBox->isChecked());
+    });
 }
 
 TEST(PrintOptionsDialog, RefusalsComeInOrderPageSizeFirst) {
@@ -189,8 +235,15 @@ TEST(PrintOptionsDialog, WithoutAPrinterPrintsToThePdfTheUserPicksAndCloses) {
     fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("report")));
     options.onPrint();
     EXPECT_EQ(fx.prompts.lastFilter, "PDF (*.pdf)");
+    // Each save dialog offered the set's name as a PDF in the working folder.
+    ASSERT_EQ(fx.prompts.saveSuggestions.size(), 4u);
+    for (const QString& offered : fx.prompts.saveSuggestions) EXPECT_EQ(offered, QDir::current().filePath("obora.pdf"));
     EXPECT_FALSE(options.isVisible());
     ASSERT_TRUE(std::filesystem::exists(fx.dir.file("report.pdf")));
+    // Where the pages went.
+    ASSERT_EQ(fx.prompts.shown.size(), 3u);
+    EXPECT_EQ(fx.prompts.shown[2].text, u"The pages have been written to the PDF file:\r\n" + ToU16(fx.dir.file("report.pdf")));
+    EXPECT_EQ(fx.prompts.shown[2].icon, MessageIcon::Information);
     EXPECT_TRUE(fx.state.printer->outputFileName().isEmpty());  // asked again next time
 
     const std::string text = Shell("pdftotext -layout '" + fx.dir.file("report.pdf") + "' -");
@@ -415,7 +468,7 @@ TEST(PrintPreview, MissingBitmapFourEndsTheProgramWithCodeOne) {
     EXPECT_EQ(fx.prompts.shown[0].icon, MessageIcon::Error);
 }
 
-TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
+TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsWithChartsAndResultsAtFirst) {
     StartedWindow w;
     w.start();
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
@@ -426,14 +479,16 @@ TEST(PrintOptionsDialog, MainWindowPrintButtonOpensTheOptionsAllOffAtStart) {
         ASSERT_TRUE(options);
         seen = true;
         EXPECT_EQ(options->pos(), w.form->pos() + QPoint(200, 200));
-        for (QCheckBox* box : {options->onlyMarkedBox, options->chartsBox, options->resultsBox})
-            EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(options->onlyMarkedBox->isChecked());
+        EXPECT_TRUE(options->chartsBox->isChecked());
+        EXPECT_TRUE(options->resultsBox->isChecked());
         options->chartsBox->click();
         options->reject();
     });
     w.form->printButton->click();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(w.form->print.options.charts);
+    EXPECT_FALSE(w.form->print.options.charts);
+    EXPECT_TRUE(w.form->print.options.results);
 }
 
 }  // namespace
