@@ -16,7 +16,9 @@ namespace {
 void DrawPages(QPainter& painter, const std::vector<ReportPage>& pages, const ReportMetrics& m,
                const ReportContent& content, const ReportChartStyle& style, const std::function<void()>& nextPage,
                int only = -1) {
-    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
+    PrintCharts charts = style.shownChart.isNull()
+                             ? PrintCharts(content.set, style.noCaption, style.labelFont, style.size)
+                             : PrintCharts(content.set, style.noCaption, style.labelFont, style.shownChart);
     QtCanvas canvas(painter);
     for (int p = 0; p < static_cast<int>(pages.size()); ++p) {
         if (only >= 0 && p != only) continue;
