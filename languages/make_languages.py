@@ -328,7 +328,7 @@ TEXTS = [
     # Test report window: its new fields, the units table, its notices and the PDF target's checks.
     ("Report_Recommendations_Label", "Recommendations:", "Zalecenia:"),
     ("Report_Units_Label", "Units:", "Jednostki:"),
-    ("Report_Unit_Column", "Unit Label", "Oznaczenie jednostki"),
+    ("Report_Unit_Column", "Unit Label", "Jednostka"),
     ("Report_Newer_Results", "Newer results have arrived; this report holds the results shown when the window was opened.",
      "Nadeszły nowsze wyniki; protokół zawiera wyniki widoczne w chwili otwarcia okna."),
     ("Report_Info_Filter", "Report Details (*.report)", "Dane protokołu (*.report)"),

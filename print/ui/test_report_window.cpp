@@ -195,6 +195,7 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
     fieldsArea->setObjectName(QStringLiteral("fieldsArea"));
     fieldsArea->setFrameShape(QFrame::NoFrame);
     fieldsArea->setWidgetResizable(true);
+    fieldsArea->setFocusPolicy(Qt::NoFocus);  // the fields in it take the focus, and it follows them
     fieldsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fieldsArea->setWidget(fieldsPage);
 

@@ -259,6 +259,33 @@ TEST(ReportWindow, ReportFieldsAndUnitLabelsGoIntoTheSideFileAndTheReport) {
     EXPECT_NE(text.find(number), std::string::npos) << text;
 }
 
+// The report from the window in both languages, with charts: the labels, method and fields on
+// the pages, the charts page with its scales.
+TEST(ReportWindow, TheReportWithChartsInBothLanguages) {
+    for (const char* language : {"english", "polski"}) {
+        SCOPED_TRACE(language);
+        ReportFixture f;
+        f.captions = CaptionTable();
+        LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + language + ".lang", f.captions);
+        f.captions.languageName = language;
+        WriteText(f.dir.file("obora.meas.report"),
+                  "customer = Gospodarstwo Rolne Nowak\nconditions = dry test, at the claw\nunit.2 = Stall 7\n"
+                  "recommendations = Replace the pulsator of stall 7.\nnext_test = 2027-07-01\n");
+        TestReportWindow window(f.sources());
+        window.chartsBox->click();
+        const std::string pdf = f.dir.file(std::string("report-") + language + ".pdf");
+        f.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+        window.onWritePdf();
+        const std::string text = RunCommand("pdftotext '" + pdf + "' -").out;
+        for (const char* shown : {"ISO 6690", "Stall 7", "Gospodarstwo Rolne Nowak", "2027-07-01", "kPa", "ms"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+        EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").out.find("Pages:           2"), std::string::npos);
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            std::filesystem::copy_file(pdf, std::string(grabs) + "/report-" + language + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 // A side file the window cannot read is never replaced: an edit is told and may go under a new
 // name; closed untouched, nothing is said or written.
 TEST(ReportWindow, AnUnreadableSideFileIsNeverReplacedAndTheFieldsMayGoUnderANewName) {
