@@ -183,6 +183,8 @@ public:
     QTimer* previewReaderTimer = nullptr;  // the live preview's reader
     QTimer* startupDelayTimer = nullptr;   // the delay before the supervisor's first tick
     QTimer* previewDrawerTimer = nullptr;  // the live preview's drawer
+    // Sees each afterReportWritten (tests).
+    std::function<void(const std::string& setPath)> reportWrittenWatch;
 
 signals:
     // The first activation has ended, well or not.
@@ -216,6 +218,9 @@ public slots:
     void onExport();
     void onPrint();
     void onReport();
+    // After the report window wrote a test report (a PDF or a print run) of the set at `setPath`
+    // (empty for a live result): the one place that hands the visit to the farms' archive.
+    void afterReportWritten(const std::string& setPath);
     void onRowSelected(int col, int row);
     void onFixedCellClicked(int col, int row);
     void onRowRangeSelected(int top, int bottom);

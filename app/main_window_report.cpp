@@ -1,6 +1,8 @@
-// MainWindow's test report button: the report window over the shown set.
+// MainWindow's test report button: the report window over a copy of the shown set, and what
+// follows a report written.
 #include <QPushButton>
 
+#include <cstring>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -23,6 +25,19 @@ bool CameFromThisRunsVq(const std::string& setPath, const std::string& deviceNam
     return !ec && written >= kStarted;
 }
 
+// The same results: the same file, or the same records byte for byte (a live result replaced
+// by the next measurement is not).
+bool SameResults(const vq::MeasurementSet& a, const vq::MeasurementSet& b) {
+    if (a.sourcePath != b.sourcePath || a.records.size() != b.records.size()) return false;
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        uint8_t left[vq::kRecordSize], right[vq::kRecordSize];
+        vq::PackRecord(a.records[i], left);
+        vq::PackRecord(b.records[i], right);
+        if (std::memcmp(left, right, sizeof left) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void MainWindow::onReport() {
@@ -31,10 +46,20 @@ void MainWindow::onReport() {
     const std::u16string instrument = CameFromThisRunsVq(set.sourcePath, link.deviceName())
                                           ? vq::InstrumentText(captions, link.deviceName(), device.version)
                                           : std::u16string();
-    // The report is of the set as it is now: the live preview may replace the shown one while
-    // the window is open, and its PDF is written on a worker thread.
+    // The window reports the results as they are now: the live preview may replace the shown
+    // ones while it is open, and the window then says so. A live result's chart is the image
+    // that holds its curve.
     const vq::MeasurementSet shown = vq::CopySet(set);
-    vq::TestReportWindow window(vq::ReportSources{shown, wv, captions, prompts_, print, folder, instrument, font(), chartImage.size()},
-                       this);
+    vq::ReportSources sources{shown, wv, captions, prompts_, print, folder, instrument, font(), chartImage.size()};
+    if (!shown.sourceFile.isOpen()) sources.shownChart = chartImage.copy();
+    sources.newerResults = [this, &shown] { return !SameResults(set, shown); };
+    vq::TestReportWindow window(std::move(sources), this);
+    connect(&window, &vq::TestReportWindow::reportWritten, this, [this, &shown] { afterReportWritten(shown.sourcePath); });
     window.exec();
+}
+
+void MainWindow::afterReportWritten(const std::string& setPath) {
+    // The farms' archive takes the visit of a written report here (a live result has no set
+    // file, so no visit).
+    if (reportWrittenWatch) reportWrittenWatch(setPath);
 }

@@ -73,6 +73,22 @@ constexpr ReportTextEntry kTexts[] = {
     {"Report_Info_Set_Aside_Caption", u"The report details of another set were set aside; the old file is kept as:"},
     {"Report_Info_Not_Replaced_Caption", u"The report details file could not be read, so it is not replaced; save the details under a new name:"},
     {"Report_Info_Read_Only_Caption", u"The report details file is read-only and is not replaced:"},
+    {"Report_Recommendations_Label", u"Recommendations:"},
+    {"Report_Units_Label", u"Units:"},
+    {"Report_Unit_Column", u"Unit Label"},
+    {"Report_Newer_Results", u"Newer results have arrived; this report holds the results shown when the window was opened."},
+    {"Report_Info_Filter", u"Report Details (*.report)"},
+    {"Report_Target_No_Folder", u"The folder %1 does not exist."},
+    {"Report_Target_Not_A_Folder", u"%1 is not a folder."},
+    {"Report_Target_Folder_Read_Only", u"The folder %1 is read-only."},
+    {"Report_Target_Read_Only", u"The file %1 is read-only and is not replaced."},
+    {"Report_Target_Not_A_File", u"%1 is not a regular file (a folder, FIFO or device)."},
+    {"Report_Target_Broken_Link", u"%1 is a symbolic link to nothing; it is not followed."},
+    {"Report_Target_Foreign_Link", u"%1 is a symbolic link to a file of another owner; it is not followed."},
+    {"Report_Target_Choose_Other", u"Choose another file."},
+    {"Report_Target_Through_Link", u"%1 is a symbolic link: the report was written to the file it points to, %2."},
+    {"Report_Write_Disk_Full", u"The disk is full (folder %1)."},
+    {"Report_Write_Failed_In", u"It cannot be written in the folder %1 (%2)."},
 };
 
 }  // namespace

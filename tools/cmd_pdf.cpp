@@ -2,6 +2,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "print/qt/pdf_file.h"
 #include "print/qt/print_document.h"
 #include "print/qt/record_chart_image.h"
+#include "print/report_output_target.h"
 #include "tools/commands.h"
 #include "tools/tool_options.h"
 
@@ -23,7 +25,8 @@ const CommandHelp kPdfHelp = {
     "pdf SET OUT.pdf [--charts] [--results] [--only I,J,...] [--rate] [--language NAME] [--languages DIR]",
     "Writes the pages that printing the set file SET with these options gives, as the PDF file\n"
     "OUT.pdf: A4 at 600 dpi, the whole sheet as the page (an existing file is replaced when the\n"
-    "new one is complete).\n"
+    "new one is complete). A read-only OUT.pdf is refused; a symbolic link to a file of your own\n"
+    "is written through to that file, any other link is refused.\n"
     "Results are rated against the working values in \"kryteria\" of the current folder; without\n"
     "that file the defaults 50 / 65 / 60 are used and no file is written.",
     "SET               a set file (*.meas)\n"
@@ -38,8 +41,9 @@ const CommandHelp kPdfHelp = {
     {{kExitOk, "written"},
      {kExitUsage, "bad arguments, also nothing chosen, or OUT.pdf naming SET"},
      {kExitBadData, "SET is not a set: empty, shorter than one result, or not whole results"},
-     {kExitFileError, "SET or the language file cannot be read, or the PDF cannot be written (no file\n"
-                       "is left at OUT.pdf then, an old one stays as it was)"}},
+     {kExitFileError, "SET or the language file cannot be read, or the PDF cannot be written: the\n"
+                       "message names the cause and the folder (no file is left at OUT.pdf then, an\n"
+                       "old one stays as it was)"}},
     "pdf 'VQ-1234 (  1).meas' report.pdf --charts --results --rate",
 };
 
@@ -57,6 +61,16 @@ int Pdf(const Args& args) {
     WorkingValues wv;
     if (const int status = LoadSetForOutput("pdf", options, captions, set, wv); status != 0) return status;
 
+    // The target is checked before anything is drawn: a read-only file is not replaced, a link
+    // is written through to its owner's file or refused.
+    const OutputTarget target = CheckOutputTarget(options.outPath);
+    if (target.check != TargetCheck::Writable) {
+        std::fprintf(stderr, "vqtool pdf: cannot write '%s': %s\n", options.outPath.c_str(), TargetCheckText(target).c_str());
+        return kExitFileError;
+    }
+    if (target.throughLink)
+        std::printf("%s is a symbolic link: written through to %s\n", options.outPath.c_str(), target.path.c_str());
+
     StartOffscreenGui();
 
     PrintCharts charts(*set, LookupCaption(captions, "Form1_No_Caption"), ChartLabelFont(), QSize(kChartWidth, kChartHeight));
@@ -66,7 +80,8 @@ int Pdf(const Args& args) {
     int pages = 0;
     PrintResult printed = PrintResult::CannotBegin;
     PrintCheck refusal = PrintCheck::Print;
-    const PdfFileResult written = WritePdfFile(options.outPath, [&](QPdfWriter& writer) {
+    errno = 0;
+    const PdfFileResult written = WritePdfFile(target.path, [&](QPdfWriter& writer) {
         writer.setResolution(kPrintDpi);
         writer.setPageSize(QPageSize(QPageSize::A4));
         UseWholeSheet(writer);
@@ -83,8 +98,10 @@ int Pdf(const Args& args) {
         std::fprintf(stderr, "vqtool pdf: %s\n", ToUtf8(text).c_str());
         return kExitUsage;
     }
-    // A full disk, a device or FIFO at the name, a folder that takes no files: no file is left.
-    std::fprintf(stderr, "vqtool pdf: cannot write '%s'\n", options.outPath.c_str());
+    // A full disk, a folder gone or made read-only meanwhile: no file is left.
+    const int error = errno;
+    std::fprintf(stderr, "vqtool pdf: cannot write '%s': %s\n", options.outPath.c_str(),
+                 WriteFailureText(target, error).c_str());
     return kExitFileError;
 }
 

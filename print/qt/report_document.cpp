@@ -10,6 +10,16 @@
 
 namespace vq {
 
+namespace {
+
+// The charts of the report: each result's own, or the image that holds a live result's curve.
+PrintCharts ReportCharts(const ReportContent& content, const ReportChartStyle& style) {
+    return style.shownChart.isNull() ? PrintCharts(content.set, style.noCaption, style.labelFont, style.size)
+                                     : PrintCharts(content.set, style.noCaption, style.labelFont, style.shownChart);
+}
+
+}  // namespace
+
 int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const ReportChartStyle& style,
                 const PageProgress& progress) {
     const ReportMetrics m = ReportPageMetrics(device.width(), device.height());
@@ -17,7 +27,7 @@ int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const R
     if (!painter.begin(&device)) return -1;
     // Charts stay sharp: images go in without lossy compression.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
+    PrintCharts charts = ReportCharts(content, style);
     QtCanvas canvas(painter);
     bool whole = true;
     const int count = ComposeReportPages(content, m, [&](int page, int pages, ReportPage&& composed) {
@@ -34,7 +44,7 @@ int PrintReport(QPagedPaintDevice& device, const ReportContent& content, const R
 void PaintReportPage(QPainter& painter, const std::vector<ReportPage>& pages, int page, const ReportMetrics& metrics,
                      const ReportContent& content, const ReportChartStyle& style) {
     if (page < 0 || page >= static_cast<int>(pages.size())) return;
-    PrintCharts charts(content.set, style.noCaption, style.labelFont, style.size);
+    PrintCharts charts = ReportCharts(content, style);
     QtCanvas canvas(painter);
     DrawReportPage(canvas, pages[static_cast<std::size_t>(page)], metrics, [&charts](int i) { return charts.draw(i); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QSize>
 
 #include <string>
@@ -16,11 +17,14 @@ class QPainter;
 
 namespace vq {
 
-// How the charts are drawn: the chart strip's label font and image size.
+// How the charts are drawn: the chart strip's label font and image size. A set without a source
+// file (a live result) has no stored curve: its chart is `shownChart`, the image that holds the
+// live curve (none when null).
 struct ReportChartStyle {
     std::u16string noCaption;
     QFont labelFont;
     QSize size{2000, 260};
+    QImage shownChart;
 };
 
 // Every page on `device` (its resolution is the caller's), each composed and drawn in turn so

@@ -198,6 +198,23 @@ const std::pair<const char*, Kind> kInterfaceTexts[] = {
     {"Report_Next_Test", Kind::Field}, {"Report_Chart_Scales", Kind::Sentence}, {"Report_No_Results_Refused", Kind::Sentence},
     {"Report_Info_Other_Set_Caption", Kind::Sentence}, {"Report_Info_Set_Aside_Caption", Kind::Sentence},
     {"Report_Info_Not_Replaced_Caption", Kind::Sentence}, {"Report_Info_Read_Only_Caption", Kind::Sentence},
+    // The report window: its new fields, the units table, its notices and the PDF target's checks.
+    {"Report_Recommendations_Label", Kind::Field},
+    {"Report_Units_Label", Kind::Field},
+    {"Report_Unit_Column", Kind::Command},
+    {"Report_Newer_Results", Kind::Sentence},
+    {"Report_Info_Filter", Kind::Command},
+    {"Report_Target_No_Folder", Kind::Sentence},
+    {"Report_Target_Not_A_Folder", Kind::Sentence},
+    {"Report_Target_Folder_Read_Only", Kind::Sentence},
+    {"Report_Target_Read_Only", Kind::Sentence},
+    {"Report_Target_Not_A_File", Kind::Sentence},
+    {"Report_Target_Broken_Link", Kind::Sentence},
+    {"Report_Target_Foreign_Link", Kind::Sentence},
+    {"Report_Target_Choose_Other", Kind::Sentence},
+    {"Report_Target_Through_Link", Kind::Sentence},
+    {"Report_Write_Disk_Full", Kind::Sentence},
+    {"Report_Write_Failed_In", Kind::Sentence},
 };
 
 // Whether a text begins with a small letter, Polish ones included.

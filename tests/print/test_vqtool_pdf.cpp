@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -245,15 +248,16 @@ TEST(VqtoolPdf, APdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
         std::string out;     // OUT.pdf, relative to the folder
         std::string limits;  // run before vqtool
         bool oldFile;        // an earlier out.pdf that must stay as it was
+        std::string cause;   // what the message says went wrong
     };
     // Writes past 12 KiB fail as on a full disk (EFBIG; the signal that would end vqtool is ignored).
     const std::string fullDisk = "trap '' XFSZ; prlimit --fsize=12288";
     const Case cases[] = {
-        {"the full device", "/dev/full", "", false},
-        {"a full disk, no file before", "out.pdf", fullDisk, false},
-        {"a full disk, an earlier PDF", "out.pdf", fullDisk, true},
-        {"a FIFO at the name", "fifo.pdf", "", false},
-        {"a folder that does not exist", "missing/out.pdf", "", false},
+        {"the full device", "/dev/full", "", false, "/dev/full is not a regular file"},
+        {"a full disk, no file before", "out.pdf", fullDisk, false, "cannot be written in the folder "},
+        {"a full disk, an earlier PDF", "out.pdf", fullDisk, true, "cannot be written in the folder "},
+        {"a FIFO at the name", "fifo.pdf", "", false, "fifo.pdf is not a regular file"},
+        {"a folder that does not exist", "missing/out.pdf", "", false, "the folder missing does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +268,7 @@ TEST(VqtoolPdf, APdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
         const ShellRun run = Vqtool(dir.path(), "obora.meas " + c.out + " --charts --results", c.limits);
         EXPECT_EQ(run.status, 74) << run.out;
         EXPECT_NE(run.out.find("cannot write"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.cause), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("pages"), std::string::npos) << run.out;
         if (c.oldFile) {
             EXPECT_EQ(test::ReadBytes(dir.file("out.pdf")), test::Bytes("old"));
@@ -279,6 +284,36 @@ TEST(VqtoolPdf, APdfThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
     const ShellRun small = Vqtool(dir.path(), "obora.meas out.pdf --results", fullDisk);
     ASSERT_EQ(small.status, 0) << small.out;
     EXPECT_TRUE(FindWord(Words(dir.file("out.pdf")), "obora.meas"));
+}
+
+// A read-only PDF is refused and left as it was; a link to one's own file is written through (the
+// link stays), a link to nothing is refused; each is said.
+TEST(VqtoolPdf, ReadOnlyTargetsAndLinks) {
+    ScratchDir dir;
+    WriteSet(dir, 3);
+    test::WriteBytes(dir.file("locked.pdf"), test::Bytes("old"));
+    ::chmod(dir.file("locked.pdf").c_str(), 0444);
+    ShellRun run = Vqtool(dir.path(), "obora.meas locked.pdf --results");
+    if (::geteuid() != 0) {
+        EXPECT_EQ(run.status, 74) << run.out;
+        EXPECT_NE(run.out.find("locked.pdf is read-only and is not replaced (in .)"), std::string::npos) << run.out;
+        EXPECT_EQ(test::ReadBytes(dir.file("locked.pdf")), test::Bytes("old"));
+    }
+    std::filesystem::create_directory(dir.file("kept"));
+    test::WriteBytes(dir.file("kept/real.pdf"), test::Bytes("old"));
+    std::filesystem::create_symlink(dir.file("kept/real.pdf"), dir.file("link.pdf"));
+    run = Vqtool(dir.path(), "obora.meas link.pdf --results");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("link.pdf is a symbolic link: written through to " +
+                                    std::filesystem::canonical(dir.file("kept/real.pdf")).string()), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pdf")));
+    EXPECT_TRUE(FindWord(Words(dir.file("kept/real.pdf")), "obora.meas"));
+    std::filesystem::create_symlink(dir.file("nowhere.pdf"), dir.file("dangling.pdf"));
+    run = Vqtool(dir.path(), "obora.meas dangling.pdf --results");
+    EXPECT_EQ(run.status, 74) << run.out;
+    EXPECT_NE(run.out.find("dangling.pdf is a symbolic link to nothing; it is not followed"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.pdf")));
 }
 
 // The data sheet copies the left half of the chart image (250 of the 500 samples). The simulated

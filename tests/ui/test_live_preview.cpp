@@ -18,12 +18,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/live_canvas.h"
@@ -36,6 +38,7 @@
 #include "measure/ui/csv_export_dialog.h"
 #include "print/ui/print_options_dialog.h"
 #include "print/ui/print_preview.h"
+#include "print/ui/test_report_window.h"
 #include "sim/replies.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -426,6 +429,66 @@ int CurvePixels(const QImage& image, const QRect& box) {
             n += c.saturation() > 100 ? 1 : 0;
         }
     return n;
+}
+
+// The report window against the simulated VQ measuring on: the PDF holds the result the window
+// was opened on, the window says newer ones arrived, the live chart is included, and the written
+// report reaches afterReportWritten.
+TEST(LivePreviewWindow, TheReportWindowKeepsTheResultItWasOpenedOnAndSaysNewerOnesArrived) {
+    sim::SimConfig config;
+    config.samplesPerMeasurement = 60;
+    config.liveStartDelayMs = 100;
+    config.livePauseMs = 300;
+    SimWindow sim(config);
+    MainWindow& f = *sim.w.form;
+    ASSERT_EQ(f.device.connected, 1);
+    std::vector<std::string> written;
+    f.reportWrittenWatch = [&](const std::string& setPath) { written.push_back(setPath); };
+    f.livePreviewAction->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001 && f.reportButton->isVisible(); }));
+
+    const std::string pdf = sim.w.dir.file("live-report.pdf");
+    sim.w.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
+    bool checked = false;
+    int newer = 0;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TestReportWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->notice().isEmpty());
+        ASSERT_EQ(window->unitsTable->rowCount(), 1);
+        EXPECT_EQ(window->unitsTable->item(0, 0)->text(), "1001");
+        // A live result's chart: the image that holds its curve, on a page of its own.
+        ASSERT_TRUE(window->chartsBox->isEnabled());
+        window->chartsBox->click();
+        EXPECT_EQ(window->pageCount(), 2);
+        // The next measurement ends behind the open window and replaces the shown result.
+        EXPECT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number > 1001; }, 20000));
+        newer = f.set.records[0].number;
+        EXPECT_TRUE(WaitUntil([&] { return !window->notice().isEmpty(); }, 5000));
+        EXPECT_EQ(window->notice(), Q("Report_Newer_Results"));
+        EXPECT_EQ(window->unitsTable->item(0, 0)->text(), "1001");
+        window->onWritePdf();
+        checked = true;
+        window->reject();
+    });
+    f.onReport();
+    ASSERT_TRUE(checked);
+    ASSERT_GT(newer, 1001);
+    const std::string text = test::RunCommand("pdftotext -layout '" + pdf + "' -").out;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\b1001\\b"))) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("\\b" + std::to_string(newer) + "\\b"))) << text;
+    EXPECT_NE(test::RunCommand("pdfinfo '" + pdf + "'").out.find("Pages:           2"), std::string::npos);
+    EXPECT_EQ(written, std::vector<std::string>{""});  // once, for a live result without a set file
+    // The chart page holds the live curve: coloured pixels inside the chart box (its scales'
+    // coloured figures stand outside it).
+    const std::string png = sim.w.dir.file("live-report-2");
+    ASSERT_EQ(RunCommand("pdftoppm -r 150 -f 2 -l 2 -png -singlefile '" + pdf + "' '" + png + "'").status, 0);
+    const QImage page(QString::fromStdString(png + ".png"));
+    const QRect chartBox(page.width() * 12 / 100, page.height() * 15 / 100, page.width() * 75 / 100, page.height() * 7 / 100);
+    EXPECT_GT(CurvePixels(page, chartBox), 50);  // none without the live chart
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+        std::filesystem::copy_file(pdf, std::string(grabs) + "/report-live.pdf", std::filesystem::copy_options::overwrite_existing);
+    f.close();
 }
 
 TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
