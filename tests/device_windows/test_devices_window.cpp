@@ -42,10 +42,20 @@ std::vector<std::string> Rows(const QTreeWidget* list) {
     return rows;
 }
 
-// The window on a scratch folder's vq_devices, with the shipped English texts.
+// With VQ_GRAB_DIR set, a picture of `widget` there (VQ_GRAB_LANGUAGE names the language).
+void Grab(QWidget* widget, const char* name) {
+    const char* grabs = std::getenv("VQ_GRAB_DIR");
+    if (!grabs || !widget) return;
+    const char* language = std::getenv("VQ_GRAB_LANGUAGE");
+    widget->grab().save(QString(grabs) + "/" + name + "_" + (language ? language : "english") + ".png");
+}
+
+// The window on a scratch folder's vq_devices, with the shipped English texts (or, for
+// pictures only, those of VQ_GRAB_LANGUAGE).
 struct Devices {
     explicit Devices(const std::string& busAddress, const std::string& initial = "") : bluez(busAddress) {
-        LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", captions);
+        const char* grabbed = std::getenv("VQ_GRAB_DIR") ? std::getenv("VQ_GRAB_LANGUAGE") : nullptr;
+        LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/" + (grabbed ? grabbed : "english") + ".lang", captions);
         if (!initial.empty()) WriteBytes(file(), Bytes(initial));
     }
     std::string file() const { return dir.file("vq_devices"); }
@@ -81,6 +91,8 @@ const std::string kVqtool = std::string(VQ_BINARY_DIR) + "/tools/vqtool";
 QString AnswerQuestion(DevicesWindow& w, std::optional<QString> typed) {
     if (!WaitUntil([&] { return w.question != nullptr && w.question->isVisible(); })) return {};
     const QString asked = w.question->findChild<QLabel*>()->text();
+    Grab(&w, "devices_pairing");
+    Grab(w.question, "devices_question");
     if (typed) {
         if (w.questionField->isVisible()) w.questionField->setText(*typed);
         EXPECT_TRUE(w.questionOkButton->isEnabled());
@@ -159,6 +171,7 @@ TEST_F(DevicesWindowTest, SearchListsWhatItFindsMeanwhileAndEndsWithTheWindow) {
     EXPECT_EQ(w.stateLabel->text(), En("Devices_Searching"));
     EXPECT_TRUE(WaitUntil([&] { return fake.property(kAdapter, "org.bluez.Adapter1", "Discovering").toBool(); }));
     ASSERT_TRUE(WaitUntil([&] { return w.foundList->topLevelItemCount() == 2; }));
+    Grab(&w, "devices_searching");
     EXPECT_TRUE(w.searching());
     EXPECT_GT(w.searchProgress->value(), 0);
     EXPECT_LT(w.searchProgress->value(), 1000);
@@ -389,6 +402,7 @@ TEST_F(DevicesWindowTest, AHungBluezNeverStallsTheWindow) {
 
     // Once the looks have timed out, the window says that BlueZ does not answer; nothing stalled.
     EXPECT_LT(longestGap(12000, [&] { return w.stateLabel->text() == En("Devices_State_No_Answer"); }), 100);
+    Grab(&w, "devices_no_answer");
     EXPECT_EQ(w.stateLabel->text(), En("Devices_State_No_Answer"));
     EXPECT_FALSE(w.searchButton->isEnabled());
     EXPECT_TRUE(d.prompts.shown.empty());
