@@ -20,6 +20,7 @@
 #include "ui_common/prompts.h"
 #include "app/main_window.h"
 #include "app_env/work_folder.h"
+#include "base/replace_file.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ bool EnterWorkFolder(const vq::CommandLine& options, vq::Prompts& prompts) {
         error = choice.folder + ": " + error;
     } else {
         std::filesystem::current_path(choice.folder, ec);
-        if (!ec) return true;
+        if (!ec) {
+            // What a replacement killed midway (kill -9, a power cut) left behind goes now.
+            vq::RemoveStaleTemporaries(".");
+            return true;
+        }
         error = choice.folder + ": " + ec.message();
     }
     std::fprintf(stderr, "vq-service: cannot work in %s\n", error.c_str());

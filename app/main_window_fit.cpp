@@ -12,21 +12,16 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/main_window.h"
 #include "app/window_layout.h"
-#include "base/regular_file.h"
-#include "base/replace_file.h"
+#include "base/window_place.h"
 
 namespace {
-
-// The window's size and place between runs, in the working folder.
-constexpr char kWindowPlaceFile[] = "window_place";
-// The saved geometry is a line of base64, a few dozen bytes; anything longer is not ours.
-constexpr std::size_t kPlaceFileLimit = 4096;
 
 // Refits the window whenever the scroll area's viewport (what the client area may fill) changes
 // size.
@@ -112,17 +107,16 @@ void MainWindow::placePanelRows() {
 }
 
 void MainWindow::restoreWindowPlace() {
-    std::vector<uint8_t> bytes;
-    if (!vq::ReadRegularFile(kWindowPlaceFile, bytes, kPlaceFileLimit)) return;
-    const QByteArray text = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    // Qt checks what it reads and keeps the window on a screen there is; a file it refuses
-    // leaves the default size and place.
-    if (decoded) restoreGeometry(*decoded);
+    // Only a line whose geometry record has the toolkit's head reaches restoreGeometry; Qt then
+    // checks the rest and keeps the window on a screen there is. Anything else leaves the
+    // default size and place.
+    const std::optional<std::vector<uint8_t>> record = vq::ReadWindowPlace();
+    if (!record) return;
+    restoreGeometry(QByteArray(reinterpret_cast<const char*>(record->data()), static_cast<qsizetype>(record->size())));
 }
 
 void MainWindow::saveWindowPlace() {
-    const QByteArray text = saveGeometry().toBase64() + '\n';
-    vq::FileReplacement file(kWindowPlaceFile);
-    if (file.isOpen() && file.write(text.constData(), static_cast<std::size_t>(text.size()))) file.commit();
+    // Written under the file's lock, so two windows closing at once leave one whole line.
+    const QByteArray geometry = saveGeometry();
+    vq::SaveWindowPlace(std::vector<uint8_t>(geometry.begin(), geometry.end()));
 }

@@ -91,7 +91,14 @@ void MainWindow::showSetFile(const QString& path) {
         chartView->update();
         chartTitleLabel->hide();
         resultsPanel->hide();
-        prompts_.show(text("Form1_File_Cannot_Caption"), text("Form1_Attention_Caption"), vq::MessageIcon::Warning);
+        // The cause when there is one in words: a folder, a file too large, no such file.
+        std::u16string said = text("Form1_File_Cannot_Caption");
+        const vq::SetFileVerdict why = vq::CheckSetFile(path.toStdString());
+        if (const char* key = vq::FileProblemKey(why.problem)) {
+            const std::u16string cause = text(key);
+            if (!cause.empty()) said += u"\r\n" + cause;
+        }
+        prompts_.show(said, text("Form1_Attention_Caption"), vq::MessageIcon::Warning);
         return;
     }
     set = std::move(*read);

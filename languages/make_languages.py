@@ -545,8 +545,26 @@ TEXTS = [
      "vq_devices cannot be read, so it is not changed:",
      "Nie można odczytać pliku vq_devices, więc nie jest zmieniany:"),
     ("Devices_Edit_Cannot_Write",
-     "vq_devices cannot be written (is it read-only?). Nothing was changed:",
-     "Nie można zapisać pliku vq_devices (tylko do odczytu?). Nic nie zmieniono:"),
+     "vq_devices cannot be written. Nothing was changed:",
+     "Nie można zapisać pliku vq_devices. Nic nie zmieniono:"),
+    # Devices window: BlueZ asked without waiting, pairing stopped or cancelled by the VQ, the PIN's rule, a paired device's name refused.
+    ("Devices_State_Looking", "Asking the Bluetooth service...", "Pytanie usługi Bluetooth ..."),
+    ("Devices_State_No_Answer",
+     "The Bluetooth service does not answer. Wait a little, or restart it (systemctl restart bluetooth). VQs on a serial port or a TCP bridge still work.",
+     "Usługa Bluetooth nie odpowiada. Poczekaj chwilę albo uruchom ją ponownie (systemctl restart bluetooth). VQ na porcie szeregowym lub mostku TCP nadal działają."),
+    ("Devices_Pairing", "Pairing with", "Parowanie z"),
+    ("Devices_Pair_Stopped", "The pairing was stopped.", "Parowanie zatrzymano."),
+    ("Devices_Pair_Vq_Cancelled", "The VQ cancelled the pairing.", "VQ przerwało parowanie."),
+    ("Devices_Pin_Rule", "The PIN has 1 to 16 characters.", "PIN ma od 1 do 16 znaków."),
+    ("Devices_Paired_Name_Refused",
+     "Paired with %1, but its Bluetooth name cannot be the name of a known VQ:",
+     "Sparowano z %1, ale jego nazwa Bluetooth nie może być nazwą znanego VQ:"),
+    ("Devices_Paired_Name_Offer",
+     "Type the name to add it under (up to 23 characters):",
+     "Wpisz nazwę, pod którą je dodać (do 23 znaków):"),
+    ("Devices_Paired_Not_Added",
+     "The device is paired, but it was not added to the known VQs:",
+     "Urządzenie jest sparowane, ale nie dodano go do znanych VQ:"),
 ]
 
 

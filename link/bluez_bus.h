@@ -7,6 +7,7 @@
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
+#include <QtDBus/QDBusMessage>
 
 #include <string>
 
@@ -36,6 +37,8 @@ using ManagedObjects = QMap<QString, QMap<QString, QVariantMap>>;
 
 // One GetManagedObjects call. False with `failure` set when the call failed.
 bool GetManagedObjects(QDBusConnection& bus, ManagedObjects& objects, QDBusError& failure);
+// The same, from the reply of a call made without waiting.
+bool ReadManagedObjects(const QDBusMessage& reply, ManagedObjects& objects, QDBusError& failure);
 
 // "BlueZ: NAME: MESSAGE".
 std::string DescribeFailure(const QDBusError& failure);

@@ -41,7 +41,11 @@ bool GetManagedObjects(QDBusConnection& bus, ManagedObjects& objects, QDBusError
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.bluez"), QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
-    QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    return ReadManagedObjects(bus.call(call, QDBus::Block, kCallTimeoutMs), objects, failure);
+}
+
+bool ReadManagedObjects(const QDBusMessage& reply, ManagedObjects& objects, QDBusError& failure) {
+    objects.clear();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         failure = QDBusError(reply);
         return false;
@@ -111,8 +115,16 @@ bool BluezDirectory::knownDevices(std::vector<Device>& devices, std::string& err
         QString name = found->value(QStringLiteral("Name")).toString();
         if (name.isEmpty()) name = found->value(QStringLiteral("Alias")).toString();
         device.name = name.toStdString();
-        if (ParseBluetoothAddress(found->value(QStringLiteral("Address")).toString().toStdString(), device.address))
+        if (!ParseBluetoothAddress(found->value(QStringLiteral("Address")).toString().toStdString(), device.address))
+            continue;
+        devices.push_back(device);
+        // A device whose own name cannot be a known VQ's (empty, too long) is listed under the
+        // alias the devices window gave it as well.
+        const QString alias = found->value(QStringLiteral("Alias")).toString();
+        if (!alias.isEmpty() && alias != name) {
+            device.name = alias.toStdString();
             devices.push_back(device);
+        }
     }
     errorCode_ = 0;
     return true;

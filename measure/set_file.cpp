@@ -142,8 +142,8 @@ std::optional<MeasurementSet> ReadSetFile(const std::string& path) {
     struct stat st;
     if (::fstat(fileno(file), &st) != 0) return std::nullopt;
 
+    if (static_cast<uint64_t>(st.st_size) > kMaxSetFileSize) return std::nullopt;
     const uint64_t slots = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) / kSlotSize : 0;
-    if (slots > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
     try {
         set.records.reserve(static_cast<std::size_t>(slots));
         // Whole slots are read in large chunks: one read per 256 slots, not one per record.
@@ -175,16 +175,23 @@ SetFileVerdict CheckSetFile(const std::string& path) {
     errno = 0;
     std::FILE* file = OpenRegularFile(path);
     if (!file) {
-        verdict.error = errno;
+        verdict.error = errno ? errno : EIO;
+        verdict.problem = FileProblemOf(verdict.error);
         return verdict;
     }
     struct stat st;
     const bool known = ::fstat(fileno(file), &st) == 0;
     verdict.error = known ? 0 : errno;
     std::fclose(file);
-    if (!known) return verdict;
+    if (!known) {
+        verdict.problem = FileProblemOf(verdict.error);
+        return verdict;
+    }
     verdict.size = static_cast<uint64_t>(st.st_size);
-    if (verdict.size == 0)
+    if (verdict.size > kMaxSetFileSize) {
+        verdict.check = SetFileCheck::TooLarge;
+        verdict.problem = FileProblem::TooLarge;
+    } else if (verdict.size == 0)
         verdict.check = SetFileCheck::Empty;
     else if (verdict.size < kSlotSize)
         verdict.check = SetFileCheck::NoSlot;
@@ -200,8 +207,13 @@ std::string SetFileCheckText(const SetFileVerdict& verdict) {
     switch (verdict.check) {
         case SetFileCheck::WellFormed: return "a set of " + std::to_string(verdict.size / kSlotSize) + " results";
         case SetFileCheck::CannotOpen:
+            // The cause in words: "it is a folder, not a file", "there is no such file".
+            if (verdict.problem != FileProblem::None) return FileProblemText(verdict.problem, verdict.error);
             return std::string("it cannot be opened as a file") +
                    (verdict.error ? std::string(": ") + std::strerror(verdict.error) : std::string());
+        case SetFileCheck::TooLarge:
+            return "its " + size + " bytes are more than a set can hold (" + std::to_string(kMaxSetFileSize / kSlotSize) +
+                   " results of 2048 bytes): it is not a set";
         case SetFileCheck::Empty: return "it is empty: a set holds at least one result of 2048 bytes";
         case SetFileCheck::NoSlot: return "its " + size + " bytes hold no result: a set holds results of 2048 bytes";
         case SetFileCheck::PartialSlot:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_problem.h"
 #include "measure/record.h"
 
 namespace vq {
@@ -73,7 +74,13 @@ int RateSet(MeasurementSet& set, const WorkingValues& wv);
 inline constexpr int kMaxSetFileNumber = 99999;
 std::string NextSetFileName(const std::string& deviceName, const std::string& dir = ".");
 
-// Reads every whole slot's record; the file stays open as the set's sourceFile.
+// The largest file read as a set: 131072 results, some two thousand times the VQ's memory. A
+// larger file is no set the program or the VQ wrote, and is refused before it is read.
+inline constexpr uint64_t kMaxSetFileSize = uint64_t{131072} * 2048;
+
+// Reads every whole slot's record; the file stays open as the set's sourceFile. Nothing for a
+// file that cannot be opened as a regular file or is larger than kMaxSetFileSize (CheckSetFile
+// says why).
 std::optional<MeasurementSet> ReadSetFile(const std::string& path);
 
 // Whether a file is a well-formed set: at least one slot, and whole slots only. The window reads
@@ -84,11 +91,15 @@ enum class SetFileCheck {
     Empty,        // no byte at all
     NoSlot,       // shorter than one slot
     PartialSlot,  // whole slots and a piece of one more
+    TooLarge,     // more than kMaxSetFileSize bytes
 };
 struct SetFileVerdict {
     SetFileCheck check = SetFileCheck::CannotOpen;
     uint64_t size = 0;  // the file's length in bytes
     int error = 0;      // errno of a failed open
+    // Why it cannot be opened or read (a folder, no such file, no access), or TooLarge; a window
+    // shows FileProblemKey's text of it.
+    FileProblem problem = FileProblem::None;
 };
 SetFileVerdict CheckSetFile(const std::string& path);
 // The reason in words ("its 1234 bytes are not whole slots of 2048 bytes").

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +98,42 @@ TEST(SetFile, UnopenableFileFails) {
     bool read = true;
     EXPECT_TRUE(test::ReturnsWithoutWaitingOn(fifo, [&] { read = ReadSetFile(fifo).has_value(); }));
     EXPECT_FALSE(read);
+}
+
+// What stands in a set's place is named: a folder, a file larger than any set, no file at all;
+// vqtool show says the same in words.
+TEST(SetFile, WhatIsNoSetIsNamed) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder.meas").c_str(), 0755), 0);
+    WriteBytes(dir.file("huge.meas"), {});
+    ASSERT_EQ(::truncate(dir.file("huge.meas").c_str(), static_cast<off_t>(kMaxSetFileSize + kSlotSize)), 0);
+    WriteBytes(dir.file("largest.meas"), {});
+    ASSERT_EQ(::truncate(dir.file("largest.meas").c_str(), static_cast<off_t>(kMaxSetFileSize)), 0);
+    struct Case {
+        const char* name;
+        SetFileCheck check;
+        FileProblem problem;
+        const char* said;  // by vqtool show
+        int status;
+    } cases[] = {
+        {"folder.meas", SetFileCheck::CannotOpen, FileProblem::Folder, "it is a folder, not a file", 74},
+        {"missing.meas", SetFileCheck::CannotOpen, FileProblem::Missing, "there is no such file", 74},
+        {"huge.meas", SetFileCheck::TooLarge, FileProblem::TooLarge, "are more than a set can hold (131072 results", 65},
+        {"largest.meas", SetFileCheck::WellFormed, FileProblem::None, nullptr, 0},
+    };
+    const std::string vqtool = std::string(VQ_BINARY_DIR) + "/tools/vqtool";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SetFileVerdict verdict = CheckSetFile(dir.file(c.name));
+        EXPECT_EQ(verdict.check, c.check);
+        EXPECT_EQ(verdict.problem, c.problem);
+        EXPECT_EQ(ReadSetFile(dir.file(c.name)).has_value(), c.check == SetFileCheck::WellFormed);
+        if (!c.said) continue;
+        const test::CommandRun run = test::Shell("'" + vqtool + "' --workdir '" + dir.path() + "' show '" + c.name + "'");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Input/output error"), std::string::npos) << run.out;
+    }
 }
 
 TEST(SetFile, RatingChangesOnlyTheCopyInMemory) {

@@ -6,7 +6,9 @@
 - AddPairingDevice(adapter, address, name, pin): a device known already;
 - the devices pair through the agent that the caller registered: "pin" is the PIN the device
   expects (RequestPinCode), "confirm:NNNNNN" for a passkey to confirm (RequestConfirmation), or
-  "display:NNNNNN" for a passkey to be typed on the device (DisplayPasskey);
+  "display:NNNNNN" for a passkey to be typed on the device (DisplayPasskey), or "cancel" for a
+  device that gives up while its PIN is asked (RequestPinCode, then Agent1.Cancel and the Pair
+  failing with AuthenticationCanceled);
 - RegisterAgent remembers which connection registered which agent.
 '''
 import dbus
@@ -75,7 +77,15 @@ def PairThroughAgent(device, sender=None, ok=None, fail=None):
         else:
             error('AuthenticationFailed', 'Authentication Failed')
 
-    if device.pin.startswith('display:'):
+    if device.pin == 'cancel':
+        def give_up():
+            agent.Cancel(reply_handler=lambda *_: None, error_handler=lambda *_: None, timeout=5)
+            error('AuthenticationCanceled', 'Authentication Canceled')
+            return False
+        agent.RequestPinCode(dbus.ObjectPath(device.__dbus_object_path__),
+                             reply_handler=lambda *_: None, error_handler=lambda *_: None, timeout=120)
+        GLib.timeout_add(300, give_up)
+    elif device.pin.startswith('display:'):
         agent.DisplayPasskey(dbus.ObjectPath(device.__dbus_object_path__), dbus.UInt32(int(device.pin[8:])),
                              dbus.UInt16(0), reply_handler=paired, error_handler=agent_said_no, timeout=120)
     elif device.pin.startswith('confirm:'):

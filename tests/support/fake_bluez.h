@@ -103,6 +103,7 @@ public:
         }
     }
     ~FakeBluez() {
+        resume();
         Stop(mock_);
         QDBusConnection::disconnectFromBus(QString::fromStdString(name_));
     }
@@ -110,6 +111,15 @@ public:
     FakeBluez& operator=(const FakeBluez&) = delete;
 
     bool ready() const { return ready_; }
+    // Stops the mock (SIGSTOP): BlueZ on the bus, answering nothing, as a hung service does.
+    // resume() lets it go on; the destructor resumes it first.
+    void pause() {
+        if (mock_ > 0 && !paused_) paused_ = ::kill(mock_, SIGSTOP) == 0;
+    }
+    void resume() {
+        if (mock_ > 0 && paused_) ::kill(mock_, SIGCONT);
+        paused_ = false;
+    }
     // A control method of the mock (org.bluez.Mock on "/"); true when it answered.
     bool mock(const char* method, const QVariantList& arguments) { return call("/", "org.bluez.Mock", method, arguments); }
     bool call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments) {
@@ -133,6 +143,7 @@ private:
     pid_t mock_ = -1;
     QDBusConnection connection_{QString()};
     bool ready_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace vq::test

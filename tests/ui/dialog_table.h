@@ -186,7 +186,14 @@ public:
                                d->searchSeconds = 1;
                                return d;
                            },
-                           shown, [](QDialog& d) { return static_cast<DevicesWindow&>(d).searchButton; }, {}});
+                           // Search waits for BlueZ's first answer, which comes without blocking.
+                           [](QDialog& d, const std::function<void()>& whileShown) {
+                               d.show();
+                               QApplication::setActiveWindow(&d);
+                               EXPECT_TRUE(WaitUntil([&] { return static_cast<DevicesWindow&>(d).bluetoothKnown(); }));
+                               whileShown();
+                           },
+                           [](QDialog& d) { return static_cast<DevicesWindow&>(d).searchButton; }, {}});
         return all;
     }
 

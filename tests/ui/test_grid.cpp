@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -121,7 +124,7 @@ TEST(OpenSet, CancelFailureAndEmptySet) {
     // A file that cannot be opened: the old set is gone and nothing refers to it.
     w.open("missing.meas");
     ASSERT_EQ(w.prompts.shown.size(), 1u);
-    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_File_Cannot_Caption"));
+    EXPECT_EQ(w.prompts.shown[0].text, English("Form1_File_Cannot_Caption") + u"\r\n" + English("File_Problem_Missing"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Attention_Caption"));
     EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Warning);
     EXPECT_EQ(f.set.count, 0);
@@ -130,6 +133,18 @@ TEST(OpenSet, CancelFailureAndEmptySet) {
     EXPECT_EQ(f.selectedRow(), -1);
     EXPECT_FALSE(f.resultsPanel->isVisible());
     EXPECT_TRUE(AllWhite(f.chartImage));
+
+    // A folder, and a file larger than any set, in a set's place: each named as what it is.
+    ASSERT_EQ(::mkdir(w.dir.file("folder.meas").c_str(), 0755), 0);
+    ASSERT_EQ(::truncate((WriteSetFile(w.dir.file("huge.meas"), {}), w.dir.file("huge.meas")).c_str(),
+                         static_cast<off_t>(kMaxSetFileSize + kSlotSize)), 0);
+    for (const auto& [name, key] : {std::pair{"folder.meas", "File_Problem_Folder"}, std::pair{"huge.meas", "File_Problem_Too_Large"}}) {
+        w.prompts.shown.clear();
+        w.open(name);
+        ASSERT_EQ(w.prompts.shown.size(), 1u) << name;
+        EXPECT_EQ(w.prompts.shown[0].text, English("Form1_File_Cannot_Caption") + u"\r\n" + English(key)) << name;
+        EXPECT_FALSE(f.resultsPanel->isVisible());
+    }
 
     // An empty file: the head and criteria rows, no result row, a blank chart.
     WriteSetFile(w.dir.file("empty.meas"), {});

@@ -3,6 +3,8 @@
 // only the client area scrolls, and the size and place come back at the next start.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -181,6 +183,19 @@ TEST(WindowSize, SizeAndPlaceComeBackAtTheNextStart) {
         first.close();
     }
     ASSERT_TRUE(std::filesystem::is_regular_file(dir.file("window_place")));
+    // Written as one edit under the file's lock, a mode the user gave it kept.
+    EXPECT_TRUE(std::filesystem::exists(dir.file(".window_place.lock")));
+    ASSERT_EQ(::chmod(dir.file("window_place").c_str(), 0600), 0);
+    {
+        MainWindow again(prompts);
+        again.openDeviceSettings = nullptr;
+        again.show();
+        QCoreApplication::processEvents();
+        again.close();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("window_place").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     {
         MainWindow second(prompts);
         EXPECT_EQ(second.size(), QSize(1300, 840));
@@ -190,6 +205,10 @@ TEST(WindowSize, SizeAndPlaceComeBackAtTheNextStart) {
     dir.write("window_place", "not a geometry\n");
     MainWindow third(prompts);
     EXPECT_EQ(third.size(), third.defaultSize());
+    // Good base64 of something that is no geometry record: the default size too.
+    dir.write("window_place", QByteArray(64, 'x').toBase64().toStdString() + "\n");
+    MainWindow fourth(prompts);
+    EXPECT_EQ(fourth.size(), fourth.defaultSize());
 }
 
 }  // namespace
