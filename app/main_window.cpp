@@ -272,8 +272,6 @@ void MainWindow::createPanel() {
     resultsGrid->setFont(gridFont);
     resultsGrid->setGeometry(chartStrip->x(), chartStrip->y() + chartStrip->height() + 10, kStripWidth,
                              vq::kGridRowHeight * vq::kGridFixedRows + 15);
-    resultsGrid->fixedColor = palette().color(QPalette::Button);
-    resultsGrid->normalColor = palette().color(QPalette::Base);
     resultsGrid->drawCell = [this](QPainter& p, int col, int row, const QRect& r) { drawGridCell(p, col, row, r); };
     connect(resultsGrid, &ResultsGrid::cellSelected, this, &MainWindow::onRowSelected);
     connect(resultsGrid, &ResultsGrid::fixedCellClicked, this, &MainWindow::onFixedCellClicked);
@@ -319,9 +317,8 @@ void MainWindow::createPanel() {
     previewHintLabel = PlainLabel(resultsPanel);
     previewHintLabel->setObjectName(QStringLiteral("previewHintLabel"));
     previewHintLabel->setFont(TahomaPixels(19));
-    QPalette grey = previewHintLabel->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    previewHintLabel->setPalette(grey);
+    // In the palette's own text colour: a fixed grey reads at 3.5 : 1 on a light window and not
+    // at all on a dark one.
     previewHintLabel->hide();
 }
 

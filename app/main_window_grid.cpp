@@ -45,11 +45,12 @@ void MainWindow::redrawGrid() {
 void MainWindow::drawGridCell(QPainter& painter, int col, int row, const QRect& rect) {
     const int L = rect.left();
     const int T = rect.top();
+    const vq::GridColours colours = vq::GridColoursOf(resultsGrid->palette());
     if (row == 0 && col == 1) {
-        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")), Qt::black);
+        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")),
+                         colours.headText);
     } else if (row == 1 && col == 1) {
-        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv),
-                         QColor(128, 0, 128));
+        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv), colours.criteria);
     } else if (row == 0 && col == 0) {
         const int icon = expandState_ == vq::ExpandState::Collapsed  ? vq::kBitmapCollapsed
                          : expandState_ == vq::ExpandState::Expanded ? vq::kBitmapExpanded
@@ -61,8 +62,10 @@ void MainWindow::drawGridCell(QPainter& painter, int col, int row, const QRect& 
             const bool marked = i < set.marked.size() && set.marked[i];
             if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[marked ? vq::kBitmapTicked : vq::kBitmapEmpty]);
         } else {
-            if (row == selectedRow_) painter.fillRect(rect, QColor(255, 255, 0));
-            vq::DrawRowItems(painter, L, T, rowItems(row));
+            const bool selected = row == selectedRow_;
+            if (selected) painter.fillRect(rect, colours.selectedBackground);
+            vq::DrawRowItems(painter, L, T, rowItems(row), selected ? colours.selectedText : colours.text,
+                             selected ? colours.selectedFailing : colours.failing);
         }
     }
 }

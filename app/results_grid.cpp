@@ -18,8 +18,6 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
-    fixedColor = palette().color(QPalette::Window);
-    normalColor = Qt::white;
     lineColor = QColor(160, 160, 160);
 }
 
@@ -100,6 +98,8 @@ void ResultsGrid::moveCurrent(int row) {
 
 void ResultsGrid::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    const QColor normalColor = palette().color(QPalette::Base);
+    const QColor fixedColor = palette().color(QPalette::Button);
     painter.fillRect(viewport()->rect(), normalColor);
     const int pitch = rowHeight(0) + kLine;
     const int width = colWidth(0) + colWidth(1) + 2 * kLine;

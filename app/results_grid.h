@@ -38,8 +38,8 @@ public:
     // The window paints every cell; the background is already filled.
     std::function<void(QPainter&, int col, int row, const QRect&)> drawCell;
 
-    QColor fixedColor;
-    QColor normalColor;
+    // The cells' backgrounds are the palette's (Button for fixed cells, Base for the others),
+    // read at every paint so a change of the desktop's palette shows at once.
     QColor lineColor;
 
 signals:

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "ui_common/record_chart.h"
+#include "app/grid_text.h"
 #include "app/results_grid.h"
 #include "tests/ui/test_main_window_fixture.h"
 
@@ -34,7 +35,6 @@ bool AllWhite(const QImage& image) {
 }
 
 const QRgb kGreen = qRgb(0, 128, 0);
-const QRgb kRed = qRgb(255, 0, 0);
 
 void Mouse(ResultsGrid* grid, QEvent::Type type, int col, int row) {
     const QPoint at = grid->cellRect(col, row).center();
@@ -285,7 +285,8 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
 
         const QImage grid = f.resultsGrid->viewport()->grab().toImage();
         const QRect cell = f.resultsGrid->cellRect(1, c.row);
-        EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), kRed), c.red);
+        const QRgb failing = GridColoursOf(f.resultsGrid->palette()).failing.rgb();
+        EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), failing), c.red);
     }
 }
 
