@@ -23,6 +23,7 @@
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "ui_common/plain_label.h"
+#include "ui_common/state_change.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
@@ -281,7 +282,7 @@ void MainWindow::createPanel() {
         box = new QCheckBox(caption, resultsPanel);
         box->setObjectName(QString::fromLatin1(name));
         box->hide();
-        connect(box, &QCheckBox::clicked, this, handler);
+        vq::OnStateChanged(box, this, [this, handler] { (this->*handler)(); });
     };
     makeBox(markAllBox, "markAllBox", QStringLiteral("Wszystkie"), &MainWindow::onMarkAll);
     makeBox(markGoodBox, "markGoodBox", QStringLiteral("Dobre"), &MainWindow::onMarkGood);

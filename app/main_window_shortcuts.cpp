@@ -45,8 +45,9 @@ void MainWindow::createShortcuts() {
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_A), this, Qt::WindowShortcut, "markAllKey", [this] {
         if (!Usable(markAllBox)) return;
-        markAllBox->setChecked(true);
-        onMarkAll();
+        // Checking the box runs its action; a box checked already runs it again.
+        if (markAllBox->isChecked()) onMarkAll();
+        else markAllBox->setChecked(true);
     });
     // Escape cancels the live preview while it reads (a box or a menu open takes Escape first).
     key(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, "cancelPreviewKey", [this] { cancelPreview(); });

@@ -13,6 +13,7 @@
 
 #include "print/ui/print_preview.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/state_change.h"
 
 namespace vq {
 
@@ -28,7 +29,7 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
         box = new QCheckBox(caption, choicesPanel);
         // The panel's check boxes stand at x 56 and y 57, 87, 117 of the window.
         box->setGeometry(56 - 32, panelY - 24, 120, 17);
-        connect(box, &QCheckBox::clicked, this, handler);
+        OnStateChanged(box, this, [this, handler] { (this->*handler)(); });
     };
     makeBox(onlyMarkedBox, QStringLiteral("tylko zaznaczone"), 57, &PrintOptionsDialog::onOnlyMarkedChanged);
     makeBox(chartsBox, QStringLiteral("wykresy"), 87, &PrintOptionsDialog::onChartsChanged);

@@ -15,6 +15,7 @@
 #include "ui_common/record_chart.h"
 #include "app/grid_text.h"
 #include "app/results_grid.h"
+#include "tests/ui/accessible_action.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -288,6 +289,42 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
         const QRgb failing = GridColoursOf(f.resultsGrid->palette()).failing.rgb();
         EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), failing), c.red);
     }
+}
+
+// A screen reader's toggle sets the state without a click: the boxes act on it all the same, and
+// a mouse click still acts once.
+TEST(Grid, CheckBoxesActOnAnAssistiveToolsToggle) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(3);
+    records[1].limping = 80;
+    WriteSetFile(w.dir.file("toggle.meas"), records);
+    w.open("toggle.meas");
+
+    ToggleAccessibly(f.ratingSwitchBox);
+    ASSERT_TRUE(f.ratingSwitchBox->isChecked());
+    EXPECT_TRUE(f.markGoodBox->isEnabled());
+    const std::vector<RowItem> rated = f.rowItems(3);
+    const RowItem* word = ItemAt(rated, 1, 40);
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->text, English("Form1_Wrong_Caption"));
+    EXPECT_TRUE(word->red);
+
+    ToggleAccessibly(f.markWrongBox);
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0}));
+    ToggleAccessibly(f.markAllBox);
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1}));
+    EXPECT_FALSE(f.markWrongBox->isChecked());
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  3/  3"));
+
+    // One click, one action: "All" unchecked by a click clears every mark once.
+    f.markAllBox->click();
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  0/  3"));
+    ToggleAccessibly(f.ratingSwitchBox);
+    EXPECT_FALSE(f.markGoodBox->isEnabled());
+    EXPECT_EQ(ItemAt(f.rowItems(3), 1, 40)->text, u"      ");
 }
 
 TEST(Grid, ExpandingTheTable) {

@@ -23,6 +23,7 @@
 #include "ui_common/record_chart.h"
 #include "print/ui/print_options_dialog.h"
 #include "print/ui/print_preview.h"
+#include "tests/ui/accessible_action.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -130,6 +131,40 @@ TEST(PrintOptionsDialog, OptionsFollowTheBoxesAndOutliveTheWindow) {
     again.show();
     EXPECT_TRUE(again.resultsBox->isChecked());
     EXPECT_FALSE(again.chartsBox->isChecked());
+}
+
+// Charts and Results ticked by an assistive tool's toggle: the options take them and the preview
+// shows the chart and the results.
+TEST(PrintOptionsDialog, BoxesTickedByAnAssistiveToolFillThePreview) {
+    PrintFixture fx(3);
+    fx.pdfPrinter();
+    fx.state.options = {false, false, false};
+    PrintOptionsDialog options(fx.sources());
+    options.show();
+    ToggleAccessibly(options.chartsBox);
+    ToggleAccessibly(options.resultsBox);
+    EXPECT_TRUE(fx.state.options.charts);
+    EXPECT_TRUE(fx.state.options.results);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        shown = true;
+        const QImage& page = preview->pageImage();
+        int green = 0, dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+                dark += c.lightness() < 80;
+            }
+        EXPECT_GT(green, 100) << "no chart";
+        EXPECT_GT(dark, 500) << "no results";
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    options.previewButton->click();
+    EXPECT_TRUE(shown);
 }
 
 TEST(PrintOptionsDialog, RefusalsComeInOrderPageSizeFirst) {
