@@ -1,10 +1,29 @@
-// The title bar and default button of the modal windows.
+// The title bar and default button of the modal windows, and what Enter presses.
 #include "ui_common/modal_window.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QPushButton>
 
 namespace vq {
+
+namespace {
+
+void MakeButtonsTakeEnter(QWidget& window) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) button->setAutoDefault(true);
+}
+
+// At every show: the buttons a window made after it was set up take Enter too.
+class EnterFollowsFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) MakeButtonsTakeEnter(*static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
 
 QString WindowTitle(const QString& caption) {
     QString title = caption;
@@ -13,10 +32,17 @@ QString WindowTitle(const QString& caption) {
     return title;
 }
 
+void LetEnterPressTheFocusedButton(QWidget& window) {
+    MakeButtonsTakeEnter(window);
+    if (!window.findChild<EnterFollowsFocus*>(QString(), Qt::FindDirectChildrenOnly))
+        window.installEventFilter(new EnterFollowsFocus(&window));
+}
+
 void MakeModalWindow(QDialog& window, QPushButton* defaultButton) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
     if (defaultButton) defaultButton->setDefault(true);
+    LetEnterPressTheFocusedButton(window);
 }
 
 }  // namespace vq

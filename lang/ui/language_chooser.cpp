@@ -50,7 +50,6 @@ LanguageChooser::LanguageChooser(CaptionTable& captions, Prompts& prompts, Langu
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(x, kGroupTop + kGroupHeight + 20, 90, 25);
-        b->setAutoDefault(false);
         return b;
     };
     okButton = button("okButton", "OK", 160);

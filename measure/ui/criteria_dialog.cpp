@@ -99,7 +99,6 @@ CriteriaDialog::CriteriaDialog(WorkingValues& wv, MeasurementSet& set, const Cap
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(x, 368, 75, 25);
-        b->setAutoDefault(false);
         return b;
     };
     okButton = button(286, "OK");

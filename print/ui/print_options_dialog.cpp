@@ -38,7 +38,6 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
     auto makeButton = [this](QPushButton*& button, const QString& caption, int x, void (PrintOptionsDialog::*handler)()) {
         button = new QPushButton(caption, this);
         button->setGeometry(x, 226, 75, 25);
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
     };
     makeButton(printerButton, QStringLiteral("Drukarka"), 32, &PrintOptionsDialog::onChoosePrinter);

@@ -55,7 +55,6 @@ PrintPreview::PrintPreview(PrintSources sources, QWidget* parent)
     auto makeButton = [this](QPushButton*& button, const QString& caption, int x, void (PrintPreview::*handler)()) {
         button = new QPushButton(caption, toolBarPanel);
         button->setGeometry(x, 9, 75, 25);
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
     };
     makeButton(printerButton, QStringLiteral("Drukarka"), 8, &PrintPreview::onChoosePrinter);
