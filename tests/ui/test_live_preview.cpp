@@ -199,7 +199,23 @@ TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
     ASSERT_EQ(f.device.connected, 1);
     f.livePreviewAction->trigger();
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
-    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
+    // The keyboard stays where the user put it, and the result's controls stay on screen, while
+    // the next measurement is drawn and when its result replaces the row.
+    f.printButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(f.focusWidget(), f.printButton);
+    std::vector<QWidget*> controls{f.resultsGrid, f.printButton, f.reportButton, f.ratingSwitchBox};
+    bool alwaysShown = true;
+    bool focusKept = true;
+    bool drewTheNext = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWidget* control : controls) alwaysShown = alwaysShown && control->isVisible();
+        focusKept = focusKept && f.focusWidget() == f.printButton;
+        drewTheNext = drewTheNext || (f.device.pollingState == kPollingMeasuring && f.livePreview()->samplesDrawn() > 0);
+        return f.set.count == 1 && f.set.records[0].number == 1002;
+    }));
+    EXPECT_TRUE(drewTheNext);
+    EXPECT_TRUE(alwaysShown);
+    EXPECT_TRUE(focusKept);
     EXPECT_EQ(f.resultsGrid->rowCount(), 3);
     EXPECT_EQ(f.rowItems(2).front().text, u"1002");
     f.close();
