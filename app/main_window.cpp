@@ -22,6 +22,7 @@
 
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
+#include "lang/mnemonic.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/state_change.h"
 #include "ui_common/record_chart.h"
@@ -175,7 +176,7 @@ void MainWindow::setUpWindow() {
 
 void MainWindow::createMenus() {
     QMenuBar* bar = menuBar();
-    vqMenu = bar->addMenu(QStringLiteral("VQ"));
+    vqMenu = bar->addMenu(QStringLiteral("&VQ"));
     vqMenu->setObjectName(QStringLiteral("vqMenu"));
     vqResultsMenu = vqMenu->addMenu(QStringLiteral("wyniki"));
     vqResultsMenu->setObjectName(QStringLiteral("vqResultsMenu"));
@@ -189,7 +190,7 @@ void MainWindow::createMenus() {
     connect(livePreviewAction, &QAction::triggered, this, &MainWindow::onLivePreview);
     createDeviceItems();
 
-    pcMenu = bar->addMenu(QStringLiteral("PC"));
+    pcMenu = bar->addMenu(QStringLiteral("&PC"));
     pcMenu->setObjectName(QStringLiteral("pcMenu"));
     pcResultsMenu = pcMenu->addMenu(QStringLiteral("wyniki"));
     pcResultsMenu->setObjectName(QStringLiteral("pcResultsMenu"));
@@ -343,7 +344,7 @@ void MainWindow::applyCaptions() {
     caption(downloadAction, "Form1_Send_to_PC_Caption");
     captionDeviceItems();
     // Names for a screen reader: the table and the chart strip.
-    resultsGrid->setAccessibleName(ToQString(text("Form1_Results_Caption")));
+    resultsGrid->setAccessibleName(ToQString(vq::WithoutMnemonic(text("Form1_Results_Caption"))));
     chartStrip->setAccessibleName(ToQString(text("Form1_Chart_Caption")));
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the

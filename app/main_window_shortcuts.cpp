@@ -53,6 +53,18 @@ void MainWindow::createShortcuts() {
     key(QKeySequence(Qt::Key_Escape), this, Qt::WindowShortcut, "cancelPreviewKey", [this] { cancelPreview(); });
     // F10 does what Alt alone does: the menu bar takes the keyboard at its first item, and the
     // arrow keys walk every item of the bar, the language and help items at its right end too.
+    // The menus and the controls show their keys. The menu items' own shortcuts act only inside
+    // their open menu (the window's shortcuts above are then out of reach), so no key is claimed
+    // twice.
+    auto showKey = [](QAction* action, const QKeySequence& sequence) {
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    };
+    showKey(openSetAction, QKeySequence(Qt::CTRL | Qt::Key_O));
+    showKey(helpIndexAction, QKeySequence(Qt::Key_F1));
+    printButton->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText));
+    markAllBox->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_A).toString(QKeySequence::NativeText));
+
     key(QKeySequence(Qt::Key_F10), this, Qt::WindowShortcut, "menuBarKey", [this] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);

@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QPushButton>
 
+#include "lang/mnemonic.h"
+#include "ui_common/prompts.h"
+
 namespace vq {
 
 namespace {
@@ -26,7 +29,7 @@ public:
 }  // namespace
 
 QString WindowTitle(const QString& caption) {
-    QString title = caption;
+    QString title = ToQString(WithoutMnemonic(caption.toStdU16String()));
     if (title.endsWith(QStringLiteral("..."))) title.chop(3);
     while (title.endsWith(u' ')) title.chop(1);
     return title;

@@ -12,8 +12,8 @@ class QWidget;
 
 namespace vq {
 
-// A menu item's or button's caption as a window title: without the trailing "..." (and the
-// blank before it) that the command carries.
+// A menu item's or button's caption as a window title: without its keyboard letter's "&" and
+// the trailing "..." (and the blank before it) that the command carries.
 QString WindowTitle(const QString& caption);
 
 // `defaultButton` may be null for a window without one (its buttons keep Enter to themselves).

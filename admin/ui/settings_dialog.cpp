@@ -154,13 +154,13 @@ void SettingsDialog::onActivate() {
     // A result left from an earlier programming belongs to that one, not to this dialog.
     context_.device.ProgrammingResult = 0;
     auto caption = [this](const char* key) { return ToQString(LookupCaption(context_.captions, key)); };
-    setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
+    setWindowTitle(WindowTitle(caption("Form1_Setup_Caption")) + u' ' + QString::fromStdString(context_.link.deviceName()));
     versionCaption->setText(caption("Form3_VQ_Version_Caption"));
     checkForUpdateButton->setText(caption("Form3_Check_Update_Caption"));
     // The field's label, with its colon; a language file without it names the printer as the
     // print window does.
     const QString printer = caption("Form3_Printer_Caption");
-    printerCaption->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
+    printerCaption->setText(printer.isEmpty() ? WindowTitle(caption("Form6_Printer_Caption")) : printer);
     printerSettingsButton->setText(caption("Form1_Setup_Caption"));
     clockCaption->setText(caption("Form3_Time_IN_VQ_Caption"));
     setClockButton->setText(caption("Form3_Set_By_PC_Caption"));

@@ -129,7 +129,7 @@ void UpdateDialog::showProgress(long received, long total) {
 }
 
 void UpdateDialog::onActivate() {
-    setWindowTitle(ToQString(text("Form3_Check_Update_Caption")));
+    setWindowTitle(WindowTitle(ToQString(text("Form3_Check_Update_Caption"))));
     currentVersionCaption->setText(ToQString(text("Form4_Current_Version_Caption")));
     availableVersionCaption->setText(ToQString(text("Form4_Available_Version_Caption")));
     downloadInstallButton->setText(ToQString(text("Form4_Download_Install_Caption")));

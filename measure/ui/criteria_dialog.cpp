@@ -126,7 +126,7 @@ void CriteriaDialog::showEvent(QShowEvent* event) {
 
 void CriteriaDialog::onActivate() {
     auto caption = [this](const char* key) { return ToQString(LookupCaption(captions_, key)); };
-    setWindowTitle(caption("Form1_Criteria_Caption"));
+    setWindowTitle(WindowTitle(caption("Form1_Criteria_Caption")));
     titleLabel->setText(caption("Form9_Pulsator_Rating_Criteria_Caption"));
     assumptionsLabel->setText(caption("Form9_Assumptions_Caption"));
     vacuumLabel->setText(caption("Form9_Vacuum_Caption"));

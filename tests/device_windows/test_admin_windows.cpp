@@ -89,7 +89,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_FALSE(form().supervisorTimer->isActive());  // the supervisor waits while the dialog is open
-    EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
+    EXPECT_EQ(d->windowTitle(), Plain("Form1_Setup_Caption") + " VQ SIM");
     EXPECT_EQ(d->versionText(), "4.73");
     EXPECT_EQ(d->storedCountLabel->text(), " 62");
     EXPECT_EQ(d->maxCountLabel->text(), "( 62 max.)");

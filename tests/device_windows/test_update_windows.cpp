@@ -150,7 +150,7 @@ TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromA
         });
         OpenUpdateDialog(f.adminContext(), false);
         EXPECT_EQ(items, c.items) << c.what;
-        EXPECT_EQ(title, Q("Form3_Check_Update_Caption")) << c.what;
+        EXPECT_EQ(title, Plain("Form3_Check_Update_Caption")) << c.what;
         EXPECT_EQ(version, "4.73") << c.what;
         EXPECT_EQ(button, Q("Form4_Download_Install_Caption")) << c.what;
         EXPECT_EQ(position, QPoint(400, 200)) << c.what;

@@ -267,7 +267,8 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
         std::u16string word;
     } cases[] = {
         {false, 2, false, u"      "}, {false, 3, false, u"      "},
-        {true, 2, false, English("Form1_Good_Caption")}, {true, 3, true, English("Form1_Wrong_Caption")},
+        {true, 2, false, WithoutMnemonic(English("Form1_Good_Caption"))},
+        {true, 3, true, WithoutMnemonic(English("Form1_Wrong_Caption"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rating " << c.rating << " row " << c.row);
@@ -308,7 +309,7 @@ TEST(Grid, CheckBoxesActOnAnAssistiveToolsToggle) {
     const std::vector<RowItem> rated = f.rowItems(3);
     const RowItem* word = ItemAt(rated, 1, 40);
     ASSERT_TRUE(word);
-    EXPECT_EQ(word->text, English("Form1_Wrong_Caption"));
+    EXPECT_EQ(word->text, WithoutMnemonic(English("Form1_Wrong_Caption")));
     EXPECT_TRUE(word->red);
 
     ToggleAccessibly(f.markWrongBox);

@@ -125,7 +125,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     // The panel as the preview lays it out.
     EXPECT_EQ(f.resultsPanel->y(), 10);
     EXPECT_TRUE(f.resultsPanel->isVisible());
-    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_VQ_PREVIEW_Caption"));
+    EXPECT_EQ(f.chartTitleLabel->text(), Plain("Form1_VQ_PREVIEW_Caption"));
     EXPECT_TRUE(f.chartTitleLabel->isVisible());
     EXPECT_EQ(f.exitButton->text(), Q("Form1_Exit_Caption"));
     EXPECT_EQ(f.exitButton->x(), (f.resultsPanel->width() - f.exitButton->width()) / 2);
@@ -494,7 +494,7 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
         EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
         EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
         const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
-        const std::string title = ToQString(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption")).toStdString();
+        const std::string title = ToQString(WithoutMnemonic(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption"))).toStdString();
         EXPECT_NE(text.find(title), std::string::npos) << text;
     }
 }

@@ -28,6 +28,7 @@
 
 #include "app/main_window.h"
 #include "lang/caption_table.h"
+#include "lang/mnemonic.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "sim/simulator.h"
@@ -71,6 +72,9 @@ inline std::u16string English(std::string_view key) {
 }
 // The same, as the windows show it.
 inline QString Q(std::string_view key) { return ToQString(English(key)); }
+// A control's caption as it reads outside the control (a title, the table, a page, a screen
+// reader's name): without its keyboard letter.
+inline QString Plain(std::string_view key) { return ToQString(WithoutMnemonic(English(key))); }
 
 // The main window's title before a set's name.
 inline const QString kTitle = QStringLiteral("VQ-SERVICE   ");

@@ -108,7 +108,7 @@ TEST(PrintOptionsDialog, FirstOpeningShowsEverythingClearedAndRefusesToPrintNoth
     fx.captions = Language("polski");
     PrintOptionsDialog polish(fx.sources());
     polish.show();
-    EXPECT_EQ(polish.previewButton->text(), QString::fromUtf8("Podgląd"));
+    EXPECT_EQ(polish.previewButton->text(), QString::fromUtf8("&Podgląd"));
     EXPECT_EQ(polish.previewButton->geometry(), QRect(140, 226, 75, 25));
     Grab(polish, "print_options_dialog_polski.png");
 }
