@@ -106,6 +106,8 @@ TEXTS = [
     ("Form3_Send_To_PC_Caption", "&Send to PC", "&Wyślij do PC"),
     ("Form3_Set_By_PC_Caption", "Set &from PC", "Ustaw wg &PC"),
     ("Form3_Time_IN_VQ_Caption", "Time in VQ:", "Czas w VQ:"),
+    # Device settings: what the window shows while it reads the VQ.
+    ("Form3_Reading_Caption", "Reading the VQ...", "Odczyt VQ ..."),
     # Update.
     ("Form4_Available_Version_Caption", "Available Version:", "Dostępna wersja:"),
     ("Form4_Damaged_Download_Caption",

@@ -38,6 +38,10 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     devicePanel = new QWidget(this);
     devicePanel->setGeometry(48, 16, 601, 146);
     devicePanel->hide();
+    readingLabel = PlainLabel(this);
+    readingLabel->setObjectName(QStringLiteral("readingLabel"));
+    readingLabel->move(56, 172);
+    readingLabel->hide();
 
     auto label = [this](int x, int y, const char* text) {
         auto* l = PlainLabel(devicePanel, QString::fromUtf8(text));
@@ -176,7 +180,15 @@ void SettingsDialog::onActivate() {
         l->adjustSize();
 
     move(context_.mainWindow->x() + 100, y());
-    devicePanel->hide();
+    // While the VQ is read the window says so, its controls on view but disabled; once they
+    // are filled the keyboard starts at the first of them.
+    const std::initializer_list<QWidget*> controls{checkForUpdateButton, printerSettingsButton, setClockButton,
+                                                   sendToPcButton, deleteButton, autoOffCombo, okButton};
+    for (QWidget* w : controls) w->setEnabled(false);
+    readingLabel->setText(caption("Form3_Reading_Caption"));
+    readingLabel->adjustSize();
+    readingLabel->show();
+    devicePanel->show();
     applyButton->setEnabled(false);
     cancelButton->setEnabled(false);
     linkCheckTimer->start(1000);
@@ -184,6 +196,7 @@ void SettingsDialog::onActivate() {
 
     ReadDeviceSettings();
     if (closed_) return;
+    readingLabel->hide();
 
     context_.device.pollingState = kPollingIdle;
     SavedCount = static_cast<uint32_t>(context_.device.storedCount);
@@ -195,6 +208,7 @@ void SettingsDialog::onActivate() {
         w->setEnabled(true);
     followDefault();
     printerSettingsButton->show();
+    checkForUpdateButton->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsDialog::ReadDeviceSettings() {

@@ -30,6 +30,11 @@ TEST(ModalWindows, NoMinimiseOrMaximiseEnterPressesTheDefaultEscapeCancels) {
         c.open(*dialog, [&] {
             // A window title carries no "...", though the command that opens the window does.
             EXPECT_FALSE(dialog->windowTitle().contains(QStringLiteral("..."))) << dialog->windowTitle().toStdString();
+            // A window that gives the keyboard to another push button at first (the settings'
+            // first control) has Enter press that one (AFocusedButtonTakesEnterInEveryWindow);
+            // away from it, Enter is the default's again.
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (focused && focused != button) focused->clearFocus();
             EXPECT_TRUE(button->isDefault());
             EXPECT_TRUE(button->isEnabled());
             QSignalSpy spy(button, &QPushButton::clicked);
