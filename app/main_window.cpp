@@ -23,6 +23,7 @@
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "lang/mnemonic.h"
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/state_change.h"
 #include "ui_common/record_chart.h"
@@ -469,5 +470,6 @@ void MainWindow::closeIfAsked() {
 
 void MainWindow::showModalAtOffset(QDialog& window) {
     window.move(pos() + QPoint(200, 200));
+    vq::KeepOnScreen(window);  // the offset may put it past the screen's edge
     window.exec();
 }

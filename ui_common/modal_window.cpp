@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "lang/mnemonic.h"
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/prompts.h"
 
 namespace vq {
@@ -37,8 +38,12 @@ QString WindowTitle(const QString& caption) {
 
 void LetEnterPressTheFocusedButton(QWidget& window) {
     MakeButtonsTakeEnter(window);
-    if (!window.findChild<EnterFollowsFocus*>(QString(), Qt::FindDirectChildrenOnly))
-        window.installEventFilter(new EnterFollowsFocus(&window));
+    // Found by its name: the filter is no QObject class of its own to look for.
+    const QString name = QStringLiteral("enterFollowsFocusFilter");
+    if (window.findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
+    auto* filter = new EnterFollowsFocus(&window);
+    filter->setObjectName(name);
+    window.installEventFilter(filter);
 }
 
 void MakeModalWindow(QDialog& window, QPushButton* defaultButton) {
@@ -46,6 +51,7 @@ void MakeModalWindow(QDialog& window, QPushButton* defaultButton) {
                           Qt::WindowCloseButtonHint);
     if (defaultButton) defaultButton->setDefault(true);
     LetEnterPressTheFocusedButton(window);
+    KeepOnScreen(window);
 }
 
 }  // namespace vq

@@ -17,6 +17,7 @@ namespace vq {
 QString WindowTitle(const QString& caption);
 
 // `defaultButton` may be null for a window without one (its buttons keep Enter to themselves).
+// The window keeps to the screen (KeepOnScreen).
 void MakeModalWindow(QDialog& window, QPushButton* defaultButton);
 
 // Enter presses whichever push button of `window` has the focus, the buttons it holds now and

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "print/ui/print_preview.h"
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/modal_window.h"
 #include "ui_common/state_change.h"
 
@@ -98,9 +99,8 @@ void PrintOptionsDialog::onChoosePrinter() {
 
 void PrintOptionsDialog::onPreview() {
     PrintPreview preview(sources_, this);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
-    preview.placeOnScreen(desktop);
+    // The screen's room, less its panels and the preview's frame: nothing of it is cut off.
+    preview.placeOnScreen(WindowRoom(preview));
     preview.exec();
 }
 

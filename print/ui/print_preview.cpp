@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
@@ -99,6 +100,7 @@ void PrintPreview::placeOnScreen(const QRect& screen) {
     screenHeight_ = screen.height();
     move(screen.topLeft());
     setFixedSize(screen.width() - 200, screen.height());
+    MarkPlacedForArea(*this);
 }
 
 bool PrintPreview::wholePageView() const { return wholePageImageView && wholePageImageView->isVisibleTo(pages_area_); }

@@ -398,15 +398,18 @@ TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCount
 TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
-    QPoint where;
+    QPoint where, wanted;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) where = window->pos();
+        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) {
+            where = window->pos();
+            wanted = OnScreen(*window, QPoint(755, 330));  // at (755, 330) where the screen has room
+        }
     });
     probe.start(20);
     d->onSendToPc();
-    EXPECT_NEAR(where.x(), 755, 4);
-    EXPECT_NEAR(where.y(), 330, 4);
+    EXPECT_NEAR(where.x(), wanted.x(), 4);
+    EXPECT_NEAR(where.y(), wanted.y(), 4);
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
     EXPECT_EQ(w.prompts.count(English("Form5_Sent_VQ_Caption")), 1);
     EXPECT_TRUE(d->isVisible());

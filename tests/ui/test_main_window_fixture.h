@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/scripted_prompts.h"
+#include "ui_common/fit_to_screen.h"
 
 namespace vq::test::mw {
 
@@ -75,6 +77,14 @@ inline QString Q(std::string_view key) { return ToQString(English(key)); }
 // A control's caption as it reads outside the control (a title, the table, a page, a screen
 // reader's name): without its keyboard letter.
 inline QString Plain(std::string_view key) { return ToQString(WithoutMnemonic(English(key))); }
+
+// Where a window asked for at `wanted` stands: there, or as near as keeps it on the screen
+// (vq::FitToScreen).
+inline QPoint OnScreen(const QWidget& window, QPoint wanted) {
+    const QRect room = WindowRoom(window);
+    return QPoint(std::clamp(wanted.x(), room.left(), std::max(room.left(), room.left() + room.width() - window.width())),
+                  std::clamp(wanted.y(), room.top(), std::max(room.top(), room.top() + room.height() - window.height())));
+}
 
 // The main window's title before a set's name.
 inline const QString kTitle = QStringLiteral("VQ-SERVICE   ");

@@ -283,14 +283,19 @@ TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBoth
     fx.captions = Language("english");
     PrintOptionsDialog options(fx.sources(true));
     options.show();
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
         ASSERT_TRUE(preview);
         seen = true;
+        // At the corner of the screen's available area, 200 narrower than it and as high as its
+        // frame lets it be: nothing of it is off the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_EQ(preview->pos(), screen.topLeft());
-        EXPECT_EQ(preview->size(), QSize(screen.width() - 200, screen.height()));
+        EXPECT_TRUE(screen.contains(preview->frameGeometry()));
+        EXPECT_GE(screen.width() - preview->width(), 200);
+        EXPECT_LE(screen.width() - preview->width(), 200 + 20);
+        EXPECT_LE(screen.height() - preview->height(), 60);
         fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("from preview.pdf")));
         preview->printButton->click();
         EXPECT_TRUE(preview->isVisible());
