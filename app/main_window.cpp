@@ -267,7 +267,12 @@ void MainWindow::createPanel() {
     chartTitleLabel->move(chartStrip->x(), chartStrip->y() - 25);
     chartTitleLabel->hide();
 
+    InstallResultsGridAccessibility();
     resultsGrid = new ResultsGrid(resultsPanel);
+    resultsGrid->tableSource = {[this] { return set.count; },
+                                [this](int result) { return rowItems(result + vq::kGridFixedRows); },
+                                [this](int result) { return set.isMarked(static_cast<std::size_t>(result)); },
+                                [this] { return columnTitles(); }};
     resultsGrid->setObjectName(QStringLiteral("resultsGrid"));
     QFont gridFont(QStringLiteral("Lucida Console"));
     gridFont.setStyleHint(QFont::TypeWriter);

@@ -1,6 +1,7 @@
 // The owner-drawn results table widget.
 #include "app/results_grid.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,9 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void ResultsGrid::setRowCount(int rows) {
     rowCount_ = std::max(rows, fixedRows());
+    // Assistive tools read the rows anew.
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&changed);
     if (currentRow_ >= rowCount_) currentRow_ = -1;
     selTop_ = selBottom_ = anchor_ = currentRow_;
     dragging_ = false;

@@ -2,6 +2,9 @@
 // the chart of the selected result.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleTableCellInterface>
+#include <QAccessibleTableInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -326,6 +329,70 @@ TEST(Grid, CheckBoxesActOnAnAssistiveToolsToggle) {
     ToggleAccessibly(f.ratingSwitchBox);
     EXPECT_FALSE(f.markGoodBox->isEnabled());
     EXPECT_EQ(ItemAt(f.rowItems(3), 1, 40)->text, u"      ");
+}
+
+// To a screen reader the table is a table: a column header a value, a row a result, its cells
+// with both channels' values, "!" after a failing one and "[x]" after a marked result's number;
+// the chart says the selected result's phases and rating.
+TEST(Grid, AssistiveToolsReadATableAndTheChartsWords) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(3);
+    records[1].limping = 80;
+    WriteSetFile(w.dir.file("table.meas"), records);
+    w.open("table.meas");
+    f.ratingSwitchBox->click();
+    Click(f.resultsGrid, 0, 3);  // marks the second result
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(f.resultsGrid);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = face->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 13);
+    const struct {
+        int column;
+        const char* title;
+    } heads[] = {{0, "No"}, {2, "Ch"}, {3, "V[kPa]"}, {5, "L[%]"}, {6, "A[%]"}, {12, "Date/time"}};
+    for (const auto& h : heads) EXPECT_EQ(table->columnDescription(h.column), QString::fromLatin1(h.title)) << h.column;
+    EXPECT_EQ(table->columnDescription(1), Plain("Form1_Rate_It_Caption"));
+
+    QAccessibleInterface* limping = table->cellAt(1, 5);
+    ASSERT_NE(limping, nullptr);
+    EXPECT_EQ(limping->role(), QAccessible::Cell);
+    EXPECT_EQ(limping->text(QAccessible::Name), QStringLiteral("8.0 !"));
+    EXPECT_EQ(table->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("1.0"));
+    EXPECT_EQ(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("2 [x]"));
+    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("1"));
+    EXPECT_EQ(table->cellAt(1, 1)->text(QAccessible::Name), Plain("Form1_Wrong_Caption") + QStringLiteral(" !"));
+    EXPECT_EQ(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("50.0 / 50.0"));  // both channels
+    QAccessibleTableCellInterface* cell = limping->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->rowIndex(), 1);
+    EXPECT_EQ(cell->columnIndex(), 5);
+    ASSERT_EQ(cell->columnHeaderCells().size(), 1);
+    EXPECT_EQ(cell->columnHeaderCells()[0]->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(cell->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("L[%]"));
+    EXPECT_EQ(face->childCount(), 13 * 4);
+
+    // Selecting a row through the table selects it in the grid, and the chart says its phases.
+    ASSERT_TRUE(table->selectRow(1));
+    EXPECT_EQ(f.selectedRow(), 3);
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(cell->isSelected());
+    const QString chart = f.chartView->accessibleDescription();
+    EXPECT_TRUE(chart.contains(QStringLiteral("A[%] 15.0"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("D[%] 20.0"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(Plain("Form1_Wrong_Caption"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("Ch 2"))) << chart.toStdString();
+
+    // Another set: the table reads the new rows.
+    WriteSetFile(w.dir.file("one.meas"), GoodRecords(1));
+    w.open("one.meas");
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->cellAt(1, 0), nullptr);
 }
 
 TEST(Grid, ExpandingTheTable) {
