@@ -71,6 +71,14 @@ void MainWindow::createShortcuts() {
         QCoreApplication::sendEvent(this, &press);
         QCoreApplication::sendEvent(this, &release);
     });
+    // "+" and "-" in the grid do what its top-left cell does: enlarge the table over the chart
+    // and bring it back.
+    key(QKeySequence(Qt::Key_Plus), resultsGrid, Qt::WidgetWithChildrenShortcut, "expandGridKey", [this] {
+        if (expandState_ == vq::ExpandState::Collapsed) onFixedCellClicked(0, 0);
+    });
+    key(QKeySequence(Qt::Key_Minus), resultsGrid, Qt::WidgetWithChildrenShortcut, "collapseGridKey", [this] {
+        if (expandState_ == vq::ExpandState::Expanded) onFixedCellClicked(0, 0);
+    });
     // Space belongs to the grid only: on a button or check box it keeps pressing that control.
     key(QKeySequence(Qt::Key_Space), resultsGrid, Qt::WidgetWithChildrenShortcut, "markRowKey", [this] {
         const int i = selectedRow_ - vq::kGridFixedRows;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <vector>
@@ -426,6 +427,16 @@ TEST(Grid, ExpandingTheTable) {
             Click(f.resultsGrid, 0, 0);
             EXPECT_EQ(f.resultsGrid->geometry(), normal);
             EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+            // From the keyboard: "+" enlarges, "-" brings it back; each only one way.
+            QTest::keyClick(f.resultsGrid, Qt::Key_Minus);
+            EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Plus);
+            EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+            EXPECT_EQ(f.resultsGrid->geometry(), expanded);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Plus);
+            EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Minus);
+            EXPECT_EQ(f.resultsGrid->geometry(), normal);
             // Opening a set collapses an expanded table.
             Click(f.resultsGrid, 0, 0);
             w.open("n.meas");
