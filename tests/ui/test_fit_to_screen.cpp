@@ -89,6 +89,13 @@ TEST(FitToScreen, EveryWindowOpensInsideTheScreen) {
             const QRect screen = Available(*dialog);
             EXPECT_TRUE(screen.contains(dialog->geometry())) << dialog->geometry().x() << "," << dialog->geometry().y()
                                                             << " " << dialog->width() << "x" << dialog->height();
+            // Pictures of every window on the screen at hand (VQ_GRAB_DIR, in VQ_GRAB_LANGUAGE).
+            if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+                QString name = QString::fromLatin1(c.name);
+                name.replace(u' ', u'_');
+                QCoreApplication::processEvents();  // the scroll area laid out
+                dialog->grab().save(QString::fromLocal8Bit(grabs) + "/window_" + name + ".png");
+            }
         });
     }
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPalette>
 
+#include <cstdlib>
 #include <map>
 
 #include "app/grid_text.h"
@@ -112,6 +113,8 @@ TEST(ReadableGrid, EveryTextReachesItsContrastInALightAndADarkPalette) {
         f.resultsGrid->setCurrentRow(4);  // rows 2 and 3 unselected, row 4 yellow
 
         const QImage grid = f.resultsGrid->viewport()->grab().toImage();
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            grid.save(QString::fromLocal8Bit(grabs) + "/grid_" + QString::fromLatin1(c.name) + ".png");
         auto cell = [&](int row) { return f.resultsGrid->cellRect(1, row); };
         const QRect head = cell(0), criteria = cell(1), good = cell(2), failing = cell(3), selected = cell(4);
         const struct Area {
