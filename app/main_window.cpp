@@ -22,7 +22,10 @@
 
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
+#include "lang/mnemonic.h"
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/plain_label.h"
+#include "ui_common/state_change.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/strip_scroll_bar.h"
@@ -174,7 +177,7 @@ void MainWindow::setUpWindow() {
 
 void MainWindow::createMenus() {
     QMenuBar* bar = menuBar();
-    vqMenu = bar->addMenu(QStringLiteral("VQ"));
+    vqMenu = bar->addMenu(QStringLiteral("&VQ"));
     vqMenu->setObjectName(QStringLiteral("vqMenu"));
     vqResultsMenu = vqMenu->addMenu(QStringLiteral("wyniki"));
     vqResultsMenu->setObjectName(QStringLiteral("vqResultsMenu"));
@@ -188,7 +191,7 @@ void MainWindow::createMenus() {
     connect(livePreviewAction, &QAction::triggered, this, &MainWindow::onLivePreview);
     createDeviceItems();
 
-    pcMenu = bar->addMenu(QStringLiteral("PC"));
+    pcMenu = bar->addMenu(QStringLiteral("&PC"));
     pcMenu->setObjectName(QStringLiteral("pcMenu"));
     pcResultsMenu = pcMenu->addMenu(QStringLiteral("wyniki"));
     pcResultsMenu->setObjectName(QStringLiteral("pcResultsMenu"));
@@ -265,7 +268,12 @@ void MainWindow::createPanel() {
     chartTitleLabel->move(chartStrip->x(), chartStrip->y() - 25);
     chartTitleLabel->hide();
 
+    InstallResultsGridAccessibility();
     resultsGrid = new ResultsGrid(resultsPanel);
+    resultsGrid->tableSource = {[this] { return set.count; },
+                                [this](int result) { return rowItems(result + vq::kGridFixedRows); },
+                                [this](int result) { return set.isMarked(static_cast<std::size_t>(result)); },
+                                [this] { return columnTitles(); }};
     resultsGrid->setObjectName(QStringLiteral("resultsGrid"));
     QFont gridFont(QStringLiteral("Lucida Console"));
     gridFont.setStyleHint(QFont::TypeWriter);
@@ -273,8 +281,6 @@ void MainWindow::createPanel() {
     resultsGrid->setFont(gridFont);
     resultsGrid->setGeometry(chartStrip->x(), chartStrip->y() + chartStrip->height() + 10, kStripWidth,
                              vq::kGridRowHeight * vq::kGridFixedRows + 15);
-    resultsGrid->fixedColor = palette().color(QPalette::Button);
-    resultsGrid->normalColor = palette().color(QPalette::Base);
     resultsGrid->drawCell = [this](QPainter& p, int col, int row, const QRect& r) { drawGridCell(p, col, row, r); };
     connect(resultsGrid, &ResultsGrid::cellSelected, this, &MainWindow::onRowSelected);
     connect(resultsGrid, &ResultsGrid::fixedCellClicked, this, &MainWindow::onFixedCellClicked);
@@ -284,7 +290,7 @@ void MainWindow::createPanel() {
         box = new QCheckBox(caption, resultsPanel);
         box->setObjectName(QString::fromLatin1(name));
         box->hide();
-        connect(box, &QCheckBox::clicked, this, handler);
+        vq::OnStateChanged(box, this, [this, handler] { (this->*handler)(); });
     };
     makeBox(markAllBox, "markAllBox", QStringLiteral("Wszystkie"), &MainWindow::onMarkAll);
     makeBox(markGoodBox, "markGoodBox", QStringLiteral("Dobre"), &MainWindow::onMarkGood);
@@ -320,9 +326,8 @@ void MainWindow::createPanel() {
     previewHintLabel = PlainLabel(resultsPanel);
     previewHintLabel->setObjectName(QStringLiteral("previewHintLabel"));
     previewHintLabel->setFont(TahomaPixels(19));
-    QPalette grey = previewHintLabel->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    previewHintLabel->setPalette(grey);
+    // In the palette's own text colour: a fixed grey reads at 3.5 : 1 on a light window and not
+    // at all on a dark one.
     previewHintLabel->hide();
 }
 
@@ -347,7 +352,7 @@ void MainWindow::applyCaptions() {
     captionDeviceItems();
     captionArchiveItems();
     // Names for a screen reader: the table and the chart strip.
-    resultsGrid->setAccessibleName(ToQString(text("Form1_Results_Caption")));
+    resultsGrid->setAccessibleName(ToQString(vq::WithoutMnemonic(text("Form1_Results_Caption"))));
     chartStrip->setAccessibleName(ToQString(text("Form1_Chart_Caption")));
 
     // Each box is 7 pixels a character plus 20 wide, or as wide as its text really needs in the
@@ -472,5 +477,6 @@ void MainWindow::closeIfAsked() {
 
 void MainWindow::showModalAtOffset(QDialog& window) {
     window.move(pos() + QPoint(200, 200));
+    vq::KeepOnScreen(window);  // the offset may put it past the screen's edge
     window.exec();
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -115,6 +116,10 @@ public:
     vq::ExpandState expandState() const { return expandState_; }
     int selectedRow() const { return selectedRow_; }
     // The items the grid paints for a result row (row >= 2).
+    // The table head's titles, one a column of a result's items (the rating column is named by
+    // the rating switch), for assistive tools.
+    void describeChart(int row);
+    QStringList columnTitles() const;
     std::vector<vq::RowItem> rowItems(int row) const;
     void redrawGrid();
     // The live preview, once "podgląd pulsometru" has been chosen.

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "app/grid_text.h"
+#include "lang/mnemonic.h"
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/main_window.h"
@@ -26,6 +27,44 @@ std::vector<vq::RowItem> MainWindow::rowItems(int row) const {
                               text("Form1_Good_Caption"), text("Form1_Wrong_Caption"));
 }
 
+QStringList MainWindow::columnTitles() const {
+    const std::u16string head = vq::FormatWithoutArguments(text("Form1_Table_Head_Caption"));
+    const vq::RowLayout layout = vq::GridRowLayout();
+    const int columns = static_cast<int>(std::size(layout.x));
+    QStringList titles;
+    for (int k = 0; k < columns; ++k) {
+        const std::size_t from = static_cast<std::size_t>(layout.x[k] / vq::kGridCharWidth);
+        const std::size_t to = k + 1 < columns ? static_cast<std::size_t>(layout.x[k + 1] / vq::kGridCharWidth) : head.size();
+        QString title = from < head.size() ? ToQString(head.substr(from, to - from)).trimmed() : QString();
+        if (title.isEmpty() && k == 1) title = ToQString(vq::WithoutMnemonic(text("Form1_Rate_It_Caption")));
+        titles << title;
+    }
+    return titles;
+}
+
+// The chart's words for a screen reader: the result's phases on both channels and its rating.
+void MainWindow::describeChart(int row) {
+    QString words;
+    const QStringList titles = columnTitles();
+    const std::vector<vq::RowItem> items = rowItems(row);
+    const vq::RowLayout layout = vq::GridRowLayout();
+    for (int line = 1; line <= 2 && !items.empty(); ++line) {
+        QStringList phases;
+        for (int k = 6; k <= 9; ++k)  // A, B, C, D
+            for (const vq::RowItem& item : items)
+                if (item.line == line && item.x == layout.x[k])
+                    phases << titles[k] + QLatin1Char(' ') + ToQString(item.text).trimmed() +
+                                  (item.red ? QStringLiteral(" !") : QString());
+        if (!words.isEmpty()) words += QStringLiteral("; ");
+        words += titles[2] + QLatin1Char(' ') + QString::number(line) + QStringLiteral(": ") + phases.join(QStringLiteral(", "));
+    }
+    for (const vq::RowItem& item : items)
+        if (item.ratingWord && !ToQString(item.text).trimmed().isEmpty()) words += QStringLiteral("; ") + ToQString(item.text).trimmed();
+    if (!items.empty()) words.prepend(ToQString(vq::WithoutMnemonic(text("Form1_No_Caption"))) + QLatin1Char(' ') +
+                                      ToQString(items.front().text).trimmed() + QStringLiteral(": "));
+    if (chartView->accessibleDescription() != words) chartView->setAccessibleDescription(words);
+}
+
 void MainWindow::redrawGrid() {
     resultsGrid->viewport()->update();
     // A screen reader hears the selected row as the table shows it, with its mark.
@@ -33,6 +72,7 @@ void MainWindow::redrawGrid() {
     if (selectedRow_ >= vq::kGridFixedRows && selectedRow_ - vq::kGridFixedRows < set.count) {
         const std::size_t i = static_cast<std::size_t>(selectedRow_ - vq::kGridFixedRows);
         spoken = ToQString(vq::SpokenRowText(rowItems(selectedRow_)));
+        describeChart(selectedRow_);
         if (i < set.marked.size() && set.marked[i]) spoken += QStringLiteral(" [x]");
     }
     if (spoken != resultsGrid->accessibleDescription()) {
@@ -45,11 +85,12 @@ void MainWindow::redrawGrid() {
 void MainWindow::drawGridCell(QPainter& painter, int col, int row, const QRect& rect) {
     const int L = rect.left();
     const int T = rect.top();
+    const vq::GridColours colours = vq::GridColoursOf(resultsGrid->palette());
     if (row == 0 && col == 1) {
-        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")), Qt::black);
+        vq::DrawGridText(painter, L, T + 10, vq::FormatWithoutArguments(text("Form1_Table_Head_Caption")),
+                         colours.headText);
     } else if (row == 1 && col == 1) {
-        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv),
-                         QColor(128, 0, 128));
+        vq::DrawGridText(painter, L, T + 10, vq::CriteriaRowText(text("Form1_Criteria_Caption"), wv), colours.criteria);
     } else if (row == 0 && col == 0) {
         const int icon = expandState_ == vq::ExpandState::Collapsed  ? vq::kBitmapCollapsed
                          : expandState_ == vq::ExpandState::Expanded ? vq::kBitmapExpanded
@@ -61,8 +102,10 @@ void MainWindow::drawGridCell(QPainter& painter, int col, int row, const QRect& 
             const bool marked = i < set.marked.size() && set.marked[i];
             if (bitmaps_.loaded()) painter.drawPixmap(L, T + 8, bitmaps_[marked ? vq::kBitmapTicked : vq::kBitmapEmpty]);
         } else {
-            if (row == selectedRow_) painter.fillRect(rect, QColor(255, 255, 0));
-            vq::DrawRowItems(painter, L, T, rowItems(row));
+            const bool selected = row == selectedRow_;
+            if (selected) painter.fillRect(rect, colours.selectedBackground);
+            vq::DrawRowItems(painter, L, T, rowItems(row), selected ? colours.selectedText : colours.text,
+                             selected ? colours.selectedFailing : colours.failing);
         }
     }
 }

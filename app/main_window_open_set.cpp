@@ -14,6 +14,7 @@
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/main_window.h"
+#include "lang/mnemonic.h"
 
 using vq::ToQString;
 
@@ -42,7 +43,7 @@ QString FileNamePart(const QString& path) {
 
 void MainWindow::captionChartTitle() {
     if (livePreviewOnScreen())
-        chartTitleLabel->setText(ToQString(text("Form1_VQ_PREVIEW_Caption")));
+        chartTitleLabel->setText(ToQString(vq::WithoutMnemonic(text("Form1_VQ_PREVIEW_Caption"))));
     else if (!set.sourcePath.empty())
         chartTitleLabel->setText(ToQString(text("Form1_Opened_Caption")) + QStringLiteral(" - [") +
                         FileNamePart(QString::fromStdString(set.sourcePath)) + QStringLiteral("]"));

@@ -55,11 +55,10 @@ void LivePreviewSide::resetSupervisorInterval() { SetInterval(window_.supervisor
 void LivePreviewSide::startSupervisor() { Run(window_.supervisorTimer); }
 void LivePreviewSide::selectResultRow() { window_.onRowSelected(1, vq::kGridFixedRows); }
 
-void LivePreviewSide::newMeasurement() {
-    for (QWidget* w : std::initializer_list<QWidget*>{window_.resultsGrid, window_.saveAsButton, window_.printButton,
-                                                      window_.reportButton, window_.ratingSwitchBox})
-        w->hide();
-}
+// The last result, its grid and its buttons stay as they are while the next measurement is drawn:
+// hiding them would move the keyboard's focus away (to "Wyjście") at every measurement. The
+// preview's start hides them until its first result; the next result replaces the row.
+void LivePreviewSide::newMeasurement() {}
 
 void LivePreviewSide::showResult() {
     window_.resultsPanel->show();

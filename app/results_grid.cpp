@@ -1,6 +1,7 @@
 // The owner-drawn results table widget.
 #include "app/results_grid.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,13 +19,14 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
-    fixedColor = palette().color(QPalette::Window);
-    normalColor = Qt::white;
     lineColor = QColor(160, 160, 160);
 }
 
 void ResultsGrid::setRowCount(int rows) {
     rowCount_ = std::max(rows, fixedRows());
+    // Assistive tools read the rows anew.
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&changed);
     if (currentRow_ >= rowCount_) currentRow_ = -1;
     selTop_ = selBottom_ = anchor_ = currentRow_;
     dragging_ = false;
@@ -100,6 +102,8 @@ void ResultsGrid::moveCurrent(int row) {
 
 void ResultsGrid::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    const QColor normalColor = palette().color(QPalette::Base);
+    const QColor fixedColor = palette().color(QPalette::Button);
     painter.fillRect(viewport()->rect(), normalColor);
     const int pitch = rowHeight(0) + kLine;
     const int width = colWidth(0) + colWidth(1) + 2 * kLine;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/results_grid_accessible.h"
+
 class QPainter;
 
 class ResultsGrid : public QAbstractScrollArea {
@@ -38,8 +40,11 @@ public:
     // The window paints every cell; the background is already filled.
     std::function<void(QPainter&, int col, int row, const QRect&)> drawCell;
 
-    QColor fixedColor;
-    QColor normalColor;
+    // What assistive tools read as the table's rows, columns and cells (results_grid_accessible).
+    ResultsTableSource tableSource;
+
+    // The cells' backgrounds are the palette's (Button for fixed cells, Base for the others),
+    // read at every paint so a change of the desktop's palette shows at once.
     QColor lineColor;
 
 signals:

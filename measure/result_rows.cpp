@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "lang/caption_table.h"
+#include "lang/mnemonic.h"
 
 namespace vq {
 
@@ -55,7 +56,8 @@ std::vector<RowItem> ResultRowItems(const MeasurementRecord& r, const WorkingVal
     add(1, at.x[0], format("%4d", static_cast<int>(static_cast<int16_t>(r.number))), false);
     if (ratingSwitch) {
         const bool good = r.good == 1;
-        items.push_back(RowItem{1, at.x[1], FormatWithoutArguments(good ? goodWord : wrongWord), !good, true});
+        // The words are the check boxes' captions, keyboard letter and all: shown without it.
+        items.push_back(RowItem{1, at.x[1], FormatWithoutArguments(WithoutMnemonic(good ? goodWord : wrongWord)), !good, true});
     } else {
         add(1, at.x[1], "      ", false);
         items.back().ratingWord = true;
@@ -124,8 +126,10 @@ std::vector<PlacedField> PlaceTableFields(std::u16string_view text, const RowLay
     return fields;
 }
 
-std::u16string CriteriaRowText(std::u16string_view caption, const WorkingValues& wv) {
-    // "%22s%6d ±2%7d ±3     <=5            >=30            >=15%6d ±5"
+std::u16string CriteriaRowText(std::u16string_view menuCaption, const WorkingValues& wv) {
+    // "%22s%6d ±2%7d ±3     <=5            >=30            >=15%6d ±5", with the menu item's
+    // caption without its keyboard letter.
+    const std::u16string caption = WithoutMnemonic(menuCaption);
     std::u16string text;
     if (caption.size() < 22) text.assign(22 - caption.size(), u' ');
     text += caption;

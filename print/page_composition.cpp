@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "lang/mnemonic.h"
+
 namespace vq {
 
 namespace {
@@ -106,7 +108,10 @@ public:
     }
 
 private:
-    std::u16string caption(const char* key) const { return LookupCaption(content_.captions, std::string_view(key)); }
+    // Pages show captions of controls (the rating words, "Pulsation Preview") without their keyboard letters.
+    std::u16string caption(const char* key) const {
+        return WithoutMnemonic(LookupCaption(content_.captions, std::string_view(key)));
+    }
 
     void setFont(const CanvasFont& font) { canvas_.setFont(font); }
 

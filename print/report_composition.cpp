@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "lang/caption_table.h"
+#include "lang/mnemonic.h"
 #include "measure/result_rows.h"
 #include "print/page_composition.h"
 #include "print/report_texts.h"
@@ -122,7 +123,8 @@ public:
     }
 
 private:
-    std::u16string caption(const char* key) const { return ReportCaption(c_.captions, key); }
+    // The report shares captions with controls ("Charts"): printed without their keyboard letters.
+    std::u16string caption(const char* key) const { return WithoutMnemonic(ReportCaption(c_.captions, key)); }
     int x(int column) const { return m_.L + column * m_.pitch; }
 
     void text(int column, std::u16string s, const CanvasFont& font) {

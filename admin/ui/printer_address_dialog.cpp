@@ -66,7 +66,6 @@ PrinterAddressDialog::PrinterAddressDialog(SettingsDialog& settings, QWidget* pa
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(x, 114, 75, 25);
-        b->setAutoDefault(false);
         return b;
     };
     setButton = button(224, "Ustaw");

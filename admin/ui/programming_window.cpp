@@ -31,7 +31,6 @@ ProgrammingWindow::ProgrammingWindow(const AdminContext& context, bool bootLoade
     // boot loader (then it is disabled).
     cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
     cancelButton->setGeometry(130, 62, 75, 25);
-    cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, &ProgrammingWindow::reject);
     MakeModalWindow(*this, cancelButton);
     MarkAsSequenceCancel(this);

@@ -39,6 +39,10 @@ SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget*
     devicePanel = new QWidget(this);
     devicePanel->setGeometry(48, 16, 601, 146);
     devicePanel->hide();
+    readingLabel = PlainLabel(this);
+    readingLabel->setObjectName(QStringLiteral("readingLabel"));
+    readingLabel->move(56, 172);
+    readingLabel->hide();
 
     auto label = [this](int x, int y, const char* text) {
         auto* l = PlainLabel(devicePanel, QString::fromUtf8(text));
@@ -168,7 +172,7 @@ void SettingsDialog::onActivate() {
     // A result left from an earlier programming belongs to that one, not to this dialog.
     context_.device.ProgrammingResult = 0;
     auto caption = [this](const char* key) { return ToQString(LookupCaption(context_.captions, key)); };
-    setWindowTitle(caption("Form1_Setup_Caption") + u' ' + QString::fromStdString(context_.link.deviceName()));
+    setWindowTitle(WindowTitle(caption("Form1_Setup_Caption")) + u' ' + QString::fromStdString(context_.link.deviceName()));
     versionCaption->setText(caption("Form3_VQ_Version_Caption"));
     checkForUpdateButton->setText(caption("Form3_Check_Update_Caption"));
     const QString server = caption("Form3_Update_Server_Caption");
@@ -182,7 +186,7 @@ void SettingsDialog::onActivate() {
     // The field's label, with its colon; a language file without it names the printer as the
     // print window does.
     const QString printer = caption("Form3_Printer_Caption");
-    printerCaption->setText(printer.isEmpty() ? caption("Form6_Printer_Caption") : printer);
+    printerCaption->setText(printer.isEmpty() ? WindowTitle(caption("Form6_Printer_Caption")) : printer);
     printerSettingsButton->setText(caption("Form1_Setup_Caption"));
     clockCaption->setText(caption("Form3_Time_IN_VQ_Caption"));
     setClockButton->setText(caption("Form3_Set_By_PC_Caption"));
@@ -198,7 +202,15 @@ void SettingsDialog::onActivate() {
         l->adjustSize();
 
     move(context_.mainWindow->x() + 100, y());
-    devicePanel->hide();
+    // While the VQ is read the window says so, its controls on view but disabled; once they
+    // are filled the keyboard starts at the first of them.
+    const std::initializer_list<QWidget*> controls{checkForUpdateButton, printerSettingsButton, setClockButton,
+                                                   sendToPcButton, deleteButton, autoOffCombo, okButton};
+    for (QWidget* w : controls) w->setEnabled(false);
+    readingLabel->setText(caption("Form3_Reading_Caption"));
+    readingLabel->adjustSize();
+    readingLabel->show();
+    devicePanel->show();
     applyButton->setEnabled(false);
     cancelButton->setEnabled(false);
     linkCheckTimer->start(1000);
@@ -206,6 +218,7 @@ void SettingsDialog::onActivate() {
 
     ReadDeviceSettings();
     if (closed_) return;
+    readingLabel->hide();
 
     context_.device.pollingState = kPollingIdle;
     SavedCount = static_cast<uint32_t>(context_.device.storedCount);
@@ -217,6 +230,7 @@ void SettingsDialog::onActivate() {
         w->setEnabled(true);
     followDefault();
     printerSettingsButton->show();
+    checkForUpdateButton->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsDialog::ReadDeviceSettings() {

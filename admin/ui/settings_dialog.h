@@ -49,6 +49,7 @@ public:
 
     // The VQ's values, shown from the first tick of the link check on.
     QWidget* devicePanel = nullptr;
+    QLabel* readingLabel = nullptr;  // "Reading the VQ..." while the values are read
     QLabel* versionCaption = nullptr;
     QLabel* versionLabel = nullptr;  // the firmware version
     QPushButton* checkForUpdateButton = nullptr;

@@ -69,8 +69,6 @@ UpdateDialog::UpdateDialog(const AdminContext& context, bool bootLoaderActive, Q
     downloadInstallButton->setGeometry(168, 7, 169, 25);
     cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
     cancelButton->setGeometry(288, 94, 105, 25);
-    downloadInstallButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
     // Enter downloads (its questions, No by default, still come before any programming); Escape
     // is Cancel.
     MakeModalWindow(*this, downloadInstallButton);
@@ -131,7 +129,7 @@ void UpdateDialog::showProgress(long received, long total) {
 }
 
 void UpdateDialog::onActivate() {
-    setWindowTitle(ToQString(text("Form3_Check_Update_Caption")));
+    setWindowTitle(WindowTitle(ToQString(text("Form3_Check_Update_Caption"))));
     currentVersionCaption->setText(ToQString(text("Form4_Current_Version_Caption")));
     availableVersionCaption->setText(ToQString(text("Form4_Available_Version_Caption")));
     downloadInstallButton->setText(ToQString(text("Form4_Download_Install_Caption")));
@@ -147,7 +145,12 @@ void UpdateDialog::onActivate() {
     downloadInstallButton->setEnabled(false);
     currentVersionLabel->setText(QString::fromStdString(context_.device.version));
     currentVersionLabel->adjustSize();
-    if (ListUpdates()) downloadInstallButton->setEnabled(true);
+    if (ListUpdates()) {
+        downloadInstallButton->setEnabled(true);
+        // The list takes the keyboard: a version is picked there, and Enter there downloads it
+        // (Enter on Cancel cancels).
+        versionCombo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool UpdateDialog::ListUpdates() {

@@ -57,7 +57,7 @@ ImportResult ImportWaiting(QWidget* parent, const std::string& archivePath, Impo
 
 void AddSetToArchive(QWidget* parent, const std::string& workFolder, const std::string& setPath,
                      const CaptionTable& captions, Prompts& prompts, const WorkingValues& workingValues) {
-    const QString caption = FarmsText(captions, "Form1_Add_To_Archive_Caption").remove(QStringLiteral("...")).trimmed();
+    const QString caption = FarmsText(captions, "Form1_Add_To_Archive_Caption").remove(QLatin1Char('&')).remove(QStringLiteral("...")).trimmed();
     auto say = [&](const char* key, MessageIcon icon) {
         prompts.show((FarmsText(captions, key) + "\r\n" + QString::fromStdString(setPath)).toStdU16String(),
                      caption.toStdU16String(), icon);

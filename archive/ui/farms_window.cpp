@@ -107,8 +107,8 @@ const DefaultText kDefaults[] = {
     {"Farms_Rebuilt", "The archive was made anew from the set files: %1 visits."},
     {"Farms_Skipped", "Not archived:"},
     {"Farms_Damaged_Kept", "The damaged archive was kept as:"},
-    {"Form1_Farms_Caption", "Farms..."},
-    {"Form1_Add_To_Archive_Caption", "Add to Archive..."},
+    {"Form1_Farms_Caption", "&Farms..."},
+    {"Form1_Add_To_Archive_Caption", "Add to &Archive..."},
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }

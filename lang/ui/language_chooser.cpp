@@ -15,6 +15,7 @@
 
 #include "lang/language_choice.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/state_change.h"
 
 namespace vq {
 namespace {
@@ -43,13 +44,12 @@ LanguageChooser::LanguageChooser(CaptionTable& captions, Prompts& prompts, Langu
     languageGroup->setGeometry(kGroupLeft, kGroupTop, kGroupWidth, kGroupHeight);
     languageItems = new QButtonGroup(this);
     languageItems->setExclusive(true);
-    connect(languageItems, &QButtonGroup::idClicked, this, &LanguageChooser::onLanguagePicked);
+    OnPicked(languageItems, this, [this](int) { onLanguagePicked(); });
 
     auto button = [this](const char* name, const char* caption, int x) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(x, kGroupTop + kGroupHeight + 20, 90, 25);
-        b->setAutoDefault(false);
         return b;
     };
     okButton = button("okButton", "OK", 160);
@@ -96,7 +96,7 @@ void LanguageChooser::onActivate() {
         auto* item = new QRadioButton(QString::fromStdString(file), languageGroup);
         languageItems->addButton(item, id);
         item->show();  // the group is on screen already
-        if (file == captions_.languageName + ".lang") item->setChecked(true);
+        if (file == captions_.languageName + ".lang") SetCheckedQuietly(item, true);
         ++id;
     }
     languageGroup->resize(kGroupWidth, height);
@@ -154,7 +154,7 @@ void LanguageChooser::captionSelf() {
 
 void LanguageChooser::selectLanguage(const std::string& name) {
     for (QAbstractButton* item : languageItems->buttons())
-        if (item->text().toStdString() == name + ".lang") item->setChecked(true);
+        if (item->text().toStdString() == name + ".lang") SetCheckedQuietly(item, true);
 }
 
 void LanguageChooser::onLanguagePicked() {

@@ -99,7 +99,6 @@ CriteriaDialog::CriteriaDialog(WorkingValues& wv, MeasurementSet& set, const Cap
     auto button = [this](int x, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(x, 368, 75, 25);
-        b->setAutoDefault(false);
         return b;
     };
     okButton = button(286, "OK");
@@ -127,7 +126,7 @@ void CriteriaDialog::showEvent(QShowEvent* event) {
 
 void CriteriaDialog::onActivate() {
     auto caption = [this](const char* key) { return ToQString(LookupCaption(captions_, key)); };
-    setWindowTitle(caption("Form1_Criteria_Caption"));
+    setWindowTitle(WindowTitle(caption("Form1_Criteria_Caption")));
     titleLabel->setText(caption("Form9_Pulsator_Rating_Criteria_Caption"));
     assumptionsLabel->setText(caption("Form9_Assumptions_Caption"));
     vacuumLabel->setText(caption("Form9_Vacuum_Caption"));

@@ -50,8 +50,6 @@ CsvExportDialog::CsvExportDialog(const MeasurementSet& set, bool ratingSwitch, c
     exportButton->setGeometry(175, 219, 138, 25);
     cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
     cancelButton->setGeometry(360, 219, 75, 25);
-    exportButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
 
     connect(exportButton, &QPushButton::clicked, this, &CsvExportDialog::onExport);
     connect(cancelButton, &QPushButton::clicked, this, &CsvExportDialog::onCancel);

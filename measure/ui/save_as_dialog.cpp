@@ -35,8 +35,6 @@ SaveAsDialog::SaveAsDialog(const MeasurementSet& set, const CaptionTable& captio
     saveButton->setGeometry(208, 98, 121, 25);
     cancelButton = new QPushButton(QString::fromUtf8("Anuluj"), this);
     cancelButton->setGeometry(396, 98, 75, 25);
-    cancelButton->setAutoDefault(false);
-    saveButton->setAutoDefault(false);
 
     connect(saveButton, &QPushButton::clicked, this, &SaveAsDialog::onSave);
     connect(cancelButton, &QPushButton::clicked, this, &SaveAsDialog::onCancel);

@@ -13,7 +13,9 @@
 
 #include "print/print_choices.h"
 #include "print/ui/print_preview.h"
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/state_change.h"
 
 namespace vq {
 
@@ -29,7 +31,7 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
         box = new QCheckBox(caption, choicesPanel);
         // The panel's check boxes stand at x 56 and y 57, 87, 117 of the window.
         box->setGeometry(56 - 32, panelY - 24, 120, 17);
-        connect(box, &QCheckBox::clicked, this, handler);
+        OnStateChanged(box, this, [this, handler] { (this->*handler)(); });
     };
     makeBox(onlyMarkedBox, QStringLiteral("tylko zaznaczone"), 57, &PrintOptionsDialog::onOnlyMarkedChanged);
     makeBox(chartsBox, QStringLiteral("wykresy"), 87, &PrintOptionsDialog::onChartsChanged);
@@ -38,7 +40,6 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSources sources, QWidget* parent) : 
     auto makeButton = [this](QPushButton*& button, const QString& caption, int x, void (PrintOptionsDialog::*handler)()) {
         button = new QPushButton(caption, this);
         button->setGeometry(x, 226, 75, 25);
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
     };
     makeButton(printerButton, QStringLiteral("Drukarka"), 32, &PrintOptionsDialog::onChoosePrinter);
@@ -113,9 +114,8 @@ void PrintOptionsDialog::onChoosePrinter() {
 
 void PrintOptionsDialog::onPreview() {
     PrintPreview preview(sources_, this);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
-    preview.placeOnScreen(desktop);
+    // The screen's room, less its panels and the preview's frame: nothing of it is cut off.
+    preview.placeOnScreen(WindowRoom(preview));
     preview.exec();
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui_common/fit_to_screen.h"
 #include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/record_chart.h"
@@ -57,7 +58,6 @@ PrintPreview::PrintPreview(PrintSources sources, QWidget* parent)
     auto makeButton = [this](QPushButton*& button, const QString& caption, int x, void (PrintPreview::*handler)()) {
         button = new QPushButton(caption, toolBarPanel);
         button->setGeometry(x, 9, 75, 25);
-        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, handler);
     };
     makeButton(printerButton, QStringLiteral("Drukarka"), 8, &PrintPreview::onChoosePrinter);
@@ -102,6 +102,7 @@ void PrintPreview::placeOnScreen(const QRect& screen) {
     screenHeight_ = screen.height();
     move(screen.topLeft());
     setFixedSize(screen.width() - 200, screen.height());
+    MarkPlacedForArea(*this);
 }
 
 bool PrintPreview::wholePageView() const { return wholePageImageView && wholePageImageView->isVisibleTo(pages_area_); }

@@ -99,7 +99,7 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_FALSE(form().supervisorTimer->isActive());  // the supervisor waits while the dialog is open
-    EXPECT_EQ(d->windowTitle(), Q("Form1_Setup_Caption") + " VQ SIM");
+    EXPECT_EQ(d->windowTitle(), Plain("Form1_Setup_Caption") + " VQ SIM");
     EXPECT_EQ(d->versionText(), "4.73");
     EXPECT_EQ(d->storedCountLabel->text(), " 62");
     EXPECT_EQ(d->maxCountLabel->text(), "( 62 max.)");
@@ -115,7 +115,10 @@ TEST_F(AdminFixture, SettingsDialogShowsTheVqAndChecksTheLinkWhileIdle) {
                            d->printerSettingsButton})
         EXPECT_TRUE(b->isEnabled());
     for (QPushButton* b : {d->applyButton, d->cancelButton}) EXPECT_FALSE(b->isEnabled());
-    EXPECT_FALSE(d->devicePanel->isVisible());
+    // Filled: the panel on view, the reading note gone, the keyboard at the first control.
+    EXPECT_TRUE(d->devicePanel->isVisible());
+    EXPECT_FALSE(d->readingLabel->isVisible());
+    EXPECT_EQ(d->focusWidget(), d->checkForUpdateButton);
     EXPECT_NEAR(d->x(), form().x() + 100, 4);  // the platform's frame may shift it a little
     // The first tick shows the panel and checks the link.
     const int checks = sent("?");
@@ -405,15 +408,18 @@ TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCount
 TEST_F(AdminFixture, SendToPcOfTheDialogDownloadsIntoANewSet) {
     auto d = openSettings();
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
-    QPoint where;
+    QPoint where, wanted;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) where = window->pos();
+        if (auto* window = qobject_cast<DownloadWindow*>(QApplication::activeModalWidget())) {
+            where = window->pos();
+            wanted = OnScreen(*window, QPoint(755, 330));  // at (755, 330) where the screen has room
+        }
     });
     probe.start(20);
     d->onSendToPc();
-    EXPECT_NEAR(where.x(), 755, 4);
-    EXPECT_NEAR(where.y(), 330, 4);
+    EXPECT_NEAR(where.x(), wanted.x(), 4);
+    EXPECT_NEAR(where.y(), wanted.y(), 4);
     EXPECT_EQ(std::filesystem::file_size(w.dir.file("VQ SIM (  1).meas")), 62u * kSlotSize);
     EXPECT_EQ(w.prompts.count(SentSetText(62, "VQ SIM (  1).meas")), 1);
     EXPECT_TRUE(d->isVisible());  // "Close": the dialog stays
@@ -440,6 +446,45 @@ TEST_F(AdminFixture, TheMainWindowsCloseStopsARunningDeleteAndClosesAfterIt) {
     ASSERT_EQ(w.prompts.shown.size(), 1u);  // the question only
     EXPECT_TRUE(WaitUntil([&] { return !form().isVisible(); }, 3000));
     EXPECT_FALSE(form().link.isOpen());
+}
+
+// A VQ on a slow link: the settings take a while to read.
+struct SlowVqFixture : AdminFixture {
+    SlowVqFixture() : AdminFixture(Config()) {}
+    static sim::SimConfig Config() {
+        sim::SimConfig c = AdminFixture::Config();
+        c.bandwidthBytesPerSecond = 400;
+        return c;
+    }
+};
+
+// While it reads, the window says so with its controls on view and disabled; filled, the
+// keyboard is at its first control.
+TEST_F(SlowVqFixture, SettingsSaysItIsReadingAndThenGivesTheFocusToItsFirstControl) {
+    auto d = std::make_unique<SettingsDialog>(form().adminContext(), fast());
+    d->openUpdateDialog = [](bool) {};
+    // The read runs in the window's own loop: a timer looks at the window meanwhile.
+    bool lookedWhileReading = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (lookedWhileReading || d->Ready == 1 || !d->readingLabel->isVisible()) return;
+        lookedWhileReading = true;
+        EXPECT_EQ(d->readingLabel->text(), Q("Form3_Reading_Caption"));
+        EXPECT_TRUE(d->devicePanel->isVisible());
+        for (QWidget* control : std::initializer_list<QWidget*>{d->checkForUpdateButton, d->setClockButton,
+                                                                d->sendToPcButton, d->deleteButton, d->autoOffCombo,
+                                                                d->okButton})
+            EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    });
+    look.start(20);
+    d->show();
+    ASSERT_TRUE(WaitUntil([&] { return d->Ready == 1 || d->ErrorCode != SettingsError::None; }, 30000));
+    EXPECT_EQ(d->ErrorCode, SettingsError::None);
+    EXPECT_TRUE(lookedWhileReading);
+    EXPECT_FALSE(d->readingLabel->isVisible());
+    EXPECT_TRUE(d->checkForUpdateButton->isEnabled());
+    EXPECT_EQ(d->focusWidget(), d->checkForUpdateButton);
+    d->close();
 }
 
 struct BootLoaderFixture : AdminFixture {

@@ -126,7 +126,7 @@ TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromA
         int current = -2;
         bool enabled = true;
         QString title, version, button;
-        QPoint position;
+        QPoint position, expectedPosition;
         bool captionsWhole = false;
         ModalDriver driver([&](QWidget* top) {
             auto* dialog = qobject_cast<UpdateDialog*>(top);
@@ -142,6 +142,7 @@ TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromA
             version = dialog->currentVersionLabel->text();
             button = dialog->downloadInstallButton->text();
             position = dialog->pos() - f.pos();
+            expectedPosition = OnScreen(*dialog, f.pos() + QPoint(400, 200)) - f.pos();
             captionsWhole = dialog->availableVersionCaption->geometry().right() < dialog->versionCombo->x() &&
                             dialog->currentVersionCaption->geometry().right() < dialog->currentVersionLabel->x();
             if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
@@ -150,10 +151,10 @@ TEST(UpdateDialog, OffersTheServersFilesNewestFirstMarksTheVqsOwnAndNothingFromA
         });
         OpenUpdateDialog(f.adminContext(), false);
         EXPECT_EQ(items, c.items) << c.what;
-        EXPECT_EQ(title, Q("Form3_Check_Update_Caption")) << c.what;
+        EXPECT_EQ(title, Plain("Form3_Check_Update_Caption")) << c.what;
         EXPECT_EQ(version, "4.73") << c.what;
         EXPECT_EQ(button, Q("Form4_Download_Install_Caption")) << c.what;
-        EXPECT_EQ(position, QPoint(400, 200)) << c.what;
+        EXPECT_EQ(position, expectedPosition) << c.what;  // 400, 200 from the main window, on the screen
         EXPECT_TRUE(captionsWhole) << c.what;
         if (c.items.empty()) {
             EXPECT_EQ(current, -1) << c.what;
@@ -434,13 +435,14 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     std::set<int> values;
     int maximum = 0;
     QString programmingTitle;
-    QPoint programmingPosition;
+    QPoint programmingPosition, expectedProgrammingPosition;
     ModalDriver driver([&](QWidget* top) {
         if (auto* programming = qobject_cast<ProgrammingWindow*>(top)) {
             values.insert(programming->progressBar->value());
             maximum = programming->progressBar->maximum();
             programmingTitle = programming->windowTitle();
             programmingPosition = programming->pos() - f.pos();
+            expectedProgrammingPosition = OnScreen(*programming, f.pos() + QPoint(600, 520)) - f.pos();
             return;
         }
         auto* dialog = qobject_cast<UpdateDialog*>(top);
@@ -455,7 +457,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     EXPECT_EQ(programmingTitle, Q("Form13_VQ_Programming_Caption"));
     EXPECT_EQ(maximum, 251);
     // Placed from where the settings dialog stands (main window + (100, 200)).
-    EXPECT_EQ(programmingPosition, QPoint(600, 520));
+    EXPECT_EQ(programmingPosition, expectedProgrammingPosition);  // 600, 520 from the main window, on the screen
     EXPECT_GE(values.size(), 3u) << "the bar moved while the blocks went out";
     // The question, then the warning before anything is sent.
     ASSERT_EQ(w.prompts.shown.size(), 2u);

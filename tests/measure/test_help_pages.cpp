@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lang/caption_table.h"
+#include "lang/mnemonic.h"
 #include "measure/record.h"
 
 namespace vq {
@@ -44,7 +45,10 @@ std::set<std::string> MenuNames(const std::string& html) {
     return names;
 }
 
-std::string Caption(const CaptionTable& table, const char* key) { return ToUtf8(LookupCaption(table, key)); }
+// A control's caption as the pages name it: without its keyboard letter.
+std::string Caption(const CaptionTable& table, const char* key) {
+    return ToUtf8(WithoutMnemonic(LookupCaption(table, key)));
+}
 
 std::string Tenths(int value) {
     return value % 10 == 0 ? std::to_string(value / 10) : std::to_string(value / 10) + "." + std::to_string(value % 10);

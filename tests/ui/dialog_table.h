@@ -65,14 +65,15 @@ struct DialogCase {
 
 class DialogTable {
 public:
-    DialogTable() : vq(Config()) {
+    // The windows in `language` (the shipped english unless named); VQ_GRAB_LANGUAGE names it
+    // for pictures of the windows in another language (with VQ_GRAB_DIR).
+    explicit DialogTable(const char* language = std::getenv("VQ_GRAB_LANGUAGE")) : vq(Config()) {
         namespace fs = std::filesystem;
         fs::create_directories(fs::path(ftpRoot.path()) / "firmware");
         WriteBytes(ftpRoot.file("firmware/4.80.efeed"), Bytes("not a container"));
         ftp = std::make_unique<FtpServer>(ftpRoot.path(), "user", "pw-of-the-test");
         w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
-        // For pictures of the windows in another language (with VQ_GRAB_DIR).
-        if (const char* language = std::getenv("VQ_GRAB_LANGUAGE")) w.dir.write("lang_choosed", std::string(language) + "\r\n");
+        if (language) w.dir.write("lang_choosed", std::string(language) + "\r\n");
         w.start();
         ConnectSupervisor(form());
         ServerSettings settings;

@@ -270,7 +270,7 @@ TEST(FarmsWindow, ThePcMenuAddsTheShownSetToTheArchive) {
     f.onSupervisorTick();  // no VQ: local work
     ASSERT_TRUE(f.pcMenu->menuAction()->isEnabled());
     EXPECT_TRUE(f.farmsAction->isEnabled());
-    EXPECT_EQ(f.farmsAction->text(), "Farms...");
+    EXPECT_EQ(f.farmsAction->text(), "&Farms...");
     EXPECT_FALSE(f.addToArchiveAction->isEnabled());  // no set shown
     WriteSetFile(w.dir.file("obora.meas"), GoodRecords(3));
     w.prompts.shown.clear();

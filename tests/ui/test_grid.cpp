@@ -2,10 +2,14 @@
 // the chart of the selected result.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleTableCellInterface>
+#include <QAccessibleTableInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +20,9 @@
 #include <QImage>
 
 #include "ui_common/record_chart.h"
+#include "app/grid_text.h"
 #include "app/results_grid.h"
+#include "tests/ui/accessible_action.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -37,7 +43,6 @@ bool AllWhite(const QImage& image) {
 }
 
 const QRgb kGreen = qRgb(0, 128, 0);
-const QRgb kRed = qRgb(255, 0, 0);
 
 void Mouse(ResultsGrid* grid, QEvent::Type type, int col, int row) {
     const QPoint at = grid->cellRect(col, row).center();
@@ -281,7 +286,8 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
         std::u16string word;
     } cases[] = {
         {false, 2, false, u"      "}, {false, 3, false, u"      "},
-        {true, 2, false, English("Form1_Good_Caption")}, {true, 3, true, English("Form1_Wrong_Caption")},
+        {true, 2, false, WithoutMnemonic(English("Form1_Good_Caption"))},
+        {true, 3, true, WithoutMnemonic(English("Form1_Wrong_Caption"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rating " << c.rating << " row " << c.row);
@@ -300,8 +306,109 @@ TEST(Grid, LimpingLimitIsRedOnlyWithTheRatingSwitch) {
 
         const QImage grid = f.resultsGrid->viewport()->grab().toImage();
         const QRect cell = f.resultsGrid->cellRect(1, c.row);
-        EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), kRed), c.red);
+        const QRgb failing = GridColoursOf(f.resultsGrid->palette()).failing.rgb();
+        EXPECT_EQ(HasColour(grid, QRect(cell.left() + 320, cell.top(), 72, 15), failing), c.red);
     }
+}
+
+// A screen reader's toggle sets the state without a click: the boxes act on it all the same, and
+// a mouse click still acts once.
+TEST(Grid, CheckBoxesActOnAnAssistiveToolsToggle) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(3);
+    records[1].limping = 80;
+    WriteSetFile(w.dir.file("toggle.meas"), records);
+    w.open("toggle.meas");
+
+    ToggleAccessibly(f.ratingSwitchBox);
+    ASSERT_TRUE(f.ratingSwitchBox->isChecked());
+    EXPECT_TRUE(f.markGoodBox->isEnabled());
+    const std::vector<RowItem> rated = f.rowItems(3);
+    const RowItem* word = ItemAt(rated, 1, 40);
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->text, WithoutMnemonic(English("Form1_Wrong_Caption")));
+    EXPECT_TRUE(word->red);
+
+    ToggleAccessibly(f.markWrongBox);
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 1, 0}));
+    ToggleAccessibly(f.markAllBox);
+    EXPECT_EQ(Marks(f), (std::vector<int>{1, 1, 1}));
+    EXPECT_FALSE(f.markWrongBox->isChecked());
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  3/  3"));
+
+    // One click, one action: "All" unchecked by a click clears every mark once.
+    f.markAllBox->click();
+    EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  0/  3"));
+    ToggleAccessibly(f.ratingSwitchBox);
+    EXPECT_FALSE(f.markGoodBox->isEnabled());
+    EXPECT_EQ(ItemAt(f.rowItems(3), 1, 40)->text, u"      ");
+}
+
+// To a screen reader the table is a table: a column header a value, a row a result, its cells
+// with both channels' values, "!" after a failing one and "[x]" after a marked result's number;
+// the chart says the selected result's phases and rating.
+TEST(Grid, AssistiveToolsReadATableAndTheChartsWords) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    std::vector<MeasurementRecord> records = GoodRecords(3);
+    records[1].limping = 80;
+    WriteSetFile(w.dir.file("table.meas"), records);
+    w.open("table.meas");
+    f.ratingSwitchBox->click();
+    Click(f.resultsGrid, 0, 3);  // marks the second result
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(f.resultsGrid);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = face->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 13);
+    const struct {
+        int column;
+        const char* title;
+    } heads[] = {{0, "No"}, {2, "Ch"}, {3, "V[kPa]"}, {5, "L[%]"}, {6, "A[%]"}, {12, "Date/time"}};
+    for (const auto& h : heads) EXPECT_EQ(table->columnDescription(h.column), QString::fromLatin1(h.title)) << h.column;
+    EXPECT_EQ(table->columnDescription(1), Plain("Form1_Rate_It_Caption"));
+
+    QAccessibleInterface* limping = table->cellAt(1, 5);
+    ASSERT_NE(limping, nullptr);
+    EXPECT_EQ(limping->role(), QAccessible::Cell);
+    EXPECT_EQ(limping->text(QAccessible::Name), QStringLiteral("8.0 !"));
+    EXPECT_EQ(table->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("1.0"));
+    EXPECT_EQ(table->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("2 [x]"));
+    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("1"));
+    EXPECT_EQ(table->cellAt(1, 1)->text(QAccessible::Name), Plain("Form1_Wrong_Caption") + QStringLiteral(" !"));
+    EXPECT_EQ(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("50.0 / 50.0"));  // both channels
+    QAccessibleTableCellInterface* cell = limping->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->rowIndex(), 1);
+    EXPECT_EQ(cell->columnIndex(), 5);
+    ASSERT_EQ(cell->columnHeaderCells().size(), 1);
+    EXPECT_EQ(cell->columnHeaderCells()[0]->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(cell->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("L[%]"));
+    EXPECT_EQ(face->childCount(), 13 * 4);
+
+    // Selecting a row through the table selects it in the grid, and the chart says its phases.
+    ASSERT_TRUE(table->selectRow(1));
+    EXPECT_EQ(f.selectedRow(), 3);
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(cell->isSelected());
+    const QString chart = f.chartView->accessibleDescription();
+    EXPECT_TRUE(chart.contains(QStringLiteral("A[%] 15.0"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("D[%] 20.0"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(Plain("Form1_Wrong_Caption"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("Ch 2"))) << chart.toStdString();
+
+    // Another set: the table reads the new rows.
+    WriteSetFile(w.dir.file("one.meas"), GoodRecords(1));
+    w.open("one.meas");
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->cellAt(1, 0), nullptr);
 }
 
 TEST(Grid, ExpandingTheTable) {
@@ -335,6 +442,16 @@ TEST(Grid, ExpandingTheTable) {
             Click(f.resultsGrid, 0, 0);
             EXPECT_EQ(f.resultsGrid->geometry(), normal);
             EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+            // From the keyboard: "+" enlarges, "-" brings it back; each only one way.
+            QTest::keyClick(f.resultsGrid, Qt::Key_Minus);
+            EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Plus);
+            EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+            EXPECT_EQ(f.resultsGrid->geometry(), expanded);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Plus);
+            EXPECT_EQ(f.expandState(), ExpandState::Expanded);
+            QTest::keyClick(f.resultsGrid, Qt::Key_Minus);
+            EXPECT_EQ(f.resultsGrid->geometry(), normal);
             // Opening a set collapses an expanded table.
             Click(f.resultsGrid, 0, 0);
             w.open("n.meas");

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "lang/ui/language_chooser.h"
+#include "tests/ui/accessible_action.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -182,6 +183,28 @@ TEST_F(ChooserTest, PickingAppliesAtOnceAndAnulujBringsTheOpeningLanguageBack) {
     EXPECT_EQ(f.languageAction->text(), Caption("polski", "Form1_Language_Caption"));
     EXPECT_EQ(f.windowTitle(), kTitle + Caption("polski", "Form1_Not_commited_local_work"));
     EXPECT_TRUE(f.supervisorTimer->isActive());  // the supervision timer restarted
+    EXPECT_TRUE(w.prompts.shown.empty());
+}
+
+// A language picked by an assistive tool's toggle (no click) is applied as a click applies it, once.
+TEST_F(ChooserTest, LanguagePickedByAnAssistiveToolIsApplied) {
+    start("english");
+    MainWindow& f = *w.form;
+    withChooser([&](LanguageChooser& c) {
+        QAbstractButton* polski = nullptr;
+        for (QAbstractButton* item : c.languageItems->buttons())
+            if (item->text() == QStringLiteral("polski.lang")) polski = item;
+        ASSERT_TRUE(polski);
+        ToggleAccessibly(polski);
+        EXPECT_TRUE(polski->isChecked());
+        EXPECT_EQ(FileText(w.dir.file("lang_choosed")), "polski\r\n");
+        EXPECT_EQ(f.captions.languageName, "polski");
+        EXPECT_EQ(f.openSetAction->text(), Caption("polski", "Form1_Open_Caption"));
+        EXPECT_EQ(c.windowTitle(), Caption("polski", "Form15_Caption"));
+        EXPECT_TRUE(c.cancelButton->isEnabled());
+        c.okButton->click();
+    });
+    EXPECT_EQ(f.captions.languageName, "polski");
     EXPECT_TRUE(w.prompts.shown.empty());
 }
 

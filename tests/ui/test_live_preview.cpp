@@ -128,7 +128,7 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     // The panel as the preview lays it out.
     EXPECT_EQ(f.resultsPanel->y(), 10);
     EXPECT_TRUE(f.resultsPanel->isVisible());
-    EXPECT_EQ(f.chartTitleLabel->text(), Q("Form1_VQ_PREVIEW_Caption"));
+    EXPECT_EQ(f.chartTitleLabel->text(), Plain("Form1_VQ_PREVIEW_Caption"));
     EXPECT_TRUE(f.chartTitleLabel->isVisible());
     EXPECT_EQ(f.exitButton->text(), Q("Form1_Exit_Caption"));
     EXPECT_EQ(f.exitButton->x(), (f.resultsPanel->width() - f.exitButton->width()) / 2);
@@ -207,7 +207,23 @@ TEST(LivePreviewWindow, TheNextMeasurementReplacesTheRow) {
     ASSERT_EQ(f.device.connected, 1);
     f.livePreviewAction->trigger();
     ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1001; }));
-    ASSERT_TRUE(WaitUntil([&] { return f.set.count == 1 && f.set.records[0].number == 1002; }));
+    // The keyboard stays where the user put it, and the result's controls stay on screen, while
+    // the next measurement is drawn and when its result replaces the row.
+    f.printButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(f.focusWidget(), f.printButton);
+    std::vector<QWidget*> controls{f.resultsGrid, f.printButton, f.reportButton, f.ratingSwitchBox};
+    bool alwaysShown = true;
+    bool focusKept = true;
+    bool drewTheNext = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWidget* control : controls) alwaysShown = alwaysShown && control->isVisible();
+        focusKept = focusKept && f.focusWidget() == f.printButton;
+        drewTheNext = drewTheNext || (f.device.pollingState == kPollingMeasuring && f.livePreview()->samplesDrawn() > 0);
+        return f.set.count == 1 && f.set.records[0].number == 1002;
+    }));
+    EXPECT_TRUE(drewTheNext);
+    EXPECT_TRUE(alwaysShown);
+    EXPECT_TRUE(focusKept);
     EXPECT_EQ(f.resultsGrid->rowCount(), 3);
     EXPECT_EQ(f.rowItems(2).front().text, u"1002");
     f.close();
@@ -546,7 +562,7 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
         EXPECT_GT(CurvePixels(box, QRect(0, 0, 2200, 1000)), 4000);
         EXPECT_EQ(CurvePixels(box, QRect(2200, 0, 2058, 1000)), 0) << "nothing past the curve's end";
         const std::string text = RunCommand("pdftotext '" + pdf + "' - 2>&1").out;
-        const std::string title = ToQString(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption")).toStdString();
+        const std::string title = ToQString(WithoutMnemonic(LookupCaption(f.captions, "Form1_VQ_PREVIEW_Caption"))).toStdString();
         EXPECT_NE(text.find(title), std::string::npos) << text;
     }
 }

@@ -45,7 +45,8 @@ struct WindowIn {
 
 // Whether the text of a button, check box or radio button fits inside it beside its indicator.
 ::testing::AssertionResult TextFits(const QAbstractButton* button) {
-    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    // As drawn: the keyboard letter's "&" takes no room.
+    const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
     const int room = button->width() - (qobject_cast<const QPushButton*>(button) ? 8 : 20);
     if (text <= room) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << '"' << button->text().toStdString() << "\" needs " << text
@@ -145,7 +146,7 @@ TEST(QtTranslations, SwitchWithTheLanguage) {
     f.applyCaptions();
     QMessageBox after(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(after.button(QMessageBox::Yes)->text(), "&Tak");
-    EXPECT_EQ(f.openSetAction->text(), QString::fromUtf8("Otwórz zestaw ..."));
+    EXPECT_EQ(f.openSetAction->text(), QString::fromUtf8("&Otwórz zestaw ..."));
 }
 
 TEST(QtTranslations, ALanguageWithoutALocaleKeepsQtsEnglish) {

@@ -432,9 +432,9 @@ TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
     f.link.adopt(fds[0], "VQ-TEST");
     f.device.connected = 1;
     f.onLivePreview();
-    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption")));
+    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(WithoutMnemonic(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption"))));
     pickLanguage("english");
-    EXPECT_EQ(f.chartTitleLabel->text(), ToQString(English("Form1_VQ_PREVIEW_Caption")));
+    EXPECT_EQ(f.chartTitleLabel->text(), Plain("Form1_VQ_PREVIEW_Caption"));
     f.exitButton->click();
     EXPECT_FALSE(f.chartTitleLabel->isVisible());
     ::close(fds[1]);

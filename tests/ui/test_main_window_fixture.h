@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -28,12 +29,14 @@
 
 #include "app/main_window.h"
 #include "lang/caption_table.h"
+#include "lang/mnemonic.h"
 #include "measure/record.h"
 #include "measure/set_file.h"
 #include "sim/simulator.h"
 #include "tests/support/record_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/scripted_prompts.h"
+#include "ui_common/fit_to_screen.h"
 
 namespace vq::test::mw {
 
@@ -71,6 +74,17 @@ inline std::u16string English(std::string_view key) {
 }
 // The same, as the windows show it.
 inline QString Q(std::string_view key) { return ToQString(English(key)); }
+// A control's caption as it reads outside the control (a title, the table, a page, a screen
+// reader's name): without its keyboard letter.
+inline QString Plain(std::string_view key) { return ToQString(WithoutMnemonic(English(key))); }
+
+// Where a window asked for at `wanted` stands: there, or as near as keeps it on the screen
+// (vq::FitToScreen).
+inline QPoint OnScreen(const QWidget& window, QPoint wanted) {
+    const QRect room = WindowRoom(window);
+    return QPoint(std::clamp(wanted.x(), room.left(), std::max(room.left(), room.left() + room.width() - window.width())),
+                  std::clamp(wanted.y(), room.top(), std::max(room.top(), room.top() + room.height() - window.height())));
+}
 
 // The main window's title before a set's name.
 inline const QString kTitle = QStringLiteral("VQ-SERVICE   ");

@@ -89,17 +89,17 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
         }
     }
     for (const char* key : {"Form1_Criteria_Caption", "Form1_Language_Caption", "Form1_Help_Caption"})
-        EXPECT_NE(Named(items, Q(key)), nullptr) << key;
+        EXPECT_NE(Named(items, Plain(key)), nullptr) << key;
     EXPECT_NE(Named(items, QStringLiteral("PC")), nullptr);
 
     // The help menu's items hang below its bar item.
-    const Node* help = Named(items, Q("Form1_Help_Caption"));
+    const Node* help = Named(items, Plain("Form1_Help_Caption"));
     ASSERT_NE(help, nullptr);
     std::vector<Node> below;
     for (const Node& menu : Children(help->at))
         for (const Node& item : Children(menu.at)) below.push_back(item);
-    EXPECT_NE(Named(below, Q("Form1_Index_Caption")), nullptr);
-    EXPECT_NE(Named(below, Q("Form1_About_Caption")), nullptr);
+    EXPECT_NE(Named(below, Plain("Form1_Index_Caption")), nullptr);
+    EXPECT_NE(Named(below, Plain("Form1_About_Caption")), nullptr);
 
     // The language item and the help menu stand right of the other items, at the bar's end.
     const QRect language = f.menuBar()->actionGeometry(f.languageAction);
@@ -114,7 +114,7 @@ TEST(MenuBarAccess, EveryCommandIsANamedItemAndSpacersAreNone) {
 
     // The accessible item opens what its menu item opens.
     ModalWatch watch([](QWidget* modal) { return qobject_cast<LanguageChooser*>(modal) != nullptr; });
-    QAccessibleActionInterface* press = Named(items, Q("Form1_Language_Caption"))->at->actionInterface();
+    QAccessibleActionInterface* press = Named(items, Plain("Form1_Language_Caption"))->at->actionInterface();
     ASSERT_NE(press, nullptr);
     press->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(WaitUntil([&] { return watch.seen; }, 3000));
@@ -127,7 +127,7 @@ TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     WriteSetFile(w.dir.file("set.meas"), GoodRecords(4));
     w.open("set.meas");
     ExpectNamedControls(f);
-    EXPECT_EQ(f.resultsGrid->accessibleName(), Q("Form1_Results_Caption"));
+    EXPECT_EQ(f.resultsGrid->accessibleName(), Plain("Form1_Results_Caption"));
     EXPECT_EQ(f.chartStrip->accessibleName(), Q("Form1_Chart_Caption"));
 
     // The selected row's number, values and, with the rating switch, its rating; its mark.
@@ -135,11 +135,11 @@ TEST(ControlNames, EveryControlIsNamedAndTheTableSpeaksItsSelectedRow) {
     QString spoken = f.resultsGrid->accessibleDescription();
     EXPECT_TRUE(spoken.startsWith(QStringLiteral("2, "))) << spoken.toStdString();
     EXPECT_TRUE(spoken.contains(QStringLiteral("50.0"))) << spoken.toStdString();
-    EXPECT_FALSE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
+    EXPECT_FALSE(spoken.contains(Plain("Form1_Good_Caption"))) << spoken.toStdString();
     f.ratingSwitchBox->click();
     f.markAllBox->click();
     spoken = f.resultsGrid->accessibleDescription();
-    EXPECT_TRUE(spoken.contains(Q("Form1_Good_Caption"))) << spoken.toStdString();
+    EXPECT_TRUE(spoken.contains(Plain("Form1_Good_Caption"))) << spoken.toStdString();
     EXPECT_TRUE(spoken.endsWith(QStringLiteral("[x]"))) << spoken.toStdString();
     // The other windows: tests/ui/test_modal_windows.cpp.
 }

@@ -26,6 +26,7 @@
 #include "ui_common/record_chart.h"
 #include "print/ui/print_options_dialog.h"
 #include "print/ui/print_preview.h"
+#include "tests/ui/accessible_action.h"
 #include "tests/ui/test_main_window_fixture.h"
 
 namespace vq::test::mw {
@@ -110,7 +111,7 @@ TEST(PrintOptionsDialog, SwitchesAllOffShowEverythingClearedAndRefuseToPrintNoth
     fx.captions = Language("polski");
     PrintOptionsDialog polish(fx.sources());
     polish.show();
-    EXPECT_EQ(polish.previewButton->text(), QString::fromUtf8("Podgląd"));
+    EXPECT_EQ(polish.previewButton->text(), QString::fromUtf8("&Podgląd"));
     EXPECT_EQ(polish.previewButton->geometry(), QRect(140, 226, 75, 25));
     Grab(polish, "print_options_dialog_polski.png");
 }
@@ -176,6 +177,40 @@ TEST(PrintOptionsDialog, TheLastChoiceIsKeptForTheNextRunFirstTimeChartsAndResul
         EXPECT_FALSE(d.chartsBox->isChecked());
         EXPECT_TRUE(d.resultsBox->isChecked());
     });
+}
+
+// Charts and Results ticked by an assistive tool's toggle: the options take them and the preview
+// shows the chart and the results.
+TEST(PrintOptionsDialog, BoxesTickedByAnAssistiveToolFillThePreview) {
+    PrintFixture fx(3);
+    fx.pdfPrinter();
+    fx.state.options = {false, false, false};
+    PrintOptionsDialog options(fx.sources());
+    options.show();
+    ToggleAccessibly(options.chartsBox);
+    ToggleAccessibly(options.resultsBox);
+    EXPECT_TRUE(fx.state.options.charts);
+    EXPECT_TRUE(fx.state.options.results);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(preview);
+        shown = true;
+        const QImage& page = preview->pageImage();
+        int green = 0, dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+                dark += c.lightness() < 80;
+            }
+        EXPECT_GT(green, 100) << "no chart";
+        EXPECT_GT(dark, 500) << "no results";
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    options.previewButton->click();
+    EXPECT_TRUE(shown);
 }
 
 TEST(PrintOptionsDialog, RefusalsComeInOrderPageSizeFirst) {
@@ -301,14 +336,19 @@ TEST(PrintOptionsDialog, PreviewOpensAtTheScreenCornerAndPrintingThereLeavesBoth
     fx.captions = Language("english");
     PrintOptionsDialog options(fx.sources(true));
     options.show();
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* preview = qobject_cast<PrintPreview*>(QApplication::activeModalWidget());
         ASSERT_TRUE(preview);
         seen = true;
+        // At the corner of the screen's available area, 200 narrower than it and as high as its
+        // frame lets it be: nothing of it is off the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_EQ(preview->pos(), screen.topLeft());
-        EXPECT_EQ(preview->size(), QSize(screen.width() - 200, screen.height()));
+        EXPECT_TRUE(screen.contains(preview->frameGeometry()));
+        EXPECT_GE(screen.width() - preview->width(), 200);
+        EXPECT_LE(screen.width() - preview->width(), 200 + 20);
+        EXPECT_LE(screen.height() - preview->height(), 60);
         fx.prompts.fileAnswers.push_back(QString::fromStdString(fx.dir.file("from preview.pdf")));
         preview->printButton->click();
         EXPECT_TRUE(preview->isVisible());

@@ -194,7 +194,7 @@ TEST(ReportWindow, ResultsPanelButtonStandsBesidePrintAndOpensTheReport) {
     WriteSetFile(w.dir.file("three.meas"), GoodRecords(3));
     w.open("three.meas");
     ASSERT_TRUE(w.form->reportButton->isVisible());
-    EXPECT_EQ(w.form->reportButton->text(), "Test Report...");
+    EXPECT_EQ(w.form->reportButton->text(), "&Test Report...");
     EXPECT_EQ(w.form->reportButton->y(), w.form->printButton->y());
     EXPECT_EQ(w.form->reportButton->geometry().right() + 6, w.form->printButton->x());
     EXPECT_LT(w.form->exportButton->geometry().right(), w.form->reportButton->x());

@@ -68,7 +68,10 @@ TEST(Shortcuts, SpaceCtrlACtrlPAndF1) {
     EXPECT_EQ(f.markCounterLabel->text(), QStringLiteral("  1/  3"));
     QTest::keyClick(f.resultsGrid, Qt::Key_Space);
     EXPECT_EQ(Marks(f), (std::vector<int>{0, 0, 0}));
-    // On a check box Space stays that box's key.
+    // On a check box Space stays that box's key (below); "+" and "-" in the grid enlarge the
+    // table as its top-left cell does, here with nothing to enlarge (3 results).
+    QTest::keyClick(f.resultsGrid, Qt::Key_Plus);
+    EXPECT_EQ(f.expandState(), ExpandState::NotExpandable);
     f.ratingSwitchBox->setFocus();
     QTest::keyClick(f.ratingSwitchBox, Qt::Key_Space);
     EXPECT_TRUE(f.ratingSwitchBox->isChecked());
