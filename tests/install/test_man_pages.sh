@@ -11,7 +11,9 @@ page() { zcat "$build/doc/$1.1.gz" | MANWIDTH=200 man -l - 2>/dev/null | col -bx
 squeeze() { sed -e 's/  */ /g' -e 's/^ //'; }
 
 vqtool=$(page vqtool)
-commands=$("$build/tools/vqtool" --help | awk '/^commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [^ ]/ {print $1}')
+# The help whole first: awk stops reading at the list's end, and vqtool would see a closed pipe.
+help=$("$build/tools/vqtool" --help)
+commands=$(echo "$help" | awk '/^commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [^ ]/ {print $1}')
 [ "$(echo "$commands" | wc -l)" -ge 13 ] || fail "vqtool --help lists too few commands"
 # The COMMANDS section, one subsection a command.
 section=$(echo "$vqtool" | awk '/^COMMANDS/ {on = 1; next} on && /^[A-Z]/ {exit} on')

@@ -205,9 +205,17 @@ TEST(DeviceSession, EachUseStartsOnlyInItsModes) {
     EXPECT_FALSE(f.session.runSequence([](Link&, std::stop_token) {}));
     EXPECT_FALSE(f.session.checkLink());
     std::promise<bool> connected;
-    ASSERT_TRUE(f.session.connect([](Link& link, std::stop_token) { return QueryDevice(link, "#PV\r", 5) == 0; },
-                                  [&](bool ok) { connected.set_value(ok); }));
+    // Each use held until its mode was seen, so a fast worker cannot finish it first.
+    std::promise<void> connectSeen;
+    std::shared_future<void> connectMayGo = connectSeen.get_future().share();
+    ASSERT_TRUE(f.session.connect(
+        [connectMayGo](Link& link, std::stop_token) {
+            connectMayGo.wait();
+            return QueryDevice(link, "#PV\r", 5) == 0;
+        },
+        [&](bool ok) { connected.set_value(ok); }));
     EXPECT_EQ(f.session.mode(), DeviceMode::Reconnecting);
+    connectSeen.set_value();
     EXPECT_TRUE(connected.get_future().get());
     ASSERT_TRUE(f.session.waitUntilIdle(5000));
     EXPECT_EQ(f.session.mode(), DeviceMode::Idle);
@@ -243,8 +251,11 @@ TEST(DeviceSession, EachUseStartsOnlyInItsModes) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(f.session.mode(), DeviceMode::Idle);
 
-    ASSERT_TRUE(f.session.runProgramming([](Link&, std::stop_token) {}));
+    std::promise<void> programmingSeen;
+    std::shared_future<void> programmingMayGo = programmingSeen.get_future().share();
+    ASSERT_TRUE(f.session.runProgramming([programmingMayGo](Link&, std::stop_token) { programmingMayGo.wait(); }));
     EXPECT_EQ(f.session.mode(), DeviceMode::Programming);
+    programmingSeen.set_value();
     ASSERT_TRUE(f.session.waitUntilIdle(5000));
     EXPECT_EQ(f.session.mode(), DeviceMode::Reconnecting);
     f.session.goLocal();
