@@ -91,6 +91,8 @@ public:
     void drawRecordChart(int index);
     void updateMarkCounter();
     void openSetFile();
+    // Reads the chosen set file; openSetFile calls it on a worker thread (a test may wrap it).
+    std::function<std::optional<vq::MeasurementSet>(const std::string& path)> readSetFile = vq::ReadSetFile;
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
     // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
@@ -232,6 +234,8 @@ private:
     void createAdministration();
     void drawGridCell(QPainter& painter, int col, int row, const QRect& rect);
     void layoutPanelForSet();
+    // readSetFile and RateSet on a worker while the window thread's loop runs (input held back).
+    std::optional<vq::MeasurementSet> readAndRate(const std::string& path);
     // main_window_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
     // below it, the client area's watch, the size and place kept between runs.
     void placePanelButtons();

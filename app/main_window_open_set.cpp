@@ -2,14 +2,18 @@
 // results panel.
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 
 #include <iterator>
+#include <memory>
 
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -45,6 +49,28 @@ void MainWindow::captionChartTitle() {
     chartTitleLabel->adjustSize();
 }
 
+std::optional<vq::MeasurementSet> MainWindow::readAndRate(const std::string& path) {
+    // A large set takes a few hundred milliseconds to read: the window thread waits in an event
+    // loop meanwhile, so it still paints and its timers run. The user's input waits until the set
+    // is in (nothing may act on the set half-read), and the wait cursor says so.
+    std::optional<vq::MeasurementSet> read;
+    const vq::WorkingValues rating = wv;
+    const auto reader = readSetFile;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&read, &reader, &path, &rating] {
+        read = reader(path);
+        if (read) vq::RateSet(*read, rating);
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    worker->start();
+    // The loop ends only once the worker has: `read` and the copies it uses stay valid throughout.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    QGuiApplication::restoreOverrideCursor();
+    return read;
+}
+
 void MainWindow::openSetFile() {
     resultsGrid->setEnabled(true);
     for (QCheckBox* box : {markAllBox, markGoodBox, markWrongBox, ratingSwitchBox}) box->show();
@@ -71,7 +97,7 @@ void MainWindow::openSetFile() {
     selectedRow_ = -1;
     resultsGrid->setRowCount(vq::kGridFixedRows);
 
-    std::optional<vq::MeasurementSet> read = vq::ReadSetFile(path.toStdString());
+    std::optional<vq::MeasurementSet> read = readAndRate(path.toStdString());
     if (!read) {
         expandState_ = vq::ExpandState::NotExpandable;
         chartImage.fill(Qt::white);
@@ -108,7 +134,6 @@ void MainWindow::openSetFile() {
         markWrongBox->setEnabled(true);
     }
 
-    vq::RateSet(set, wv);
     updateMarkCounter();
     redrawGrid();
     chartStrip->horizontalScrollBar()->setValue(0);
