@@ -9,11 +9,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 
 #include <iterator>
-#include <memory>
+#include <thread>
 
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -57,16 +56,16 @@ std::optional<vq::MeasurementSet> MainWindow::readAndRate(const std::string& pat
     const vq::WorkingValues rating = wv;
     const auto reader = readSetFile;
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&read, &reader, &path, &rating] {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::thread worker([&read, &reader, &path, &rating, &loop] {
         read = reader(path);
         if (read) vq::RateSet(*read, rating);
-    }));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    worker->start();
+        // Queued: a quit posted before the loop has started ends it once it runs.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     // The loop ends only once the worker has: `read` and the copies it uses stay valid throughout.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    worker.join();
     QGuiApplication::restoreOverrideCursor();
     return read;
 }
