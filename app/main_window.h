@@ -95,6 +95,8 @@ public:
     // Reads the set file at `path` into the results grid, as a set chosen in the open dialog
     // (also "Show" after a download, with the VQ still connected).
     void showSetFile(const QString& path);
+    // Reads the chosen set file; openSetFile calls it on a worker thread (a test may wrap it).
+    std::function<std::optional<vq::MeasurementSet>(const std::string& path)> readSetFile = vq::ReadSetFile;
     // The delete of the VQ's memory with its question and messages, run off the window thread;
     // 0 when it ran to the end or was declined, -1 after a communication error.
     // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
@@ -252,6 +254,8 @@ private:
     void preparePanelForSet();
     // "Show" after a download: the set file written in the working folder, in the grid.
     void showDownloadedSet(const std::string& fileName);
+    // readSetFile and RateSet on a worker while the window thread's loop runs (input held back).
+    std::optional<vq::MeasurementSet> readAndRate(const std::string& path);
     // main_window_fit.cpp: the panel's buttons at the right edge, the table's rows and what sits
     // below it, the client area's watch, the size and place kept between runs.
     void placePanelButtons();

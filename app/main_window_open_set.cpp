@@ -2,6 +2,8 @@
 // results panel.
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <iterator>
+#include <thread>
 
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
@@ -50,6 +53,28 @@ void MainWindow::captionChartTitle() {
     chartTitleLabel->adjustSize();
 }
 
+std::optional<vq::MeasurementSet> MainWindow::readAndRate(const std::string& path) {
+    // A large set takes a few hundred milliseconds to read: the window thread waits in an event
+    // loop meanwhile, so it still paints and its timers run. The user's input waits until the set
+    // is in (nothing may act on the set half-read), and the wait cursor says so.
+    std::optional<vq::MeasurementSet> read;
+    const vq::WorkingValues rating = wv;
+    const auto reader = readSetFile;
+    QEventLoop loop;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::thread worker([&read, &reader, &path, &rating, &loop] {
+        read = reader(path);
+        if (read) vq::RateSet(*read, rating);
+        // Queued: a quit posted before the loop has started ends it once it runs.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop ends only once the worker has: `read` and the copies it uses stay valid throughout.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QGuiApplication::restoreOverrideCursor();
+    return read;
+}
+
 // The results panel made ready for a set: the grid usable, the mark boxes shown.
 void MainWindow::preparePanelForSet() {
     resultsGrid->setEnabled(true);
@@ -85,7 +110,7 @@ void MainWindow::showSetFile(const QString& path) {
     selectedRow_ = -1;
     resultsGrid->setRowCount(vq::kGridFixedRows);
 
-    std::optional<vq::MeasurementSet> read = vq::ReadSetFile(path.toStdString());
+    std::optional<vq::MeasurementSet> read = readAndRate(path.toStdString());
     if (!read) {
         expandState_ = vq::ExpandState::NotExpandable;
         chartImage.fill(Qt::white);
@@ -129,7 +154,6 @@ void MainWindow::showSetFile(const QString& path) {
         markWrongBox->setEnabled(true);
     }
 
-    vq::RateSet(set, wv);
     updateMarkCounter();
     redrawGrid();
     chartStrip->horizontalScrollBar()->setValue(0);

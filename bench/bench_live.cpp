@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +37,7 @@
 #include "ui_common/prompts.h"
 #include "app/live_canvas.h"
 #include "app/main_window.h"
+#include <QScrollArea>
 #include "live/live_preview.h"
 #include "sim/replies.h"
 #include "sim/simulator.h"
@@ -148,9 +151,10 @@ void EventPass() {
 // scroll, the repaint, the flush to the screen). The strip is shown at most once a display frame;
 // a showing that comes due between two samples runs at its time, and is counted to the sample
 // before. The waits in between are not counted.
-PhaseFigures WindowCostPerSample() {
+PhaseFigures WindowCostPerSample(QSize& view) {
     PreviewOnSocketpair bench;
     const auto& form = bench.form;
+    view = form->chartStrip->viewport()->size();
     form->previewReaderTimer->stop();
     QCoreApplication::processEvents();
     const LiveCanvas& canvas = *form->liveCanvas();
@@ -190,33 +194,148 @@ PhaseFigures WindowCostPerSample() {
     return us;
 }
 
-// Microseconds a sample of the bare whole redraw: clear, then ~1000 segments, one redraw every
-// 10 ms of real time as the samples come; only the redraws are timed.
-double BareLoopCostPerSample(int samples) {
-    QImage image(2000, 260, QImage::Format_RGB32);
-    std::vector<uint16_t> c1(500), c2(500);
-    for (int i = 0; i < 500; ++i) {
-        c1[static_cast<std::size_t>(i)] = Channel1(i) & ~7;
-        c2[static_cast<std::size_t>(i)] = Channel2(i) & ~7;
+// The least drawing that shows the same strip, at the same pace and on the same platform: the
+// image of the strip (2000 x 260) and, when `flushed`, a bare platform window of the strip's
+// visible size with its backing store. Per sample: while the strip fills, the two new segments;
+// while it scrolls, the 16-pixel band around the new sample whitened and its segments drawn
+// clipped to it, and the view 4 pixels further right; once full, the last slot stored and nothing
+// drawn. Shown at most once a display frame, as the window shows its strip: the scroll moves the
+// pixels already in the backing store, only the columns it uncovers and the drawn band are painted
+// from the image, and the view is flushed (the whole view after a scroll, else the drawn part).
+// Only the work for the samples and the showings is timed, a showing counted to the sample
+// before, as for the window.
+class BareStrip {
+public:
+    BareStrip(QSize view, bool flushed) : image_(2000, 260, QImage::Format_RGB32), view_(view) {
+        image_.fill(Qt::white);
+        if (!flushed) return;
+        window_ = std::make_unique<QWindow>();
+        window_->setSurfaceType(QSurface::RasterSurface);
+        window_->resize(view_);
+        store_ = std::make_unique<QBackingStore>(window_.get());
+        store_->resize(view_);
+        window_->show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!window_->isExposed() && wait.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        dirty_ = QRect(QPoint(0, 0), view_);
+        present();
     }
-    const QPen green(QColor(0, 128, 0), 1), blue(QColor(0, 0, 255), 1);
+    // What one sample draws; the showing follows at most once a frame.
+    void sample(int i) {
+        const int slot = std::min(i, vq::kLiveSlots - 1);
+        c1_[static_cast<std::size_t>(slot)] = static_cast<uint16_t>(Channel1(i) & ~7);
+        c2_[static_cast<std::size_t>(slot)] = static_cast<uint16_t>(Channel2(i) & ~7);
+        if (i == 0 || i >= vq::kLiveSlots) return;
+        QPainter painter(&image_);
+        if (i < 255) {
+            line(painter, green_, i, true);
+            line(painter, blue_, i, false);
+            const int top = std::min({y(c1_, i - 1, 40), y(c1_, i, 40), y(c2_, i - 1, 60), y(c2_, i, 60)});
+            const int bottom = std::max({y(c1_, i - 1, 40), y(c1_, i, 40), y(c2_, i - 1, 60), y(c2_, i, 60)});
+            dirty_ |= QRect((i - 1) * 4, top, 5, bottom - top + 1);
+            return;
+        }
+        if (i >= vq::kLiveSlots - 1) return;  // the last slot: no segment shows it
+        const QRect band((i - 2) * 4, 0, 16, image_.height());
+        painter.fillRect(band, Qt::white);
+        painter.setClipRect(band);
+        for (int k = std::max(1, i - 2); k <= std::min(498, i + 3); ++k) line(painter, green_, k, true);
+        for (int k = std::max(1, i - 2); k <= std::min(498, i + 3); ++k) line(painter, blue_, k, false);
+        dirty_ |= band;
+        scrollBy_ += 4;
+    }
+    // Whether anything waits to be shown.
+    bool pending() const { return store_ && (scrollBy_ != 0 || !dirty_.isEmpty()); }
+    void present() {
+        if (!store_) return;
+        const QRect all(QPoint(0, 0), view_);
+        QRegion paint = QRegion(dirty_.translated(-offset_, 0)) & all;
+        QRegion flush = paint;
+        if (scrollBy_ != 0) {
+            offset_ += scrollBy_;
+            if (scrollBy_ < view_.width() && store_->scroll(QRegion(all), -scrollBy_, 0)) {
+                paint |= QRect(view_.width() - scrollBy_, 0, scrollBy_, view_.height());
+            } else {
+                paint = QRegion(all);
+            }
+            flush = QRegion(all);
+        }
+        scrollBy_ = 0;
+        dirty_ = QRect();
+        if (paint.isEmpty() && flush.isEmpty()) return;
+        if (!paint.isEmpty()) {
+            store_->beginPaint(paint);
+            QPainter painter(store_->paintDevice());
+            for (const QRect& r : paint) painter.drawImage(r.topLeft(), image_, r.translated(offset_, 0));
+            painter.end();
+            store_->endPaint();
+        }
+        store_->flush(flush, window_.get());
+    }
+
+private:
+    static int y(const std::array<uint16_t, vq::kLiveSlots>& c, int slot, int lift) {
+        return 260 - c[static_cast<std::size_t>(slot)] / 4 - lift;
+    }
+    void line(QPainter& painter, const QPen& pen, int k, bool first) {
+        painter.setPen(pen);
+        const auto& c = first ? c1_ : c2_;
+        const int lift = first ? 40 : 60;
+        painter.drawLine((k - 1) * 4, y(c, k - 1, lift), k * 4, y(c, k, lift));
+    }
+
+    QImage image_;
+    QSize view_;
+    std::unique_ptr<QWindow> window_;
+    std::unique_ptr<QBackingStore> store_;
+    std::array<uint16_t, vq::kLiveSlots> c1_{}, c2_{};
+    const QPen green_{QColor(0, 128, 0), 1}, blue_{QColor(0, 0, 255), 1};
+    QRect dirty_;
+    int scrollBy_ = 0, offset_ = 0;
+};
+
+// One display frame, as the window's canvas counts it: the screen's rate, never slower than 60 Hz.
+std::chrono::microseconds FrameInterval() {
+    const qreal rate = QGuiApplication::primaryScreen()->refreshRate();
+    return std::chrono::microseconds(qRound(1e6 / (rate > 0 && rate <= 1000 ? std::max<qreal>(rate, 60) : 60)));
+}
+
+// Microseconds a sample of the least drawing in each phase, drawn only or also shown and flushed.
+PhaseFigures BareCostPerSample(QSize view, bool flushed) {
+    BareStrip strip(view, flushed);
+    PhaseFigures seconds{}, samples{};
     QElapsedTimer clock;
-    double seconds = 0;
-    const Clock::time_point start = Clock::now();
-    for (int s = 0; s < samples; ++s) {
-        std::this_thread::sleep_until(start + s * kSampleInterval);
+    auto timed = [&](int phase, auto&& work) {
         clock.start();
-        c1[499] = static_cast<uint16_t>(Channel1(s) & ~7);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setPen(green);
-        for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 220 - c1[k - 1] / 4, k * 4, 220 - c1[k] / 4);
-        painter.setPen(blue);
-        for (int k = 1; k <= 498; ++k) painter.drawLine((k - 1) * 4, 200 - c2[k - 1] / 4, k * 4, 200 - c2[k] / 4);
-        painter.end();
-        seconds += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        work();
+        seconds[phase] += static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    };
+    const auto frame = FrameInterval();
+    Clock::time_point lastShown = Clock::now() - frame;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kSamplesPerRound; ++i) {
+        const Clock::time_point at = start + i * kSampleInterval;
+        if (strip.pending() && lastShown + frame < at) {
+            std::this_thread::sleep_until(lastShown + frame);
+            timed(PhaseOf(std::max(i - 1, 0)), [&] { strip.present(); });
+            lastShown = Clock::now();
+        }
+        QCoreApplication::processEvents();  // the platform's replies, untimed
+        std::this_thread::sleep_until(at);
+        const int p = PhaseOf(i);
+        timed(p, [&] {
+            strip.sample(i);
+            if (strip.pending() && Clock::now() >= lastShown + frame) {
+                strip.present();
+                lastShown = Clock::now();
+            }
+        });
+        samples[p] += 1;
     }
-    return seconds * 1e6 / samples;
+    PhaseFigures us{};
+    for (int p = 0; p < kPhaseCount; ++p) us[p] = seconds[p] * 1e6 / samples[p];
+    return us;
 }
 
 struct RealTimeRun {
@@ -380,17 +499,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ProgramFolder folder;
 
-    // Five measurements of the window, each followed by 300 bare whole redraws at the same pace;
-    // the medians of each phase are compared with the median of the bare loop.
+    // Five measurements of the window, each followed by the least drawing at the same pace, drawn
+    // only and then also shown and flushed; the medians of each phase are compared.
     constexpr int kRounds = 5;
-    std::array<std::vector<double>, kPhaseCount> window;
-    std::vector<double> bare;
+    std::array<std::vector<double>, kPhaseCount> window, drawn, flushed;
     for (int round = 0; round < kRounds; ++round) {
-        const PhaseFigures w = WindowCostPerSample();
-        for (int p = 0; p < kPhaseCount; ++p) window[p].push_back(w[p]);
-        bare.push_back(BareLoopCostPerSample(300));
+        QSize view;
+        const PhaseFigures w = WindowCostPerSample(view);
+        const PhaseFigures d = BareCostPerSample(view, false);
+        const PhaseFigures f = BareCostPerSample(view, true);
+        for (int p = 0; p < kPhaseCount; ++p) {
+            window[p].push_back(w[p]);
+            drawn[p].push_back(d[p]);
+            flushed[p].push_back(f[p]);
+        }
     }
-    const double bareUs = Median(bare);
 
     constexpr int kRealTimeSamples = 3000;
     const RealTimeRun run = MeasureInRealTime(kRealTimeSamples, 10);
@@ -399,17 +522,18 @@ int main(int argc, char** argv) {
                 "from a %d-sample measurement at 100 samples/s\n",
                 qPrintable(QGuiApplication::platformName()), QGuiApplication::primaryScreen()->refreshRate(), kRounds,
                 kSamplesPerRound, kRealTimeSamples);
+    auto ratio = [](double us, double base) { return base > 0.05 ? us / base : 0.0; };
     for (int p = 0; p < kPhaseCount; ++p) {
-        const double us = Median(window[p]);
-        std::printf("%s phase: window %.1f us/sample, bare whole redraw %.1f us/sample, ratio %.2f (goal <= 1.0), "
-                    "%.1f %% of one core (goal < 10 %%)\n",
-                    kPhases[p].name, us, bareUs, us / bareUs, run.phaseCpuShare[p] * 100);
+        const double us = Median(window[p]), d = Median(drawn[p]), f = Median(flushed[p]);
+        std::printf("%s phase: window %.1f us/sample; least drawing %.1f us/sample, ratio %.2f; drawn and flushed "
+                    "%.1f us/sample, ratio %.2f (goal <= 2.0); %.1f %% of one core (goal < 5 %%)\n",
+                    kPhases[p].name, us, d, ratio(us, d), f, ratio(us, f), run.phaseCpuShare[p] * 100);
     }
     std::printf("%d s measurement, 1 sample / 10 ms: %ld of %d samples drawn, %d dropped (goal 0), result %s, "
                 "%d read errors, %.2f s in all\n",
                 kRealTimeSamples / 100, run.drawn, run.sent, run.sent - static_cast<int>(run.drawn),
                 run.resultShown ? "shown" : "missing", run.readErrors, run.seconds);
-    std::printf("window thread CPU at 100 samples/s, whole measurement: %.1f %% of one core (goal < 10 %%)\n",
+    std::printf("window thread CPU at 100 samples/s, whole measurement: %.1f %% of one core (goal < 5 %%)\n",
                 run.cpuShare * 100);
 
     bool delaysRan = true;

@@ -214,12 +214,12 @@ bool PdfHoldsTheComposition(const std::string& pdf, const ListCanvas& list, int&
 // The test report: WriteReportPdf as the window and vqtool write it (composition, drawing, PDF/A
 // metadata, the whole-file replacement) against a bare PDF/A writer replaying the composed items.
 bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, const vq::CaptionTable& captions,
-                 const std::u16string& noCaption, const QFont& chartFont, const std::string& dir) {
+                 const std::u16string& noCaption, const QFont& chartFont, const std::string& dir, bool charts) {
     vq::ReportInfo info;
     info.customer = u"Farm";
     info.address = u"Road 1";
     info.technician = u"Technician";
-    const vq::ReportContent content{set, false, true, wv, captions, info, {2026, 12, 21}};
+    const vq::ReportContent content{set, false, charts, wv, captions, info, {2026, 12, 21}};
     const vq::ReportChartStyle style{noCaption, chartFont};
     const vq::ReportMetrics m = vq::ReportPageMetrics(4958, 7017);
     const std::vector<vq::ReportPage> pages = vq::ComposeReport(content, m);
@@ -277,8 +277,9 @@ bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, con
         return painter.end();
     };
 
-    const QString composedFile = QString::fromStdString(dir + "/report.pdf");
-    const QString bareFile = QString::fromStdString(dir + "/report-bare.pdf");
+    const std::string name = charts ? "report" : "report-no-charts";
+    const QString composedFile = QString::fromStdString(dir + "/" + name + ".pdf");
+    const QString bareFile = QString::fromStdString(dir + "/" + name + "-bare.pdf");
     const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
     const int pdfPages = t.ok ? PdfPages(composedFile) : -1;
     if (!t.ok || pdfPages != expected || PdfPages(bareFile) != expected) {
@@ -286,40 +287,23 @@ bool BenchReport(const vq::MeasurementSet& set, const vq::WorkingValues& wv, con
                      expected);
         return false;
     }
-    std::printf("bench_print: test report, %d results with charts, PDF/A, %d pages (checked in the file)\n", kResults,
-                pdfPages);
+    std::printf("bench_print: test report, %d results %s, PDF/A, %d pages (checked in the file)\n", kResults,
+                charts ? "with charts" : "without charts", pdfPages);
     PrintFigures(t, composedFile, bareFile);
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
-    std::string pattern = (std::filesystem::temp_directory_path() / "vqbench-print-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    const std::string dir = pattern;
-    const std::string setPath = dir + "/VQ-BENCH (  1).meas";
-    if (!WriteSetFile(setPath)) return 1;
-    std::optional<vq::MeasurementSet> set = vq::ReadSetFile(setPath);
-    if (!set) return 1;
-    const vq::WorkingValues wv;
-    vq::RateSet(*set, wv);
-    vq::CaptionTable captions;
-    if (!vq::LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", captions)) return 1;
-
-    QFont chartFont(QStringLiteral("Tahoma"));
-    chartFont.setStyleHint(QFont::SansSerif);
-    chartFont.setPointSize(8);
-    const std::u16string noCaption = vq::LookupCaption(captions, "Form1_No_Caption");
-
+// The data sheet: the print run as the print command makes it, with or without charts, against
+// the bare replay of its drawing list.
+bool BenchSheet(const vq::MeasurementSet& set, const vq::WorkingValues& wv, const vq::CaptionTable& captions,
+                const std::u16string& noCaption, const QFont& chartFont, const std::string& dir, bool charts) {
+    const vq::PrintOptions options{false, charts, true};
+    const std::string name = charts ? "sheet" : "sheet-no-charts";
     // The composition: the print run exactly as the print command makes it.
     auto composed = [&](const QString& file) {
-        vq::PrintCharts charts(*set, noCaption, chartFont, QSize(vq::kChartWidth, vq::kChartHeight));
-        const vq::PageContent content{*set, {false, true, true}, true, wv, captions,
-                                      [&charts](int i) { return charts.draw(i); }};
+        vq::PrintCharts chartImages(set, noCaption, chartFont, QSize(vq::kChartWidth, vq::kChartHeight));
+        const vq::PageContent content{set, options, true, wv, captions,
+                                      [&chartImages](int i) { return chartImages.draw(i); }};
         QPdfWriter writer(file);
         SetUp(writer);
         return vq::PrintDocument(writer, content) == vq::PrintResult::Printed;
@@ -328,10 +312,10 @@ int main(int argc, char** argv) {
     // The drawing list, taken once.
     ListCanvas list;
     {
-        QPdfWriter writer(QString::fromStdString(dir + "/probe.pdf"));
+        QPdfWriter writer(QString::fromStdString(dir + "/" + name + "-probe.pdf"));
         SetUp(writer);
         const vq::PageMetrics m = vq::PrintMetrics(writer.width(), writer.height());
-        vq::PageContent content{*set, {false, true, true}, true, wv, captions, {}};
+        vq::PageContent content{set, options, true, wv, captions, {}};
         static const struct : vq::CanvasImage {
             int width() const override { return vq::kChartWidth; }
             int height() const override { return vq::kChartHeight; }
@@ -387,7 +371,7 @@ int main(int argc, char** argv) {
                     break;
                 }
                 case Op::Chart:
-                    vq::DrawRecordChart(chart, *set, op.record, noCaption, chartFont);
+                    vq::DrawRecordChart(chart, set, op.record, noCaption, chartFont);
                     painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), chart,
                                       QRect(0, 0, vq::kChartWidth / 2, vq::kChartHeight));
                     break;
@@ -397,8 +381,8 @@ int main(int argc, char** argv) {
         return painter.end();
     };
 
-    const QString composedFile = QString::fromStdString(dir + "/composed.pdf");
-    const QString bareFile = QString::fromStdString(dir + "/bare.pdf");
+    const QString composedFile = QString::fromStdString(dir + "/" + name + ".pdf");
+    const QString bareFile = QString::fromStdString(dir + "/" + name + "-bare.pdf");
     const Timing t = TimeBoth(composed, bare, composedFile, bareFile);
     int textsMissing = 0;
     const bool ok = t.ok && PdfHoldsTheComposition(composedFile.toStdString(), list, textsMissing);
@@ -406,7 +390,8 @@ int main(int argc, char** argv) {
         std::size_t texts = 0;
         for (const auto& page : list.pages)
             for (const Op& op : page) texts += op.kind == Op::Text;
-        std::printf("bench_print: %d results, charts and results, A4 at %d dpi, %zu pages\n", kResults, vq::kPrintDpi,
+        std::printf("bench_print: data sheet, %d results, %s, A4 at %d dpi, %zu pages\n", kResults,
+                    charts ? "charts and results" : "results only, no charts", vq::kPrintDpi,
                     list.pages.size());
         std::printf("  PDF read back: %zu pages, %zu of %zu texts on their pages%s\n", list.pages.size(),
                     texts - static_cast<std::size_t>(textsMissing), texts, ok ? "" : " (WRONG)");
@@ -414,8 +399,40 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "bench_print: a PDF could not be written\n");
     }
-    const bool reportOk = ok && BenchReport(*set, wv, captions, noCaption, chartFont, dir);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "vqbench-print-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const std::string dir = pattern;
+    const std::string setPath = dir + "/VQ-BENCH (  1).meas";
+    if (!WriteSetFile(setPath)) return 1;
+    std::optional<vq::MeasurementSet> set = vq::ReadSetFile(setPath);
+    if (!set) return 1;
+    const vq::WorkingValues wv;
+    vq::RateSet(*set, wv);
+    vq::CaptionTable captions;
+    if (!vq::LoadLanguageFile(std::string(VQ_SOURCE_DIR) + "/languages/english.lang", captions)) return 1;
+
+    QFont chartFont(QStringLiteral("Tahoma"));
+    chartFont.setStyleHint(QFont::SansSerif);
+    chartFont.setPointSize(8);
+    const std::u16string noCaption = vq::LookupCaption(captions, "Form1_No_Caption");
+
+    // With charts, then results only: charts are most of the work on both sides, so the run
+    // without them shows what the composition itself costs.
+    bool ok = true;
+    for (const bool charts : {true, false})
+        ok = BenchSheet(*set, wv, captions, noCaption, chartFont, dir, charts) && ok;
+    for (const bool charts : {true, false})
+        ok = BenchReport(*set, wv, captions, noCaption, chartFont, dir, charts) && ok;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    return ok && reportOk ? 0 : 1;
+    return ok ? 0 : 1;
 }

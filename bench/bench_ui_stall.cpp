@@ -1,12 +1,14 @@
-// The longest stall of the window thread's event loop (offscreen) in four phases:
+// The longest stall of the window thread's event loop (offscreen) in five phases:
 //  - the connection: the supervisor's first tick over a list of two absent TCP VQs (their connects
 //    run into the 5 s wait) and one that answers every message 300 ms late, up to the settings
 //    dialog that has read it; on the window thread this stalls for the whole ~12 s;
 //  - the download window copying 62 results from the simulated VQ capped at 20 000 bytes a
 //    second; about 13 s, which is how long a download on the window thread stalls it;
+//  - opening a set of 100 000 results from the main window (read and rated on a worker);
 //  - writing the data sheet (the print command, no printer: a PDF) and the test report's PDF of
 //    1 000 results with charts from their windows; a few seconds each.
-// A zero-interval timer runs whenever the loop is free; the longest gap between two of its runs is
+// A zero-interval timer runs whenever the loop is free; the longest gap between two of its runs (or
+// between the phase's start or end and the nearest run) is
 // the stall; ratio = longest stall / phase time (1.0 for a phase run on the window thread).
 // Goal: at most 100 ms in each phase; the program exits non-zero above it.
 #include <arpa/inet.h>
@@ -30,6 +32,7 @@
 #include "admin/ui/settings_dialog.h"
 #include "admin/ui/download_window.h"
 #include "app/main_window.h"
+#include "app/results_grid.h"
 #include "measure/set_file.h"
 #include "print/ui/print_state.h"
 #include "print/ui/test_report_window.h"
@@ -51,9 +54,10 @@ public:
     int shown = 0;
     void show(std::u16string_view, std::u16string_view, vq::MessageIcon) override { ++shown; }
     bool askYesNo(std::u16string_view, std::u16string_view, vq::MessageIcon) override { return false; }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return open; }
     QString saveFileName(QWidget*, const QString&, const QString&) override { return saveAs; }
     QString saveAs;  // the file a save dialog answers with (none: cancelled)
+    QString open;    // the file the open dialog answers with (none: cancelled)
 };
 
 // A set file of `n` results, each with a rising curve on both channels.
@@ -150,19 +154,23 @@ struct LateVq {
 // The longest gap between two runs of a zero-interval timer while `phase` runs.
 template <typename Phase>
 double LongestStallMs(Phase phase, double& seconds) {
+    // The phase's start and end count as runs: work before the loop is first free, or after it
+    // was last, stalls the window as much as work in between.
     QElapsedTimer clock;
-    qint64 last = -1;
+    qint64 last = 0;
     qint64 longest = 0;
     QTimer free;
     QObject::connect(&free, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) longest = std::max(longest, now - last);
+        longest = std::max(longest, now - last);
         last = now;
     });
     free.start(0);
     clock.start();
     phase();
-    seconds = clock.nsecsElapsed() / 1e9;
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, end - last);
+    seconds = end / 1e9;
     return longest / 1e6;
 }
 
@@ -223,6 +231,22 @@ int main(int argc, char** argv) {
     const bool downloaded = window.errorCode == vq::DownloadError::None && fs::exists(window.fileName) &&
                             fs::file_size(window.fileName) == static_cast<std::uintmax_t>(kResults) * vq::kSlotSize;
 
+    // Opening a 100 000-result set from the main window's menu command; the file is read once
+    // beforehand, so that it comes from the page cache as a set just written or opened again does.
+    constexpr int kOpenResults = 100000;
+    const std::string bigSetPath = (folder / "VQ-BIG (  1).meas").string();
+    double openSeconds = 0, openStallMs = 0;
+    bool opened = false;
+    if (WriteSetFile(bigSetPath, kOpenResults) && vq::ReadSetFile(bigSetPath)) {
+        prompts.open = QString::fromStdString(bigSetPath);
+        openStallMs = LongestStallMs([&] { form.onOpenSet(); }, openSeconds);
+        opened = form.set.count == kOpenResults &&
+                 form.resultsGrid->rowCount() == vq::kGridFixedRows + kOpenResults && form.selectedRow() == vq::kGridFixedRows;
+        prompts.open.clear();
+        form.onCloseResults();
+    }
+    fs::remove(bigSetPath);
+
     // Writing the data sheet and the report of 1 000 results with charts as PDFs from the windows.
     constexpr int kPdfResults = 1000;
     const std::string setPath = (folder / "VQ-PDF (  1).meas").string();
@@ -255,6 +279,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ui_stall: the PDFs of %d results were not written\n", kPdfResults);
         return 2;
     }
+    if (!opened) {
+        std::fprintf(stderr, "bench_ui_stall: the set of %d results did not open whole\n", kOpenResults);
+        return 2;
+    }
     if (!connected || !downloaded) {
         std::fprintf(stderr, "bench_ui_stall: %s failed (%s)\n",
                      connected ? "the download" : "the connection", vq::DownloadErrorText(window.errorCode));
@@ -265,12 +293,14 @@ int main(int argc, char** argv) {
                 kLateReplyMs, connectStallMs, connectSeconds, connectStallMs / 1000.0 / connectSeconds);
     std::printf("ui stall during a %d-result download at %d B/s: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kResults, kBandwidth, downloadStallMs, downloadSeconds, downloadStallMs / 1000.0 / downloadSeconds);
+    std::printf("ui stall opening a set of %d results from the window: longest %.1f ms over %.3f s, ratio %.4f\n",
+                kOpenResults, openStallMs, openSeconds, openStallMs / 1000.0 / openSeconds);
     std::printf("ui stall writing the data sheet PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kPdfResults, sheetStallMs, sheetSeconds, sheetStallMs / 1000.0 / sheetSeconds);
     std::printf("ui stall writing the test report PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kPdfResults, reportStallMs, reportSeconds, reportStallMs / 1000.0 / reportSeconds);
     std::printf("goal: at most %.0f ms in each\n", kGoalMs);
-    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs && sheetStallMs <= kGoalMs && reportStallMs <= kGoalMs
+    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs && openStallMs <= kGoalMs && downloadStallMs <= kGoalMs && sheetStallMs <= kGoalMs && reportStallMs <= kGoalMs
                ? 0
                : 1;
 }

@@ -6,6 +6,8 @@
 #include <QAccessibleTableCellInterface>
 #include <QAccessibleTableInterface>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -14,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <QImage>
@@ -106,6 +111,60 @@ TEST(OpenSet, ShowsEveryWholeSlotAndSelectsTheFirst) {
     EXPECT_EQ(grid.pixel(row2.left() + 36, row2.top() + 20), qRgb(255, 255, 0));
     const QRect row3 = f.resultsGrid->cellRect(1, 3);
     EXPECT_EQ(grid.pixel(row3.left() + 36, row3.top() + 20), qRgb(255, 255, 255));
+}
+
+// A set is read and rated on a worker: the window thread's loop runs meanwhile (here its timer
+// must tick before the read may go on, so a window that waited for the read would never let it),
+// the wait cursor shows, and then the set is in whole: every row, rated, the first one selected.
+TEST(OpenSet, ReadOnAWorkerWhileTheWindowAnswers) {
+    StartedWindow w;
+    w.start();
+    MainWindow& f = *w.form;
+    constexpr int kResults = 3000;
+    std::vector<MeasurementRecord> records = GoodRecords(kResults);
+    records[kResults - 1].channel1.vacuum = 900;  // off its limit: rated wrong
+    WriteSetFile(w.dir.file("big.meas"), records);
+
+    std::atomic<bool> answered{false};
+    std::atomic<bool> readOnWindowThread{true};
+    const QThread* windowThread = QThread::currentThread();
+    const auto readSet = f.readSetFile;
+    f.readSetFile = [&](const std::string& path) {
+        readOnWindowThread = QThread::currentThread() == windowThread;
+        // Bounded: a window thread that never answers fails the test instead of hanging it.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!answered && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return readSet(path);
+    };
+    bool waitCursorWhileReading = false, emptyWhileReading = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (answered) return;
+        waitCursorWhileReading = QGuiApplication::overrideCursor() != nullptr &&
+                                 QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        emptyWhileReading = f.set.count == 0 && f.resultsGrid->rowCount() == kGridFixedRows;
+        f.repaint();  // the window paints meanwhile
+        answered = true;
+    });
+    tick.start(0);
+    w.open("big.meas");
+    tick.stop();
+
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(readOnWindowThread);
+    EXPECT_TRUE(waitCursorWhileReading);
+    EXPECT_TRUE(emptyWhileReading);  // the old set was gone, nothing pointed at a half-read one
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(f.set.count, kResults);
+    EXPECT_EQ(f.resultsGrid->rowCount(), kGridFixedRows + kResults);
+    EXPECT_EQ(f.set.records[kResults - 1].number, kResults);
+    EXPECT_EQ(f.set.records[0].good, 1);
+    EXPECT_EQ(f.set.records[kResults - 1].good, 0);
+    EXPECT_TRUE(f.set.sourceFile.isOpen());
+    EXPECT_EQ(f.selectedRow(), kGridFixedRows);
+    EXPECT_TRUE(HasColour(f.chartImage, f.chartImage.rect(), kGreen));
+    EXPECT_TRUE(f.resultsPanel->isVisible());
 }
 
 TEST(OpenSet, CancelFailureAndEmptySet) {
