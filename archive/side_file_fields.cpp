@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "print/report_info.h"
+
 namespace vq {
 
 namespace {
@@ -48,35 +50,14 @@ bool AllDigits(std::string_view s) {
 
 int Number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
 
-bool RealDate(int year, int month, int day) {
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return !(month == 2 && day == 29 && !leap);
-}
 
 }  // namespace
 
 std::optional<std::string> IsoDate(std::string_view text) {
-    text = Trim(text);
-    if (text.size() != 10) return std::nullopt;
-    int year, month, day;
-    if (text[4] == '-' && text[7] == '-' && AllDigits(text.substr(0, 4)) && AllDigits(text.substr(5, 2)) &&
-        AllDigits(text.substr(8, 2))) {
-        year = Number(text.substr(0, 4));
-        month = Number(text.substr(5, 2));
-        day = Number(text.substr(8, 2));
-    } else if ((text[2] == '-' || text[2] == '.' || text[2] == '/') && text[5] == text[2] &&
-               AllDigits(text.substr(0, 2)) && AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6, 4))) {
-        day = Number(text.substr(0, 2));
-        month = Number(text.substr(3, 2));
-        year = Number(text.substr(6, 4));
-    } else {
-        return std::nullopt;
-    }
-    if (!RealDate(year, month, day)) return std::nullopt;
+    const std::optional<ReportDate> date = ParseReportDate(text);
+    if (!date) return std::nullopt;
     char iso[32];
-    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date->year, date->month, date->day);
     return std::string(iso);
 }
 

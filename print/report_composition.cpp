@@ -441,7 +441,9 @@ private:
         }
         paragraph(0, advice, body_);
         y_ += m_.line / 2;
-        field("Report_Next_Test", c_.info.nextTest);
+        // A date the user typed is printed as every other date of the report.
+        const std::optional<ReportDate> next = ParseReportDate(ToUtf8(c_.info.nextTest));
+        field("Report_Next_Test", next ? DateOnly(*next) : c_.info.nextTest);
         gap(2);
     }
 

@@ -391,6 +391,33 @@ SetReportFile OpenSetReport(const std::string& setPath) {
     return file;
 }
 
+std::optional<ReportDate> ParseReportDate(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.size() != 10) return std::nullopt;
+    const auto digits = [&](std::size_t at, std::size_t n) {
+        int value = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    ReportDate d;
+    if (text[4] == '-' && text[7] == '-') {
+        d = {digits(0, 4), digits(5, 2), digits(8, 2)};
+    } else if ((text[2] == '-' || text[2] == '.' || text[2] == '/') && text[5] == text[2]) {
+        d = {digits(6, 4), digits(3, 2), digits(0, 2)};
+    } else {
+        return std::nullopt;
+    }
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1900 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) return std::nullopt;
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    if (d.month == 2 && d.day == 29 && !leap) return std::nullopt;
+    return d;
+}
+
 std::u16string ReportNumber(const MeasurementSet& set, const ReportDate& date) {
     std::string digest;
     if (const std::optional<std::string> stamp = set.sourcePath.empty() ? std::nullopt : SetStamp(set.sourcePath)) {

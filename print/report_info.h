@@ -20,6 +20,10 @@ struct ReportDate {
     int year = 2000, month = 1, day = 1;
 };
 
+// A date as a user types it into the report's fields ("2025-03-14", "14-03-2025", "14.03.2025",
+// "14/03/2025"); none when it is none of these or no real day.
+std::optional<ReportDate> ParseReportDate(std::string_view text);
+
 struct ReportInfo {
     // The customer's, beside the set ("customer", "address", ...).
     std::u16string customer;      // customer or farm name

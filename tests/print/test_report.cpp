@@ -384,6 +384,24 @@ TEST(ReportComposition, EveryFieldPrintedWholeAndSignaturesStayWithTheSummary) {
     EXPECT_EQ(plain.pages.size(), 1u);
 }
 
+// The next test's date, however it was typed, is printed as the report's other dates; a text
+// that is no date is printed as it is.
+TEST(ReportComposition, TheNextTestDateIsPrintedAsTheOtherDates) {
+    const struct {
+        const char16_t* typed;
+        const char16_t* printed;
+    } cases[] = {
+        {u"2027-07-01", u"01-07-2027"}, {u"01.07.2027", u"01-07-2027"}, {u"1/7/2027", u"1/7/2027"},
+        {u"2027-02-29", u"2027-02-29"}, {u"in spring", u"in spring"},
+    };
+    for (const auto& c : cases) {
+        ReportInfo info;
+        info.nextTest = c.typed;
+        Report report(Results(2), false, info);
+        EXPECT_TRUE(report.has(c.printed)) << ToUtf8(c.typed);
+    }
+}
+
 // A large set: every wrong number listed (no "…"), numbers unsigned, units beside them, the
 // summary by fault naming the units.
 TEST(ReportComposition, AllWrongNumbersWithTheirUnitsAndTheSummaryByFault) {
