@@ -254,7 +254,7 @@ TEST(ReportWindow, ReportFieldsAndUnitLabelsGoIntoTheSideFileAndTheReport) {
                                     "report_number = " + number + "\n", "instrument = VQ-7, firmware 4.80\n"})
         EXPECT_NE(side.find(line), std::string::npos) << line << side;
     const std::string text = RunCommand("pdftotext '" + f.dir.file("report.pdf") + "' -").out;
-    for (const char* shown : {"ISO 6690", "dry test, at the claw", "Replace the pulsator of stall 7.", "2027-07-01", "Stall 7"})
+    for (const char* shown : {"ISO 6690", "dry test, at the claw", "Replace the pulsator of stall 7.", "01-07-2027", "Stall 7"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     EXPECT_NE(text.find(number), std::string::npos) << text;
 }
@@ -277,7 +277,7 @@ TEST(ReportWindow, TheReportWithChartsInBothLanguages) {
         f.prompts.fileAnswers.push_back(QString::fromStdString(pdf));
         window.onWritePdf();
         const std::string text = RunCommand("pdftotext '" + pdf + "' -").out;
-        for (const char* shown : {"ISO 6690", "Stall 7", "Gospodarstwo Rolne Nowak", "2027-07-01", "kPa", "ms"})
+        for (const char* shown : {"ISO 6690", "Stall 7", "Gospodarstwo Rolne Nowak", "01-07-2027", "kPa", "ms"})
             EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
         EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").out.find("Pages:           2"), std::string::npos);
         if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
