@@ -231,14 +231,14 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
 
     // The report file: the customer's fields through the report's reader, the archive's own
     // keys (units, report number, next test) through its own.
-    const std::string sidePath = ReportInfoPath(request.setPath);
+    // The file is read once for both; one written for another set gives neither.
     ReportInfo info;
-    ReadReportInfo(sidePath, info, ReportFields::Customer);
-    ReadReportInfo((fs::path(folder_) / kTechnicianFile).string(), info, ReportFields::Technician);
+    std::string sideText;
     SideFileFields fields;
-    std::vector<uint8_t> sideBytes;
-    if (ReadRegularFile(sidePath, sideBytes, kReportInfoLimit))
-        fields = ParseSideFileFields(std::string_view(reinterpret_cast<const char*>(sideBytes.data()), sideBytes.size()));
+    if (ReadSetReportInfo(ReportInfoPath(request.setPath), bytes.data(), bytes.size(), info, ReportFields::Customer,
+                          sideText) == ReportInfoRead::Read)
+        fields = ParseSideFileFields(sideText);
+    ReadReportInfo((fs::path(folder_) / kTechnicianFile).string(), info, ReportFields::Technician);
     std::string customer = OneLine(info.customer);
     if (customer.empty()) customer = request.customer;
     if (customer.empty()) return Refused(ImportOutcome::NoCustomer, request.setPath);
@@ -257,51 +257,49 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     int64_t visitId = 0;
     std::string archivedDigest;
     {
-        Statement byPath(db_, "SELECT id, set_sha256 FROM visits WHERE set_path = ?");
-        byPath.bind(1, std::string_view(stored));
-        if (byPath.step()) {
-            visitId = byPath.integer(0);
-            archivedDigest = byPath.text(1);
+        CachedStatement byPath = db_.cached("SELECT id, set_sha256 FROM visits WHERE set_path = ?");
+        byPath->bind(1, std::string_view(stored));
+        if (byPath->step()) {
+            visitId = byPath->integer(0);
+            archivedDigest = byPath->text(1);
             outcome = ImportOutcome::Updated;
-        } else if (byPath.status() != ArchiveStatus::Ok) {
-            return failed(byPath.status());
+        } else if (byPath->status() != ArchiveStatus::Ok) {
+            return failed(byPath->status());
         }
     }
 
     // The customer: by number when the report gives one, else by name.
     int64_t customerId = 0;
     {
-        Statement find(db_, fields.customerNumber.empty()
+        CachedStatement find = db_.cached(fields.customerNumber.empty()
                                 ? "SELECT id FROM customers WHERE name = ? ORDER BY id"
                                 : "SELECT id FROM customers WHERE customer_number = ? ORDER BY id");
-        find.bind(1, std::string_view(fields.customerNumber.empty() ? customer : fields.customerNumber));
-        if (find.step()) customerId = find.integer(0);
-        if (find.status() != ArchiveStatus::Ok) return failed(find.status());
+        find->bind(1, std::string_view(fields.customerNumber.empty() ? customer : fields.customerNumber));
+        if (find->step()) customerId = find->integer(0);
+        if (find->status() != ArchiveStatus::Ok) return failed(find->status());
     }
     const std::string searchKey = SearchFold(customer + "\n" + address + "\n" + fields.customerNumber);
     if (customerId == 0) {
-        Statement add(db_, "INSERT INTO customers (name, address, customer_number, search_key) VALUES (?, ?, ?, ?)");
-        add.bind(1, std::string_view(customer)).bind(2, std::string_view(address));
-        add.bind(3, std::string_view(fields.customerNumber)).bind(4, std::string_view(searchKey));
-        if (const ArchiveStatus s = add.run(); s != ArchiveStatus::Ok) return failed(s);
+        CachedStatement add = db_.cached("INSERT INTO customers (name, address, customer_number, search_key) VALUES (?, ?, ?, ?)");
+        add->bind(1, std::string_view(customer)).bind(2, std::string_view(address));
+        add->bind(3, std::string_view(fields.customerNumber)).bind(4, std::string_view(searchKey));
+        if (const ArchiveStatus s = add->run(); s != ArchiveStatus::Ok) return failed(s);
         customerId = db_.lastInsertId();
     } else {
         // The latest report's fields win; an address or number left blank keeps the archived one.
-        Statement update(db_,
-                         "UPDATE customers SET name = ?,"
+        CachedStatement update = db_.cached("UPDATE customers SET name = ?,"
                          " address = CASE WHEN ? = '' THEN address ELSE ? END,"
                          " customer_number = CASE WHEN ? = '' THEN customer_number ELSE ? END WHERE id = ?");
-        update.bind(1, std::string_view(customer)).bind(2, std::string_view(address)).bind(3, std::string_view(address));
-        update.bind(4, std::string_view(fields.customerNumber)).bind(5, std::string_view(fields.customerNumber));
-        update.bind(6, customerId);
-        if (const ArchiveStatus s = update.run(); s != ArchiveStatus::Ok) return failed(s);
-        Statement key(db_,
-                      "UPDATE customers SET search_key = ? WHERE id = ?");
-        Statement now(db_, "SELECT name, address, customer_number FROM customers WHERE id = ?");
-        now.bind(1, customerId);
-        if (now.step()) {
-            key.bind(1, std::string_view(SearchFold(now.text(0) + "\n" + now.text(1) + "\n" + now.text(2)))).bind(2, customerId);
-            if (const ArchiveStatus s = key.run(); s != ArchiveStatus::Ok) return failed(s);
+        update->bind(1, std::string_view(customer)).bind(2, std::string_view(address)).bind(3, std::string_view(address));
+        update->bind(4, std::string_view(fields.customerNumber)).bind(5, std::string_view(fields.customerNumber));
+        update->bind(6, customerId);
+        if (const ArchiveStatus s = update->run(); s != ArchiveStatus::Ok) return failed(s);
+        CachedStatement key = db_.cached("UPDATE customers SET search_key = ? WHERE id = ?");
+        CachedStatement now = db_.cached("SELECT name, address, customer_number FROM customers WHERE id = ?");
+        now->bind(1, customerId);
+        if (now->step()) {
+            key->bind(1, std::string_view(SearchFold(now->text(0) + "\n" + now->text(1) + "\n" + now->text(2)))).bind(2, customerId);
+            if (const ArchiveStatus s = key->run(); s != ArchiveStatus::Ok) return failed(s);
         }
     }
 
@@ -312,38 +310,36 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     const WorkingValues& wv = request.workingValues;
     // Every field of a visit row but its digest.
     auto writeVisit = [&](int64_t id) {
-        Statement update(db_,
-                         "UPDATE visits SET customer_id = ?, visit_date = ?, technician = ?, report_number = ?,"
+        CachedStatement update = db_.cached("UPDATE visits SET customer_id = ?, visit_date = ?, technician = ?, report_number = ?,"
                          " set_path = ?, next_test = ?, v_work = ?, ab_work = ?, r_work = ?, imported_at = ?"
                          " WHERE id = ?");
-        update.bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
-        update.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
-        update.bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work});
-        update.bind(9, int64_t{wv.R_work}).bind(10, std::string_view(importedAt)).bind(11, id);
-        return update.run();
+        update->bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
+        update->bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
+        update->bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work});
+        update->bind(9, int64_t{wv.R_work}).bind(10, std::string_view(importedAt)).bind(11, id);
+        return update->run();
     };
     if (visitId == 0) {
         // A new row, its digest filled in below.
-        Statement add(db_,
-                      "INSERT INTO visits (customer_id, visit_date, technician, report_number, set_path, set_sha256,"
+        CachedStatement add = db_.cached("INSERT INTO visits (customer_id, visit_date, technician, report_number, set_path, set_sha256,"
                       " next_test, v_work, ab_work, r_work, imported_at) VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)");
-        add.bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
-        add.bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
-        add.bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work}).bind(9, int64_t{wv.R_work});
-        add.bind(10, std::string_view(importedAt));
-        if (const ArchiveStatus s = add.run(); s != ArchiveStatus::Ok) return failed(s);
+        add->bind(1, customerId).bind(2, std::string_view(date)).bind(3, std::string_view(technician));
+        add->bind(4, std::string_view(fields.reportNumber)).bind(5, std::string_view(stored));
+        add->bind(6, fields.nextTest).bind(7, int64_t{wv.V_work}).bind(8, int64_t{wv.AB_work}).bind(9, int64_t{wv.R_work});
+        add->bind(10, std::string_view(importedAt));
+        if (const ArchiveStatus s = add->run(); s != ArchiveStatus::Ok) return failed(s);
         visitId = db_.lastInsertId();
     } else {
         if (const ArchiveStatus s = writeVisit(visitId); s != ArchiveStatus::Ok) return failed(s);
-        Statement clear(db_, "DELETE FROM results WHERE visit_id = ?");
-        if (const ArchiveStatus s = clear.bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
+        CachedStatement clear = db_.cached("DELETE FROM results WHERE visit_id = ?");
+        if (const ArchiveStatus s = clear->bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
     }
 
     // The customer's units named by the report file, made when new.
     std::map<int, int64_t> unitOfPosition;
     {
-        Statement find(db_, "SELECT id FROM units WHERE customer_id = ? AND label = ?");
-        Statement add(db_, "INSERT INTO units (customer_id, label) VALUES (?, ?)");
+        CachedStatement find = db_.cached("SELECT id FROM units WHERE customer_id = ? AND label = ?");
+        CachedStatement add = db_.cached("INSERT INTO units (customer_id, label) VALUES (?, ?)");
         std::map<std::string, int64_t> unitOfLabel;  // a label names several results at times
         for (const auto& [position, label] : fields.units) {
             if (position > static_cast<int>(count)) continue;
@@ -351,43 +347,42 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
                 unitOfPosition[position] = known->second;
                 continue;
             }
-            find.bind(1, customerId).bind(2, std::string_view(label));
+            find->bind(1, customerId).bind(2, std::string_view(label));
             int64_t unitId = 0;
-            if (find.step()) unitId = find.integer(0);
-            if (find.status() != ArchiveStatus::Ok) return failed(find.status());
-            find.reset();
+            if (find->step()) unitId = find->integer(0);
+            if (find->status() != ArchiveStatus::Ok) return failed(find->status());
+            find->reset();
             if (unitId == 0) {
-                add.bind(1, customerId).bind(2, std::string_view(label));
-                if (const ArchiveStatus s = add.run(); s != ArchiveStatus::Ok) return failed(s);
+                add->bind(1, customerId).bind(2, std::string_view(label));
+                if (const ArchiveStatus s = add->run(); s != ArchiveStatus::Ok) return failed(s);
                 unitId = db_.lastInsertId();
             }
             unitOfPosition[position] = unitOfLabel[label] = unitId;
         }
     }
 
-    Statement insert(db_,
-                     "INSERT INTO results (visit_id, position, unit_id, number, taken_at,"
+    CachedStatement insert = db_.cached("INSERT INTO results (visit_id, position, unit_id, number, taken_at,"
                      " a1, b1, c1, d1, ab1, cd1, v1, a2, b2, c2, d2, ab2, cd2, v2, rate, limping, d1_ms, d2_ms, good)"
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!insert.ok()) return failed(insert.status());
+    if (!insert->ok()) return failed(insert->status());
     for (std::size_t i = 0; i < count; ++i) {
         const MeasurementRecord& r = records[i];
         const int position = static_cast<int>(i + 1);
-        insert.bind(1, visitId).bind(2, int64_t{position});
+        insert->bind(1, visitId).bind(2, int64_t{position});
         const auto unit = unitOfPosition.find(position);
-        if (unit != unitOfPosition.end()) insert.bind(3, unit->second);
-        else insert.bindNull(3);
-        insert.bind(4, int64_t{r.number}).bind(5, std::string_view(ValidStamp(r) ? StampText(r) : std::string()));
+        if (unit != unitOfPosition.end()) insert->bind(3, unit->second);
+        else insert->bindNull(3);
+        insert->bind(4, int64_t{r.number}).bind(5, std::string_view(ValidStamp(r) ? StampText(r) : std::string()));
         int column = 6;
         for (const ChannelValues* c : {&r.channel1, &r.channel2}) {
             for (int16_t v : {c->phaseA, c->phaseB, c->phaseC, c->phaseD, c->phaseAB, c->phaseCD, c->vacuum})
-                insert.bind(column++, int64_t{v});
+                insert->bind(column++, int64_t{v});
         }
-        insert.bind(20, int64_t{r.rate}).bind(21, int64_t{r.limping});
-        insert.bind(22, PhaseMilliseconds(r.channel1.phaseD, r.rate));
-        insert.bind(23, PhaseMilliseconds(r.channel2.phaseD, r.rate));
-        insert.bind(24, int64_t{RateRecord(r, wv) ? 1 : 0});
-        if (const ArchiveStatus s = insert.run(); s != ArchiveStatus::Ok) return failed(s);
+        insert->bind(20, int64_t{r.rate}).bind(21, int64_t{r.limping});
+        insert->bind(22, PhaseMilliseconds(r.channel1.phaseD, r.rate));
+        insert->bind(23, PhaseMilliseconds(r.channel2.phaseD, r.rate));
+        insert->bind(24, int64_t{RateRecord(r, wv) ? 1 : 0});
+        if (const ArchiveStatus s = insert->run(); s != ArchiveStatus::Ok) return failed(s);
         if (request.progress) request.progress(position, static_cast<int>(count));
     }
 
@@ -401,35 +396,35 @@ ImportResult Archive::importLocked(const ImportRequest& request) {
     } else {
         int64_t movedFrom = 0;
         {
-            Statement byDigest(db_, "SELECT id, set_path FROM visits WHERE set_sha256 = ? AND id <> ? ORDER BY id");
-            byDigest.bind(1, std::string_view(digest)).bind(2, visitId);
-            while (byDigest.step()) {
+            CachedStatement byDigest = db_.cached("SELECT id, set_path FROM visits WHERE set_sha256 = ? AND id <> ? ORDER BY id");
+            byDigest->bind(1, std::string_view(digest)).bind(2, visitId);
+            while (byDigest->step()) {
                 VisitSummary old;
-                old.setPath = byDigest.text(1);
+                old.setPath = byDigest->text(1);
                 if (!FileExists(setFileOf(old))) {
-                    movedFrom = byDigest.integer(0);
+                    movedFrom = byDigest->integer(0);
                     break;
                 }
             }
-            if (byDigest.status() != ArchiveStatus::Ok) return failed(byDigest.status());
+            if (byDigest->status() != ArchiveStatus::Ok) return failed(byDigest->status());
         }
         if (movedFrom != 0) {
-            Statement clearOld(db_, "DELETE FROM results WHERE visit_id = ?");
-            Statement moveResults(db_, "UPDATE results SET visit_id = ? WHERE visit_id = ?");
-            Statement dropNew(db_, "DELETE FROM visits WHERE id = ?");
-            if (const ArchiveStatus s = clearOld.bind(1, movedFrom).run(); s != ArchiveStatus::Ok) return failed(s);
-            if (const ArchiveStatus s = moveResults.bind(1, movedFrom).bind(2, visitId).run(); s != ArchiveStatus::Ok)
+            CachedStatement clearOld = db_.cached("DELETE FROM results WHERE visit_id = ?");
+            CachedStatement moveResults = db_.cached("UPDATE results SET visit_id = ? WHERE visit_id = ?");
+            CachedStatement dropNew = db_.cached("DELETE FROM visits WHERE id = ?");
+            if (const ArchiveStatus s = clearOld->bind(1, movedFrom).run(); s != ArchiveStatus::Ok) return failed(s);
+            if (const ArchiveStatus s = moveResults->bind(1, movedFrom).bind(2, visitId).run(); s != ArchiveStatus::Ok)
                 return failed(s);
             // The new row goes before the old one takes its path (paths are unique).
-            if (const ArchiveStatus s = dropNew.bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
+            if (const ArchiveStatus s = dropNew->bind(1, visitId).run(); s != ArchiveStatus::Ok) return failed(s);
             if (const ArchiveStatus s = writeVisit(movedFrom); s != ArchiveStatus::Ok) return failed(s);
             visitId = movedFrom;
             outcome = ImportOutcome::Moved;
         }
     }
     {
-        Statement note(db_, "UPDATE visits SET set_sha256 = ? WHERE id = ?");
-        if (const ArchiveStatus s = note.bind(1, std::string_view(digest)).bind(2, visitId).run(); s != ArchiveStatus::Ok)
+        CachedStatement note = db_.cached("UPDATE visits SET set_sha256 = ? WHERE id = ?");
+        if (const ArchiveStatus s = note->bind(1, std::string_view(digest)).bind(2, visitId).run(); s != ArchiveStatus::Ok)
             return failed(s);
     }
 

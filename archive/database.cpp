@@ -54,9 +54,41 @@ ArchiveStatus Database::open(const std::string& path, bool create, int busyMilli
     return status;
 }
 
+Database::Database() = default;
+
+Database::~Database() { close(); }
+
 void Database::close() {
+    // The kept statements go first: a connection is closed only once its statements are.
+    cache_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+CachedStatement Database::cached(const char* sql) {
+    Kept& kept = cache_[sql];
+    if (kept.inUse) return CachedStatement(std::make_unique<Statement>(*this, sql));
+    if (kept.statement && kept.statement->ok()) {
+        kept.statement->restart();
+    } else {
+        // Prepared now (again, when an earlier try failed: a lock or a schema not yet made).
+        kept.statement = std::make_unique<Statement>(*this, sql, true);
+    }
+    kept.inUse = true;
+    return CachedStatement(kept.statement.get(), &kept.inUse);
+}
+
+CachedStatement::CachedStatement(std::unique_ptr<Statement> own) : statement_(own.get()), own_(std::move(own)) {}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : statement_(other.statement_), inUse_(other.inUse_), own_(std::move(other.own_)) {
+    other.statement_ = nullptr;
+    other.inUse_ = nullptr;
+}
+
+CachedStatement::~CachedStatement() {
+    if (statement_ && !own_) statement_->reset();
+    if (inUse_) *inUse_ = false;
 }
 
 ArchiveStatus Database::exec(const char* sql) {
@@ -79,9 +111,9 @@ void Database::rollback() {
 
 int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-Statement::Statement(Database& db, const char* sql) : db_(db) {
+Statement::Statement(Database& db, const char* sql, bool persistent) : db_(db) {
     db.clearFailure();
-    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+    const int rc = sqlite3_prepare_v3(db.handle(), sql, -1, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         status_ = db_.fail(rc);
         stmt_ = nullptr;
@@ -135,6 +167,12 @@ void Statement::reset() {
     if (!stmt_) return;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::restart() {
+    reset();
+    status_ = ArchiveStatus::Ok;
+    db_.clearFailure();
 }
 
 int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,11 +29,12 @@ enum class ArchiveStatus {
 ArchiveStatus StatusOfSqlite(int code);
 
 class Statement;
+class CachedStatement;
 
 class Database {
 public:
-    Database() = default;
-    ~Database() { close(); }
+    Database();
+    ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -48,6 +51,13 @@ public:
     ArchiveStatus commit();
     void rollback();
 
+    // A statement prepared once for this connection and kept until close(): an import runs the
+    // same dozen statements each time, and preparing them is most of what it costs beyond its
+    // rows. Each use finds it reset, its bindings cleared; the use's end resets it again (no
+    // statement stays half-stepped between uses). A statement already in use is prepared anew
+    // for the nested use.
+    CachedStatement cached(const char* sql);
+
     int64_t lastInsertId() const;
     sqlite3* handle() const { return db_; }
 
@@ -63,15 +73,23 @@ public:
     }
 
 private:
+    struct Kept {
+        std::unique_ptr<Statement> statement;
+        bool inUse = false;
+    };
+    friend class CachedStatement;
+
     sqlite3* db_ = nullptr;
     ArchiveStatus lastStatus_ = ArchiveStatus::Ok;
     std::string lastError_;
+    std::unordered_map<std::string, Kept> cache_;  // by SQL text
 };
 
 // A prepared statement, bound by position from 1, stepped row by row.
 class Statement {
 public:
-    Statement(Database& db, const char* sql);
+    // `persistent`: kept for many uses (SQLite then places it where it can stay).
+    Statement(Database& db, const char* sql, bool persistent = false);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -90,6 +108,8 @@ public:
     // Runs a statement without rows; its status.
     ArchiveStatus run();
     void reset();
+    // As a new statement starts: reset, no bindings, no failure noted.
+    void restart();
 
     int64_t integer(int column) const;
     std::optional<int64_t> optionalInteger(int column) const;
@@ -102,6 +122,28 @@ private:
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
     ArchiveStatus status_ = ArchiveStatus::Ok;
+};
+
+// One use of a statement of Database::cached: used as a pointer, reset when the use ends.
+class CachedStatement {
+public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    ~CachedStatement();
+
+    Statement& operator*() const { return *statement_; }
+    Statement* operator->() const { return statement_; }
+
+private:
+    friend class Database;
+    CachedStatement(Statement* kept, bool* inUse) : statement_(kept), inUse_(inUse) {}
+    explicit CachedStatement(std::unique_ptr<Statement> own);
+
+    Statement* statement_ = nullptr;
+    bool* inUse_ = nullptr;             // the cache's mark, cleared when the use ends
+    std::unique_ptr<Statement> own_;    // a nested use's own statement
 };
 
 }  // namespace vq

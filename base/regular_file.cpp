@@ -44,11 +44,16 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
         std::fclose(file);
         return false;
     }
-    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // The size the file has now in one read (a set of 500 results is a megabyte: read in small
+    // chunks it costs a system call each); then whatever it grew by meanwhile, in chunks.
+    if (st.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
     uint8_t chunk[8192];
     std::size_t got;
     bool fits = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    while (!std::ferror(file) && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         if (got > limit - bytes.size()) {
             fits = false;
             break;

@@ -1,12 +1,13 @@
 // The farms' archive at the size of a service company's years: 1 000 customers x 20 visits x
 // 50 units, one million results, filled once into a temporary folder.
 //
-// Import: archiving a 500-result set (its file read and hashed, its report file read, customer,
+// Import: archiving a 500-result set (its file read and hashed, its report file read once, customer,
 // units, visit and results written, one transaction) against the least that puts the same rows
 // into the same archive: one prepared INSERT for the visit and one for the results, stepped 500
 // times inside one transaction. Five runs each, alternating, each new visit removed again
-// (untimed), so both write into the same million-row tables and indexes. Ratio = median import
-// / median bare loop, goal at most 1.5.
+// (untimed), so both write into the same million-row tables and indexes. The archive keeps its
+// prepared statements per connection, as a program that imports again would. Ratio = median
+// import / median bare loop, goal at most 1.5.
 // Queries: a customer's units x visits table and one unit's trend, each timed 20 times on
 // different customers; the median and the largest, goal at most 50 ms each.
 // Farms window (with the windows built): from its construction to the first paint of its
@@ -260,8 +261,11 @@ int main(int argc, char** argv) {
     }
     if (rc == 0) {
         const double ratio = Median(imports) / Median(bare);
-        std::printf("import of %d results: archive %.2f ms, bare insert loop %.2f ms, ratio %.2f (goal <= 1.5)\n",
-                    kSetResults, Median(imports), Median(bare), ratio);
+        std::printf("import of %d results: archive %.2f ms, bare insert loop %.2f ms, ratio %.2f (goal <= 1.5);"
+                    " archive %.2f to %.2f ms, bare %.2f to %.2f ms over %d runs\n",
+                    kSetResults, Median(imports), Median(bare), ratio, *std::min_element(imports.begin(), imports.end()),
+                    *std::max_element(imports.begin(), imports.end()), *std::min_element(bare.begin(), bare.end()),
+                    *std::max_element(bare.begin(), bare.end()), kRuns);
     }
 
     std::vector<double> tables, trends;

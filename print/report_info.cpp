@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -245,6 +246,28 @@ ReportInfoRead ReadReportInfo(const std::string& path, ReportInfo& info, ReportF
     const std::string_view body = WithoutBom(text);
     if (HasSetFields(which) && OfOtherSet(path, body)) return ReportInfoRead::OtherSet;
     return ParseReportInfo(body, info, which) ? ReportInfoRead::Read : ReportInfoRead::NotText;
+}
+
+ReportInfoRead ReadSetReportInfo(const std::string& path, const uint8_t* setBytes, std::size_t setSize,
+                                 ReportInfo& info, ReportFields which, std::string& text) {
+    std::string file;
+    switch (LoadText(path, file)) {
+    case Load::Missing: return ReportInfoRead::Missing;
+    case Load::Unreadable: return ReportInfoRead::Unreadable;
+    case Load::TooLarge: return ReportInfoRead::TooLarge;
+    case Load::NotText: return ReportInfoRead::NotText;
+    case Load::Read: break;
+    }
+    const std::string_view body = WithoutBom(file);
+    if (HasSetFields(which)) {
+        // As SetStamp has it: the set's size and the digest of its first slot.
+        const std::optional<std::string> stamp = StampIn(body);
+        if (stamp && *stamp != std::to_string(setSize) + " " + Sha256Hex(setBytes, std::min(setSize, std::size_t{kSlotSize})))
+            return ReportInfoRead::OtherSet;
+    }
+    if (!ParseReportInfo(body, info, which)) return ReportInfoRead::NotText;
+    text.assign(body);
+    return ReportInfoRead::Read;
 }
 
 std::string ReportInfoText(const ReportInfo& info, ReportFields which) { return MergeReportInfo({}, info, which); }

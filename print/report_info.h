@@ -102,6 +102,13 @@ const char* ReportInfoWriteMessageKey(ReportInfoWrite result);
 // the side file's "set" line holds them ("2048 3fa9..."). None when the set cannot be read.
 std::optional<std::string> SetStamp(const std::string& setPath);
 
+// ReadReportInfo of a set's file NAME.meas.report for a caller that holds the set's bytes and
+// reads more of the file than these fields (the archive): the file is read once, judged against
+// `setBytes` instead of reading the set again, and its text (without a byte order mark) is left
+// in `text` when Read.
+ReportInfoRead ReadSetReportInfo(const std::string& path, const uint8_t* setBytes, std::size_t setSize,
+                                 ReportInfo& info, ReportFields which, std::string& text);
+
 // The set's side file, opened for the report: its customer and report fields. A file written for
 // another set is renamed to setAsidePath and the fields start blank; a file that could not be
 // read keeps its place and `replaceable` is false (SaveReportInfo would refuse it too).

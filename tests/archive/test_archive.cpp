@@ -16,6 +16,7 @@
 #include "archive/database.h"
 #include "archive/side_file_fields.h"
 #include "measure/set_file.h"
+#include "print/report_info.h"
 #include "sim/generator.h"
 #include "sim/simulator.h"
 #include "tests/support/test_support.h"
@@ -190,6 +191,68 @@ TEST_F(ArchiveTest, SetsThatCannotBecomeVisits) {
     EXPECT_EQ(archive.importSet(Request(dir.file("short.meas"), "Farm B")).outcome, ImportOutcome::EmptySet);
     EXPECT_EQ(archive.importSet(Request(dir.file("none.meas"), "Farm B")).outcome, ImportOutcome::SetUnreadable);
     EXPECT_EQ(archive.customers("", "").size(), 1u);
+}
+
+// The report file is read once for the customer and the labels: one stamped for another set
+// (its "set" line) gives neither, one stamped for this set gives both.
+TEST_F(ArchiveTest, AReportFileOfAnotherSetGivesNoCustomerAndNoLabels) {
+    Archive archive;
+    ASSERT_EQ(archive.open(db), ArchiveStatus::Ok);
+    WriteSet(dir.file("own.meas"), 2, "");
+    const std::string own = *SetStamp(dir.file("own.meas"));
+    const std::string other = "4096 " + std::string(64, '0');
+    test::WriteBytes(dir.file("own.meas.report"), test::Bytes("set = " + other + "\ncustomer = Farm C\nunit.1 = Stall 1\n"));
+    EXPECT_EQ(archive.importSet(Request(dir.file("own.meas"))).outcome, ImportOutcome::NoCustomer);
+    const ImportResult given = archive.importSet(Request(dir.file("own.meas"), "Farm D"));
+    ASSERT_EQ(given.outcome, ImportOutcome::Added);
+    EXPECT_TRUE(archive.units(archive.findCustomer("Farm D")->id).empty());
+    EXPECT_TRUE(archive.customers("Farm C", "").empty());
+
+    test::WriteBytes(dir.file("own.meas.report"),
+                     test::Bytes("\xEF\xBB\xBFset = " + own + "\ncustomer = Farm D\nunit.2 = Stall 2\n"));
+    EXPECT_EQ(archive.importSet(Request(dir.file("own.meas"))).outcome, ImportOutcome::Updated);
+    EXPECT_EQ(archive.units(archive.findCustomer("Farm D")->id), std::vector<std::string>{"Stall 2"});
+}
+
+// The connection's kept statements: found again reset, a nested use of the same text gets its
+// own, a use left halfway through its rows starts from the first row the next time, and
+// closing the connection with statements kept closes it.
+TEST(DatabaseCache, KeptStatementsAreResetBetweenUsesAndNestedUsesAreTheirOwn) {
+    ScratchDir dir;
+    Database db;
+    ASSERT_EQ(db.open(dir.file("cache.sqlite"), true, 1000), ArchiveStatus::Ok);
+    ASSERT_EQ(db.exec("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"), ArchiveStatus::Ok);
+    const char* sql = "SELECT n FROM t WHERE n >= ? ORDER BY n";
+    {
+        CachedStatement outer = db.cached(sql);
+        ASSERT_TRUE(outer->bind(1, int64_t{1}).step());
+        EXPECT_EQ(outer->integer(0), 1);
+        CachedStatement inner = db.cached(sql);  // while the outer one is on its first row
+        ASSERT_TRUE(inner->bind(1, int64_t{2}).step());
+        EXPECT_EQ(inner->integer(0), 2);
+        ASSERT_TRUE(outer->step());
+        EXPECT_EQ(outer->integer(0), 2);
+    }
+    {
+        CachedStatement again = db.cached(sql);  // left on its last row: starts anew, unbound
+        EXPECT_FALSE(again->step());             // NULL bound: no row
+        EXPECT_EQ(again->status(), ArchiveStatus::Ok);
+    }
+    {
+        CachedStatement again = db.cached(sql);
+        ASSERT_TRUE(again->bind(1, int64_t{0}).step());
+        EXPECT_EQ(again->integer(0), 1);
+    }
+    // A write transaction after the uses: nothing left stepping holds the connection.
+    ASSERT_EQ(db.begin(), ArchiveStatus::Ok);
+    EXPECT_EQ(db.cached("INSERT INTO t VALUES (?)")->bind(1, int64_t{3}).run(), ArchiveStatus::Ok);
+    EXPECT_EQ(db.commit(), ArchiveStatus::Ok);
+    // A statement that cannot be prepared says so each time, and a later table lets it be.
+    EXPECT_FALSE(db.cached("SELECT n FROM later")->ok());
+    ASSERT_EQ(db.exec("CREATE TABLE later (n INTEGER)"), ArchiveStatus::Ok);
+    EXPECT_TRUE(db.cached("SELECT n FROM later")->ok());
+    db.close();
+    EXPECT_FALSE(db.isOpen());
 }
 
 TEST(SideFileFields, KeysOfTheReportFile) {
