@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "archive/ui/report_visit_archiver.h"
 #include "print/ui/test_report_window.h"
 
 namespace {
@@ -59,7 +60,21 @@ void MainWindow::onReport() {
 }
 
 void MainWindow::afterReportWritten(const std::string& setPath) {
-    // The farms' archive takes the visit of a written report here (a live result has no set
-    // file, so no visit).
     if (reportWrittenWatch) reportWrittenWatch(setPath);
+    // The farms' archive takes the visit of a written report, on a worker: the report is
+    // written whatever comes of it (a live result has no set file, so no visit). The outcome
+    // is said in the report window while it is open.
+    if (setPath.empty()) return;
+    auto* archiver = findChild<vq::ReportVisitArchiver*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!archiver) {
+        archiver = new vq::ReportVisitArchiver(captions, prompts_, this);
+        archiver->showLine = [this](const QString& line) {
+            auto* window = findChild<vq::TestReportWindow*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!window) return false;
+            window->showAfterWrite(line);
+            return true;
+        };
+    }
+    std::error_code ec;
+    archiver->archiveVisit(std::filesystem::current_path(ec).string(), setPath, wv);
 }

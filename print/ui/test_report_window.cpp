@@ -172,6 +172,13 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
     noticeLabel->setTextFormat(Qt::PlainText);
     noticeLabel->setStyleSheet(QStringLiteral("color: #a00000"));
     noticeLabel->hide();
+    // What became of the written report elsewhere (its visit in the farms' archive): one line,
+    // the latest, in the window's own colour.
+    afterWriteLabel = new QLabel(this);
+    afterWriteLabel->setObjectName(QStringLiteral("afterWriteLabel"));
+    afterWriteLabel->setWordWrap(true);
+    afterWriteLabel->setTextFormat(Qt::PlainText);
+    afterWriteLabel->hide();
 
     auto button = [this](QPushButton*& b, const QString& caption, void (TestReportWindow::*handler)()) {
         b = new QPushButton(caption, this);
@@ -204,6 +211,7 @@ TestReportWindow::TestReportWindow(ReportSources sources, QWidget* parent) : QDi
     left->addWidget(fieldsArea, 1);
     left->addLayout(boxes);
     left->addWidget(noticeLabel);
+    left->addWidget(afterWriteLabel);
     left->addLayout(commands);
 
     // The sheet as tall as the screen leaves room for.
@@ -325,6 +333,11 @@ ReportInfo TestReportWindow::info() const {
 }
 
 QString TestReportWindow::notice() const { return noticeLabel->isHidden() ? QString() : noticeLabel->text(); }
+
+void TestReportWindow::showAfterWrite(const QString& line) {
+    afterWriteLabel->setText(line);
+    afterWriteLabel->setVisible(!line.isEmpty());
+}
 
 void TestReportWindow::addNotice(const std::u16string& line) {
     notices_.push_back(line);

@@ -67,6 +67,7 @@ public:
     QLineEdit* nextTestEdit = nullptr;
     QTableWidget* unitsTable = nullptr;  // a row a result: number, time, rating, unit label (edited)
     QLabel* noticeLabel = nullptr;       // old fields set aside, newer results arrived
+    QLabel* afterWriteLabel = nullptr;   // what came of the report written last (its archived visit)
     QCheckBox* chartsBox = nullptr;
     QCheckBox* onlyMarkedBox = nullptr;
     QPushButton* previewButton = nullptr;
@@ -85,6 +86,8 @@ public:
     const QImage& previewImage() const { return preview_; }
     // The lines the window shows above its buttons (empty when there is nothing to say).
     QString notice() const;
+    // Says in one line, replacing the last, what came of the report written (empty: nothing).
+    void showAfterWrite(const QString& line);
 
 signals:
     // A report was written: a PDF file, or a print run that ended well.
