@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "app_env/about.h"
+#include "archive/report_visit.h"
 #include "lang/caption_table.h"
 #include "measure/set_file.h"
 #include "print/qt/report_document.h"
@@ -23,8 +25,8 @@ namespace vq::tool {
 
 const CommandHelp kReportHelp = {
     "report",
-    "report SET OUT.pdf [--charts] [--only I,J,...] [--unit N=LABEL]... [--info FILE] [--language NAME]\n"
-    "       [--languages DIR]",
+    "report SET OUT.pdf [--charts] [--only I,J,...] [--unit N=LABEL]... [--info FILE] [--no-archive]\n"
+    "       [--language NAME] [--languages DIR]",
     "Writes the test report of the set file SET as the PDF/A file OUT.pdf (A4): the report number,\n"
     "the header fields, one block a result with its verdict and the limits it fails (D is judged in\n"
     "% and in ms), the remarks, the summary by fault, recommendations, next test and signature\n"
@@ -34,7 +36,13 @@ const CommandHelp kReportHelp = {
     "technician.report in the current folder, as the program keeps them. Results are judged against\n"
     "\"kryteria\" of the current folder (the defaults 50 / 65 / 60 without it; no file is written).\n"
     "The report number (date and set) is kept in SET.report. A SET.report written for another set\n"
-    "is set aside (renamed) and not used. A set without results gives no report.",
+    "is set aside (renamed) and not used. A set without results gives no report.\n"
+    "When the current folder holds the farms' archive (archive.sqlite), the written report's visit\n"
+    "is added to it (or brought up to date) from SET and SET.report, as 'vqtool archive add SET'\n"
+    "does, and a line says what came of it; no archive is made where there is none. A set whose\n"
+    "file changed since it was archived is not archived again. A report whose fields come from\n"
+    "--info or --unit is not archived (the archive reads SET.report). The exit status is the\n"
+    "report's alone: a locked, damaged or full archive is said on stderr.",
     "SET               a set file (*.meas)\n"
     "OUT.pdf           the PDF/A file to write; it may not be SET itself\n"
     "--charts          add each result's pulsation chart, with its scales and phases\n"
@@ -45,6 +53,7 @@ const CommandHelp kReportHelp = {
     "                  customer, address, installation, instrument, remarks, method, conditions,\n"
     "                  recommendations, next_test, unit.N, technician, company, place, calibration;\n"
     "                  \"\\n\" is a line break); default: SET.report\n"
+    "--no-archive      do not add the report's visit to archive.sqlite\n"
     "--language NAME   language of the texts (default: english)\n"
     "--languages DIR   folder of the language files NAME.lang (default: ./languages,\n"
     "                  else the folder languages beside vqtool)",
@@ -97,6 +106,41 @@ bool TakeUnits(std::vector<std::string>& args, std::map<int, std::u16string>& un
     return true;
 }
 
+// The written report's visit in the current folder's archive, when there is one: said on
+// stdout when archived, on stderr when not; the report's exit status never depends on it.
+void ArchiveVisit(const std::string& setPath, const WorkingValues& wv, bool fieldsGiven) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(kArchiveFile, error)) return;  // never made as a side effect
+    if (fieldsGiven) {
+        std::fprintf(stderr,
+                     "vqtool report: %s: not archived: the report's fields came from --info or --unit, not %s; "
+                     "'vqtool archive add' archives what SET.report holds\n",
+                     kArchiveFile, ReportInfoPath(setPath).c_str());
+        return;
+    }
+    std::fflush(stdout);
+    const ImportResult result = ArchiveReportVisit(std::filesystem::current_path(error).string(), setPath, wv);
+    switch (result.outcome) {
+    case ImportOutcome::Added:
+    case ImportOutcome::Updated:
+    case ImportOutcome::Moved:
+        std::printf("%s: %s: %s\n", kArchiveFile, setPath.c_str(), ImportOutcomeText(result.outcome));
+        return;
+    case ImportOutcome::Changed:
+        std::fprintf(stderr, "vqtool report: %s: %s: %s; 'vqtool archive add SET --replace' archives it anew\n",
+                     kArchiveFile, setPath.c_str(), ImportOutcomeText(result.outcome));
+        return;
+    case ImportOutcome::Failed:
+        std::fprintf(stderr, "vqtool report: %s: not archived: %s%s%s\n", kArchiveFile, ArchiveStatusText(result.status),
+                     result.detail.empty() ? "" : " (", result.detail.empty() ? "" : (result.detail + ")").c_str());
+        return;
+    default:
+        std::fprintf(stderr, "vqtool report: %s: %s: not archived: %s\n", kArchiveFile, setPath.c_str(),
+                     ImportOutcomeText(result.outcome));
+        return;
+    }
+}
+
 }  // namespace
 
 int Report(const Args& givenArgs) {
@@ -104,9 +148,10 @@ int Report(const Args& givenArgs) {
     std::map<int, std::u16string> units;
     if (!TakeUnits(args, units)) return kExitUsage;
     SetOutputOptions o;
-    bool charts = false;
+    bool charts = false, noArchive = false;
     std::string infoFile;
-    if (const int status = ParseSetOutputOptions("report", args, o, {{"--charts", &charts}}, {{"--info", &infoFile}});
+    if (const int status = ParseSetOutputOptions("report", args, o, {{"--charts", &charts}, {"--no-archive", &noArchive}},
+                                                 {{"--info", &infoFile}});
         status != 0)
         return status;
     CaptionTable captions;
@@ -185,6 +230,7 @@ int Report(const Args& givenArgs) {
         return kExitFileError;
     }
     std::printf("%s: %d pages, report %s\n", o.outPath.c_str(), pages, ToUtf8(info.reportNumber).c_str());
+    if (!noArchive) ArchiveVisit(o.setPath, wv, !infoFile.empty() || !units.empty());
     return kExitOk;
 }
 

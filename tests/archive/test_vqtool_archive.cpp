@@ -1,6 +1,7 @@
 // `vqtool archive`, run as the program a user runs, on sets the simulated VQ generates.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,64 @@ TEST(VqtoolArchive, AddsVisitsAndGivesAUnitsFigurePerVisit) {
     run = Vqtool(dir.path(), "rebuild");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("rebuilt: 1 visits"), std::string::npos) << run.out;
+}
+
+test::CommandRun VqtoolReport(const std::string& dir, const std::string& args) {
+    return test::Shell("cd '" + dir + "' && timeout 60 '" + std::string(VQ_BINARY_DIR) + "/tools/vqtool' report " + args +
+                       " --languages '" + std::string(VQ_SOURCE_DIR) + "/languages'");
+}
+
+// `vqtool report` adds its visit to an archive that is there, never makes one, and its exit
+// status is the report's whatever the archive says.
+TEST(VqtoolArchive, AReportAddsItsVisitToAnArchiveThatIsThere) {
+    test::ScratchDir dir;
+    WriteVisit(dir.file("spring.meas"), 10, 3, 455, "Farm A");
+    WriteVisit(dir.file("autumn.meas"), 12, 9, 281, "Farm A");
+    test::CommandRun run = VqtoolReport(dir.path(), "spring.meas spring.pdf");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("archive"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("archive.sqlite")));
+
+    ASSERT_EQ(Vqtool(dir.path(), "rebuild").status, 0);  // the archive made on purpose: both sets
+    EXPECT_NE(Vqtool(dir.path(), "visits 'Farm A'").out.find("autumn.meas"), std::string::npos);
+    test::WriteBytes(dir.file("autumn.meas.report"),
+                     test::Bytes("customer = Farm A\nunit.1 = Stall 1\nunit.2 = Stall 2\nunit.3 = Claw 3\n"));
+    run = VqtoolReport(dir.path(), "autumn.meas autumn.pdf");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("archive.sqlite: autumn.meas: the visit was brought up to date"), std::string::npos) << run.out;
+    EXPECT_NE(Vqtool(dir.path(), "history 'Farm A' --unit 'Claw 3' --csv").out.find("2025-09-12 08:00,28.1"),
+              std::string::npos);
+
+    // Not archived: skipped on request, fields given on the command line, a changed set, a
+    // damaged archive; the report written each time.
+    WriteVisit(dir.file("winter.meas"), 2, 12, 455, "Farm B");
+    run = VqtoolReport(dir.path(), "winter.meas winter.pdf --no-archive");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("archive.sqlite"), std::string::npos) << run.out;
+    run = VqtoolReport(dir.path(), "winter.meas winter.pdf --unit 1=Other");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("not archived: the report's fields came from --info or --unit"), std::string::npos) << run.out;
+    EXPECT_EQ(Vqtool(dir.path(), "visits 'Farm B'").status, 1);  // no such customer
+
+    std::vector<uint8_t> bytes = test::ReadBytes(dir.file("spring.meas"));
+    bytes[kSlotSize + 40] ^= 1;
+    test::WriteBytes(dir.file("spring.meas"), bytes);
+    run = VqtoolReport(dir.path(), "spring.meas spring.pdf");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("the set file changed since it was archived (another SHA-256); not imported; "
+                           "'vqtool archive add SET --replace' archives it anew"),
+              std::string::npos)
+        << run.out;
+
+    const std::vector<uint8_t> before = test::ReadBytes(dir.file("archive.sqlite"));
+    std::vector<uint8_t> damaged = before;
+    for (std::size_t i = 0; i < 100; ++i) damaged[i] = 0x5A;
+    test::WriteBytes(dir.file("archive.sqlite"), damaged);
+    run = VqtoolReport(dir.path(), "autumn.meas autumn.pdf");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("not archived: the archive is damaged"), std::string::npos) << run.out;
+    EXPECT_EQ(test::ReadBytes(dir.file("archive.sqlite")), damaged);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("autumn.pdf")));
 }
 
 TEST(VqtoolArchive, ArgumentsAndFailuresGiveTheirExitCodes) {
