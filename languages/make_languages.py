@@ -434,13 +434,13 @@ TEXTS = [
     ("Farms_Skipped", "Not archived:", "Nie zarchiwizowano:"),
     ("Farms_Damaged_Kept", "The damaged archive was kept as:", "Uszkodzone archiwum zachowano jako:"),
     # The visit a written test report adds to the archive: the line the report window shows.
-    ("Report_Archive_Added", "Added to the archive as a visit of %1.", "Dodano do archiwum jako wizytę: %1."),
-    ("Report_Archive_Updated", "The archived visit of %1 was brought up to date.", "Zarchiwizowaną wizytę (%1) zaktualizowano."),
-    ("Report_Archive_Changed", "The set file changed since it was archived (another SHA-256), so it was not archived again. Add to Archive... replaces the archived visit.",
+    ("Farms_Report_Added", "Added to the archive as a visit of %1.", "Dodano do archiwum jako wizytę: %1."),
+    ("Farms_Report_Updated", "The archived visit of %1 was brought up to date.", "Zarchiwizowaną wizytę (%1) zaktualizowano."),
+    ("Farms_Report_Changed", "The set file changed since it was archived (another SHA-256), so it was not archived again. Add to Archive... replaces the archived visit.",
      "Plik zestawu zmienił się od archiwizacji (inny SHA-256), więc nie zarchiwizowano go ponownie. Dodaj do archiwum ... zastąpi zarchiwizowaną wizytę."),
-    ("Report_Archive_No_Customer", "The report names no customer, so its visit was not archived.",
+    ("Farms_Report_No_Customer", "The report names no customer, so its visit was not archived.",
      "Protokół nie podaje klienta, więc wizyty nie zarchiwizowano."),
-    ("Report_Archive_Not_Archived", "The visit was not archived.", "Wizyty nie zarchiwizowano."),
+    ("Farms_Report_Not_Archived", "The visit was not archived.", "Wizyty nie zarchiwizowano."),
     # Test report window: its new fields, the units table, its notices and the PDF target's checks.
     ("Report_Recommendations_Label", "Recommendations:", "Zalecenia:"),
     ("Report_Units_Label", "Units:", "Jednostki:"),

@@ -64,12 +64,12 @@ QString ReportVisitArchiver::LineOf(const CaptionTable& captions, const ImportRe
     const QString path = QString::fromStdString(setPath);
     switch (result.outcome) {
     case ImportOutcome::Added:
-        return FarmsText(captions, "Report_Archive_Added").arg(QString::fromStdString(customer).trimmed());
+        return FarmsText(captions, "Farms_Report_Added").arg(QString::fromStdString(customer).trimmed());
     case ImportOutcome::Updated:
     case ImportOutcome::Moved:
-        return FarmsText(captions, "Report_Archive_Updated").arg(QString::fromStdString(customer).trimmed());
-    case ImportOutcome::Changed: return FarmsText(captions, "Report_Archive_Changed");
-    case ImportOutcome::NoCustomer: return FarmsText(captions, "Report_Archive_No_Customer");
+        return FarmsText(captions, "Farms_Report_Updated").arg(QString::fromStdString(customer).trimmed());
+    case ImportOutcome::Changed: return FarmsText(captions, "Farms_Report_Changed");
+    case ImportOutcome::NoCustomer: return FarmsText(captions, "Farms_Report_No_Customer");
     case ImportOutcome::SetUnreadable: return FarmsText(captions, "Farms_Unreadable") + " " + path;
     case ImportOutcome::EmptySet: return FarmsText(captions, "Farms_Empty") + " " + path;
     case ImportOutcome::Failed: break;
@@ -80,7 +80,7 @@ QString ReportVisitArchiver::LineOf(const CaptionTable& captions, const ImportRe
                       : result.status == ArchiveStatus::TooNew      ? "Farms_Too_New"
                       : result.status == ArchiveStatus::CannotOpen  ? "Farms_Cannot_Open"
                                                                     : "Farms_Failed";
-    QString line = FarmsText(captions, "Report_Archive_Not_Archived") + " " + FarmsText(captions, key);
+    QString line = FarmsText(captions, "Farms_Report_Not_Archived") + " " + FarmsText(captions, key);
     if (!result.detail.empty() && (result.status == ArchiveStatus::Failed || result.status == ArchiveStatus::CannotOpen))
         line += " " + QString::fromStdString(result.detail);
     return line;

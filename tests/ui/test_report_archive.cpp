@@ -36,6 +36,8 @@ QMessageBox* ChangedMessage() {
 
 TEST(ReportArchive, AWrittenReportAddsItsVisitOffTheWindowThreadAndAChangedSetIsOffered) {
     StartedWindow w;
+    // VQ_GRAB_LANGUAGE: pictures in another language (with VQ_GRAB_DIR); the texts checked are English.
+    if (const char* language = std::getenv("VQ_GRAB_LANGUAGE")) w.dir.write("lang_choosed", std::string(language) + "\r\n");
     w.start();
     std::vector<MeasurementRecord> records = GoodRecords(3);
     records[1].rate = 700;  // wrong
