@@ -77,6 +77,28 @@ void onWindowThread(QObject* control, std::function<void()> change) {
     }
 }
 
+// The session's view of the window's link: the window keeps the DeviceLink (its log, its
+// device name, its opening), the session runs every use of it.
+class SessionLink : public vq::Link {
+public:
+    explicit SessionLink(vq::DeviceLink& link) : link_(link) {}
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+    }
+    void pause(int ms) override { link_.pause(ms); }
+    void discardInput() override { link_.discardInput(); }
+    int readAvailable(uint8_t* into, std::size_t capacity) override { return link_.readAvailable(into, capacity); }
+    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
+    void setStop(std::stop_token stop) override {
+        Link::setStop(stop);
+        link_.setStop(std::move(stop));
+    }
+
+private:
+    vq::DeviceLink& link_;
+};
+
 }  // namespace
 
 // The bitmaps are compiled into the static window library; its resources need registering.
@@ -88,10 +110,38 @@ MainWindow::MainWindow(vq::Prompts& prompts, QWidget* parent)
       prompts_(prompts),
       supervisor_(*this, device, captions, prompts) {
     InitBitmapResources();
+    // Until the first connection step the session opens nothing: the window is starting.
+    session_ = std::make_unique<vq::DeviceSession>(std::make_unique<SessionLink>(link));
+    link.setDiagnosticLog(&session_->diagnostics());
     setUpWindow();
+    runner_ = std::make_unique<vq::SequenceRunner>(*this, *session_);
+    // The menus follow every change of mode, on the window's thread.
+    session_->onModeChanged = [this](vq::DeviceMode) { post([this] { applyEnabledCommands(); }); };
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The worker ends before the window's parts go: a use still queued is dropped.
+    runner_.reset();
+    session_.reset();
+}
+
+void MainWindow::post(std::function<void()> step) {
+    ++postedSteps_;
+    QMetaObject::invokeMethod(this, [this, step = std::move(step)] {
+        --postedSteps_;
+        step();
+    }, Qt::QueuedConnection);
+}
+
+bool MainWindow::linkSettled() const {
+    return !session_->busy() && !supervisor_.connecting() && postedSteps_ == 0;
+}
+
+void MainWindow::useAdoptedLink() {
+    supervisor_.takeAdoptedConnection();
+    session_->connect([](vq::Link&, std::stop_token) { return true; });
+    applyEnabledCommands();
+}
 
 void MainWindow::setUpWindow() {
     setObjectName(QStringLiteral("MainWindow"));
@@ -190,6 +240,7 @@ void MainWindow::createMenus() {
     livePreviewAction = vqMenu->addAction(QStringLiteral("podgląd pulsometru"));
     connect(livePreviewAction, &QAction::triggered, this, &MainWindow::onLivePreview);
     createDeviceItems();
+    createDiagnosticLogItem();
 
     pcMenu = bar->addMenu(QStringLiteral("&PC"));
     pcMenu->setObjectName(QStringLiteral("pcMenu"));
@@ -351,6 +402,7 @@ void MainWindow::applyCaptions() {
     caption(downloadAction, "Form1_Send_to_PC_Caption");
     captionDeviceItems();
     captionArchiveItems();
+    captionDiagnosticLogItem();
     // Names for a screen reader: the table and the chart strip.
     resultsGrid->setAccessibleName(ToQString(vq::WithoutMnemonic(text("Form1_Results_Caption"))));
     chartStrip->setAccessibleName(ToQString(text("Form1_Chart_Caption")));
@@ -441,26 +493,32 @@ void MainWindow::setServerSettings(const vq::ServerSettings& settings) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Not while a link sequence runs off the window thread: it still uses the link. It is told to
-    // stop, and the window closes once it has ended.
-    if (supervisor_.sequenceRunning()) {
-        closeAsked_ = true;
-        stopOnClose_.request_stop();
-        event->ignore();
-        return;
-    }
     // A preview still reading ends at its reader's tick, now: the VQ hears it before the link closes.
     if (linkReadByPreview()) {
         cancelPreview();
         onPreviewReaderTick();
     }
+    // Not while a window opened from here runs a sequence, nor while the link is in use: the
+    // windows close once their sequences have stopped, then this window.
+    if (closeMustWait()) {
+        closeAsked_ = true;
+        event->ignore();
+        QTimer::singleShot(50, this, [this] {
+            if (closeAsked_) close();
+        });
+        return;
+    }
+    closeAsked_ = false;
     supervisorTimer->stop();
     previewReaderTimer->stop();
     startupDelayTimer->stop();
     previewDrawerTimer->stop();
-    // The half second before the link closes, with the window still painting.
+    // The half second before the link closes, with the window still painting; what the preview
+    // left to send goes out meanwhile.
     vq::WaitLettingTimersTick(500);
+    session_->waitUntilIdle(2000);
     link.close();
+    session_->goLocal();
     set.release();
     set = vq::MeasurementSet{};
     selectedRow_ = -1;
@@ -471,8 +529,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::closeIfAsked() {
-    if (closeAsked_ && !supervisor_.sequenceRunning()) QTimer::singleShot(0, this, &QWidget::close);
+bool MainWindow::closeMustWait() {
+    bool wait = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        // A message box still open is answered first; it ends by itself.
+        if (top == this || !top->isVisible() || !top->isModal() || top->inherits("QMessageBox")) continue;
+        top->close();
+        wait = true;
+    }
+    // The preview's last send may still be queued: that one is let go within the close.
+    const vq::DeviceMode mode = session_->mode();
+    if (mode == vq::DeviceMode::Sequence || mode == vq::DeviceMode::Programming || supervisor_.connecting() ||
+        runner_->busy()) {
+        session_->stopCurrent();
+        wait = true;
+    }
+    return wait;
 }
 
 void MainWindow::showModalAtOffset(QDialog& window) {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -29,7 +30,9 @@
 #include "measure/result_rows.h"
 #include "measure/set_file.h"
 #include "print/ui/print_state.h"
+#include "session/device_session.h"
 #include "ui_common/first_show.h"
+#include "ui_common/sequence_runner.h"
 
 namespace vq {
 class LivePreview;
@@ -75,6 +78,16 @@ public:
     vq::Prompts& prompts() { return prompts_; }
     StartupResult startupResult() const { return startupResult_; }
     vq::ConnectionSupervisor& supervisor() { return supervisor_; }
+    // The one owner of the link: every use of it runs on the session's worker, one after the other.
+    vq::DeviceSession& session() override { return *session_; }
+    // A link adopted from outside (a test's socketpair, a bench) is taken as connected: the session
+    // goes from local work to connected and idle, on its worker.
+    void useAdoptedLink();
+    // Nothing runs or waits on the link, no connection step is under way and every step the
+    // worker handed back has run: what a test waits for after a tick.
+    bool linkSettled() const;
+    // The menu items and buttons as the session's mode enables them: the one place that sets them.
+    void applyEnabledCommands() override;
     // What the administration windows use of this window (main_window_context.cpp).
     vq::AdminContext adminContext();
 
@@ -97,10 +110,13 @@ public:
     void showSetFile(const QString& path);
     // Reads the chosen set file; openSetFile calls it on a worker thread (a test may wrap it).
     std::function<std::optional<vq::MeasurementSet>(const std::string& path)> readSetFile = vq::ReadSetFile;
-    // The delete of the VQ's memory with its question and messages, run off the window thread;
-    // 0 when it ran to the end or was declined, -1 after a communication error.
-    // `cancel` (the opener's Cancel) stops it before the read-back, as the window's close does.
-    int deleteDeviceMemory(vq::Link& via, std::stop_token cancel = {});
+    // The delete of the VQ's memory with its question and messages, on the session's worker
+    // through `runner` (the opener's: its Cancel and close stop it before the read-back);
+    // `finished` hears 0 when it ran to the end or was declined, -1 after a communication error.
+    // False when it could not start.
+    bool deleteDeviceMemory(vq::SequenceRunner& runner, vq::Link& via, std::function<void(int result)> finished);
+    // The same from the main window's menu, through its own runner.
+    bool deleteDeviceMemory(vq::Link& via);
     bool ratingSwitch() const;
 
     // Lays the window's controls out for the size of its client area (main_window_fit.cpp).
@@ -144,6 +160,7 @@ public:
     QAction* livePreviewAction = nullptr;
     QAction* devicesAction = nullptr;  // the devices window, also in local work
     QAction* connectAction = nullptr;  // the connection step again, in local work
+    QAction* saveDiagnosticLogAction = nullptr;  // the session's diagnostic log into a file
     // The PC menu, with its results submenu and the opening of a set file.
     QMenu* pcMenu = nullptr;
     QMenu* pcResultsMenu = nullptr;
@@ -215,6 +232,7 @@ public slots:
     void onConnect();
     void onFarms();
     void onAddToArchive();
+    void onSaveDiagnosticLog();
     void onPreviewReaderTick();
     void onPreviewDrawerTick();
     void onLanguage();
@@ -266,32 +284,36 @@ private:
     void saveWindowPlace();
     void collapseGrid();
     void showModalAtOffset(QDialog& window);
-    // A close that came while a sequence ran, once the sequence has ended.
-    void closeIfAsked();
+    // Whether the close must wait: a window opened from here still runs a sequence, or the link is
+    // in use. The windows are told to close, the use to stop, and the close comes again later.
+    bool closeMustWait();
     void endPreview();
     // Escape and the close while the preview reads: its stop, taken at the reader's next tick.
     void cancelPreview();
     std::u16string text(const char* key) const { return vq::LookupCaption(captions, std::string_view(key)); }
 
+    bool linkReadByPreview() const;
+
     // SupervisorHost
-    vq::OpenResult connectKnownDevice() override;
+    void post(std::function<void()> step) override;
+    vq::OpenResult connectKnownDevice(std::stop_token stop) override;
     std::string deviceName() override { return link.deviceName(); }
-    vq::Link& linkToCheck() override { return link; }
-    bool linkReadByPreview() const override;
     void runDeviceSettings() override;
     bool noDeviceKnown() const override { return knownListEmpty_; }
+    void showConnectionLabel() override;
     void clearConnectionLabel() override;
     void setTitle(const std::u16string& title) override;
-    void enableMenus(bool withVq) override;
-    void enableStoredCountItems(bool enabled) override;
     void stopSupervisor() override;
     void startSupervisor() override;
     void hidePreviewHint() override;
-    bool reconnectAfterRestart(std::string& version) override;
+    void connectionStepEnded(bool first) override;
+    bool reconnectAfterRestart(std::string& version, std::stop_token stop) override;
 
     // The devices window and Connect (main_window_devices.cpp).
     void createDeviceItems();
     void captionDeviceItems();
+    void createDiagnosticLogItem();
+    void captionDiagnosticLogItem();
     // After a first connection step that found the list empty: offer the devices window.
     void offerDevicesWindow();
     bool knownListEmpty_ = false;
@@ -300,7 +322,6 @@ private:
     void createArchiveItems();
     void captionArchiveItems();
     void enableArchiveItems();
-    void enableArchiveMenus(bool withVq);
 
     // LanguageHost
     void languageApplied() override;
@@ -323,8 +344,10 @@ private:
     vq::ExpandState expandState_ = vq::ExpandState::NotExpandable;
     int selectedRow_ = -1;
     std::unique_ptr<LivePreviewSide> preview_;
-    // Requested by a close while a sequence of this window runs: the sequence stops, then the
-    // window closes.
-    std::stop_source stopOnClose_;
+    // A close that waits (closeMustWait) comes again while this is set.
     bool closeAsked_ = false;
+    std::atomic<int> postedSteps_{0};  // handed to the window's thread and not run yet
+    // Last: the session's worker is stopped and joined before anything it may use goes.
+    std::unique_ptr<vq::DeviceSession> session_;
+    std::unique_ptr<vq::SequenceRunner> runner_;  // the main window's own sequences (the delete)
 };

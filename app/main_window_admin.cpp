@@ -1,6 +1,6 @@
 // MainWindow's administration commands: the device settings dialog ("ustawienia VQ ...", and by the
 // supervisor right after a connection), the download window ("wyślij do PC") and the delete of
-// the VQ's memory, each run off the window thread.
+// the VQ's memory, each run on the device session's worker.
 #include <QAction>
 #include <QDir>
 
@@ -17,11 +17,13 @@ void MainWindow::createAdministration() {
 }
 
 void MainWindow::onDeviceSettings() {
+    if (!session_->enabledCommands().has(vq::UserCommand::DeviceSettings)) return;
     vq::SettingsDialog window(adminContext(), link, this);
     showModalAtOffset(window);
 }
 
 void MainWindow::onDownload() {
+    if (!session_->enabledCommands().has(vq::UserCommand::SendToPc)) return;
     vq::DownloadWindow window(adminContext(), link, this);
     window.move(x() + (width() - window.width()) / 2, 330);
     window.exec();
@@ -34,17 +36,20 @@ void MainWindow::showDownloadedSet(const std::string& fileName) {
     showSetFile(QDir::current().absoluteFilePath(QString::fromStdString(fileName)));
 }
 
-int MainWindow::deleteDeviceMemory(vq::Link& via, std::stop_token cancel) {
-    int result = 0;
-    vq::UiThreadMessages boxes(prompts_);
-    int storedCount = device.storedCount;
-    std::stop_source stop;
-    std::stop_callback onClose(stopOnClose_.get_token(), [&stop] { stop.request_stop(); });
-    std::stop_callback onCancel(cancel, [&stop] { stop.request_stop(); });
-    vq::RunLinkSequence(supervisor_, [&](std::stop_token token) {
-        result = vq::DeleteDeviceMemory(via, storedCount, boxes, captions, nullptr, token);
-    }, stop.get_token());
-    device.storedCount = storedCount;
-    closeIfAsked();
-    return result;
+bool MainWindow::deleteDeviceMemory(vq::SequenceRunner& runner, vq::Link& via, std::function<void(int)> finished) {
+    // The boxes are shown by the window thread; the engine works on a copy of the count.
+    auto boxes = std::make_shared<vq::UiThreadMessages>(prompts_);
+    auto storedCount = std::make_shared<int>(device.storedCount);
+    auto result = std::make_shared<int>(0);
+    return runner.start(
+        [this, &via, boxes, storedCount, result](std::stop_token stop) {
+            *result = vq::DeleteDeviceMemory(via, *storedCount, *boxes, captions, nullptr, stop);
+        },
+        [this, storedCount, result, finished = std::move(finished)](bool) {
+            device.storedCount = *storedCount;
+            applyEnabledCommands();
+            if (finished) finished(*result);
+        });
 }
+
+bool MainWindow::deleteDeviceMemory(vq::Link& via) { return deleteDeviceMemory(*runner_, via, {}); }

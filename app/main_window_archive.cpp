@@ -42,14 +42,6 @@ void MainWindow::enableArchiveItems() {
     addToArchiveAction->setEnabled(!preview && !set.sourcePath.empty() && set.count > 0 && resultsPanel->isVisible());
 }
 
-void MainWindow::enableArchiveMenus(bool withVq) {
-    // Stored sets and the archive open with the VQ connected too, never over the live preview.
-    (void)withVq;
-    pcMenu->menuAction()->setEnabled(!livePreviewOnScreen());
-    pcResultsMenu->menuAction()->setEnabled(true);
-    enableArchiveItems();
-}
-
 void MainWindow::onFarms() {
     vq::FarmsWindow window(WorkFolder(), captions, prompts_, wv,
                            [this](const std::string& setPath) { showSetFile(QString::fromStdString(setPath)); }, this);

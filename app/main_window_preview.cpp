@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "ui_common/record_chart.h"
 #include "app/results_grid.h"
 #include "app/main_window.h"
@@ -27,12 +29,79 @@ void SetInterval(QTimer* timer, int ms) {
     if (timer->interval() != ms) timer->setInterval(ms);
 }
 
+// Bytes kept for the reader at most: far more than the VQ sends between two of its ticks.
+constexpr std::size_t kReceivedLimit = 64 * 1024;
+
 }  // namespace
+
+int PreviewLink::exchange(const uint8_t* request, std::size_t requestLength, uint8_t*, std::size_t replyLength,
+                          const uint8_t*, std::size_t, int) {
+    if (replyLength > 0) return vq::Failed(vq::ExchangeFailure::SocketError);  // the preview only sends
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outgoing_.append(reinterpret_cast<const char*>(request), requestLength);
+    }
+    // Out at once in a read of its own; when one is queued already, that one takes it.
+    session_.previewRead([this](vq::Link& link, std::stop_token) { readOnWorker(link); });
+    return 0;
+}
+
+void PreviewLink::discardInput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+    failure_ = 0;
+    discardAsked_ = true;
+}
+
+int PreviewLink::readAvailable(uint8_t* into, std::size_t capacity) {
+    int got = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t n = std::min(capacity, received_.size());
+        std::copy(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n), into);
+        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n));
+        got = static_cast<int>(n);
+        if (got == 0 && failure_ != 0) {
+            got = failure_;
+            failure_ = 0;
+        }
+    }
+    // Passed over while a read waits for the worker.
+    session_.previewRead([this](vq::Link& link, std::stop_token) { readOnWorker(link); });
+    return got;
+}
+
+void PreviewLink::flush(vq::Link& link) {
+    std::string sending;
+    bool discard;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sending.swap(outgoing_);
+        discard = discardAsked_;
+        discardAsked_ = false;
+    }
+    if (discard) link.discardInput();
+    if (!sending.empty()) vq::SendBytes(link, sending, 0);
+}
+
+void PreviewLink::readOnWorker(vq::Link& link) {
+    flush(link);
+    uint8_t bytes[vq::kLivePendingBytes];
+    const int got = link.readAvailable(bytes, sizeof bytes);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (got > 0) {
+        if (received_.size() + static_cast<std::size_t>(got) <= kReceivedLimit)
+            received_.insert(received_.end(), bytes, bytes + got);
+    } else if (got < 0) {
+        failure_ = got;
+    }
+}
 
 LivePreviewSide::LivePreviewSide(MainWindow& window)
     : window_(window),
+      link_(window.session()),
       canvas_(window.chartImage, window.chartView, window.chartStrip->horizontalScrollBar()),
-      preview_(window.link, canvas_, *this, window.prompts(), window.set, window.wv) {}
+      preview_(link_, canvas_, *this, window.prompts(), window.set, window.wv) {}
 
 bool LivePreviewSide::measuring() const { return window_.device.pollingState == vq::kPollingMeasuring; }
 
@@ -81,6 +150,8 @@ void LivePreviewSide::start() {
 void LivePreviewSide::previewCancelled() { window_.onCloseResults(); }
 
 void MainWindow::onLivePreview() {
+    // From here on the session's mode keeps every other use of the link out.
+    if (!session_->startLivePreview()) return;
     if (!preview_) preview_ = std::make_unique<LivePreviewSide>(*this);
     // The strip is drawn at the screen's pixel density, in the chart's own coordinates.
     const qreal density = chartView->devicePixelRatioF();
@@ -117,8 +188,7 @@ void MainWindow::onLivePreview() {
                                                       markGoodBox, markWrongBox, ratingSwitchBox})
         w->hide();
 
-    for (QAction* item : {livePreviewAction, deviceSettingsAction, switchOffAction}) item->setEnabled(false);
-    vqResultsMenu->menuAction()->setEnabled(false);
+    applyEnabledCommands();
     resultsGrid->setEnabled(true);
 
     preview_->start();
@@ -151,6 +221,10 @@ void MainWindow::endPreview() {
     if (!preview_) return;
     preview_->onScreen = false;
     preview_->preview().end();
+    // What the preview left to send ("#PV") goes out before the session is idle again.
+    PreviewLink& previewLink = preview_->link();
+    session_->endLivePreview([&previewLink](vq::Link& link, std::stop_token) { previewLink.flush(link); });
+    applyEnabledCommands();
     preview_->stopDrawer();  // the strip shows what was drawn last
     // Back to its place beside the panel's other buttons.
     placePanelButtons();

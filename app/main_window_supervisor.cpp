@@ -26,38 +26,32 @@ void MainWindow::onStartupDelayTick() {
     startupDelayTimer->stop();
 }
 
-void MainWindow::onSupervisorTick() {
-    const bool first = !supervisor_.firstTickDone();
-    supervisor_.tick();
-    if (first && supervisor_.firstTickDone()) offerDevicesWindow();
+void MainWindow::onSupervisorTick() { supervisor_.tick(); }
+
+vq::OpenResult MainWindow::connectKnownDevice(std::stop_token stop) {
+    // On the session's worker, up to minutes for a list of absent VQs: the window goes on
+    // meanwhile, and its close stops the attempts.
+    const vq::KnownDeviceList known = vq::ReadKnownDevices();
+    knownListEmpty_ = known.devices.empty();
+    for (const std::string& line : known.logLines) link.log("%s", line.c_str());
+    return vq::ConnectFirstKnown(link, known.devices, stop);
 }
 
-vq::OpenResult MainWindow::connectKnownDevice() {
-    // Up to minutes for a list of absent VQs: the window goes on meanwhile, and its close stops
-    // the attempts.
-    vq::OpenResult result = vq::OpenResult::NotFound;
-    vq::RunLinkSequence(supervisor_, [&](std::stop_token stop) {
-        const vq::KnownDeviceList known = vq::ReadKnownDevices();
-        knownListEmpty_ = known.devices.empty();
-        for (const std::string& line : known.logLines) link.log("%s", line.c_str());
-        result = vq::ConnectFirstKnown(link, known.devices, stop);
-    }, stopOnClose_.get_token());
-    closeIfAsked();
-    return result;
-}
-
-bool MainWindow::reconnectAfterRestart(std::string& version) {
+bool MainWindow::reconnectAfterRestart(std::string& version, std::stop_token stop) {
+    // On the session's worker: the link is the worker's alone while the session reconnects.
     const std::string name = link.deviceName();
     const vq::KnownDeviceList known = vq::ReadKnownDevices();
     const auto entry = std::find_if(known.devices.begin(), known.devices.end(),
                                     [&](const vq::KnownDevice& d) { return vq::SameDeviceName(d.name, name); });
     if (entry == known.devices.end()) return false;
-    const vq::KnownDevice device = *entry;
-    connectionLabel->setText(ToQString(text("Form1_Connection_Caption")));
-    bool back = false;
-    vq::RunLinkSequence(supervisor_, [&] { back = vq::ReconnectAfterRestart(link, device, version, restartWaitMs); });
-    connectionLabel->clear();
-    return back;
+    vq::LinkStopScope stopping(link, stop);
+    return vq::ReconnectAfterRestart(link, *entry, version, restartWaitMs);
+}
+
+void MainWindow::showConnectionLabel() { connectionLabel->setText(ToQString(text("Form1_Connection_Caption"))); }
+
+void MainWindow::connectionStepEnded(bool first) {
+    if (first) offerDevicesWindow();
 }
 
 void MainWindow::runDeviceSettings() {
@@ -68,29 +62,36 @@ void MainWindow::clearConnectionLabel() { connectionLabel->clear(); }
 
 void MainWindow::setTitle(const std::u16string& title) { setWindowTitle(ToQString(title)); }
 
-void MainWindow::enableMenus(bool withVq) {
-    // The VQ menu stays open in local work for its devices window and Connect; what needs the VQ
-    // is closed then.
-    vqMenu->menuAction()->setEnabled(true);
-    for (QAction* item : {vqResultsMenu->menuAction(), deviceSettingsAction, switchOffAction}) item->setEnabled(withVq);
-    livePreviewAction->setEnabled(false);
-    connectAction->setEnabled(!withVq);
-    devicesAction->setEnabled(true);
-    if (withVq) {
-        downloadAction->setEnabled(true);
-        deleteMemoryAction->setEnabled(true);
-        // The preview keeps its menu item disabled until "Wyjście".
-        livePreviewAction->setEnabled(!livePreviewOnScreen());
-    }
-    enableArchiveMenus(withVq);
-    criteriaAction->setEnabled(true);
-    helpMenu->menuAction()->setEnabled(true);
-    languageAction->setEnabled(true);
-}
-
-void MainWindow::enableStoredCountItems(bool enabled) {
-    downloadAction->setEnabled(enabled);
-    deleteMemoryAction->setEnabled(enabled);
+void MainWindow::applyEnabledCommands() {
+    using C = vq::UserCommand;
+    // Until the first connection step has ended the window is starting: nothing is offered.
+    const vq::UserCommands on = supervisor_.started() ? session_->enabledCommands(device.storedCount != 0)
+                                                      : vq::UserCommands{};
+    const std::pair<QAction*, C> items[] = {
+        {vqMenu->menuAction(), C::VqMenu},
+        {connectAction, C::ConnectToVq},
+        {devicesAction, C::VqDevices},
+        {deviceSettingsAction, C::DeviceSettings},
+        {vqResultsMenu->menuAction(), C::ResultsMenu},
+        {downloadAction, C::SendToPc},
+        {deleteMemoryAction, C::DeleteMemory},
+        {livePreviewAction, C::LivePreview},
+        {switchOffAction, C::SwitchVqOff},
+        {pcMenu->menuAction(), C::PcMenu},
+        {criteriaAction, C::Criteria},
+        {languageAction, C::Language},
+        {helpMenu->menuAction(), C::Help},
+        {helpIndexAction, C::Help},
+        {aboutAction, C::About},
+        {saveDiagnosticLogAction, C::SaveDiagnosticLog},
+    };
+    for (const auto& [item, command] : items) item->setEnabled(on.has(command));
+    // The results panel's "Exit" ends the preview while it is on the screen; otherwise it closes
+    // the shown set, which touches no link.
+    if (livePreviewOnScreen()) exitButton->setEnabled(on.has(C::ExitLivePreview));
+    else exitButton->setEnabled(true);
+    // Inside the PC menu: the archive's items follow the shown set and the preview.
+    enableArchiveItems();
 }
 
 void MainWindow::stopSupervisor() { supervisorTimer->stop(); }
@@ -100,11 +101,12 @@ void MainWindow::startSupervisor() { supervisorTimer->start(); }
 void MainWindow::hidePreviewHint() { previewHintLabel->hide(); }
 
 void MainWindow::onSwitchOff() {
-    static const uint8_t kSwitchOff[] = {'A', 'T', '+', 'R', 'S', 'T', '\r'};
-    link.exchange(kSwitchOff, sizeof kSwitchOff, nullptr, 0, nullptr, 0, 0);
+    // "AT+RST\r" once, on the session's worker; the supervisor notices the silence later.
+    if (!session_->enabledCommands().has(vq::UserCommand::SwitchVqOff)) return;
+    session_->switchOff();
 }
 
 void MainWindow::onDeleteMemory() {
+    if (!session_->enabledCommands().has(vq::UserCommand::DeleteMemory)) return;
     deleteDeviceMemory(link);
-    enableStoredCountItems(device.storedCount != 0);
 }

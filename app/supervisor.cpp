@@ -1,6 +1,8 @@
-// The supervisor tick: the first connection, the link check and the two steady states.
+// The supervisor tick: the first connection, the link check and the two steady states, each use
+// of the link on the device session's worker.
 #include "app/supervisor.h"
-#include "base/flag_scope.h"
+
+#include <memory>
 
 namespace vq {
 
@@ -19,62 +21,83 @@ OpenResult ConnectFirstKnown(DeviceLink& link, const std::vector<KnownDevice>& d
 void ConnectionSupervisor::reset() {
     values_.pollingState = kPollingIdle;
     values_.ProgrammingResult = 0;
-    linkCheck_.reset();
 }
 
 void ConnectionSupervisor::tick() {
-    if (exchangeRunning_ || sequenceRunning()) return;
+    if (connecting_ || sequenceRunning()) return;
 
     if (!firstTickDone_) {
         // Set before the attempt: a tick during the boxes of the step must not connect again.
         firstTickDone_ = true;
-        connectStep();
+        connectStep(false);
+        return;
     }
-
-    if (values_.connected == 1 && values_.ProgrammingResult == 1 && values_.pollingState == kPollingIdle) {
-        reconnectAfterProgramming();
-    } else if (values_.connected == 1 && values_.pollingState == kPollingIdle && !host_.linkReadByPreview()) {
-        bool alive;
-        {
-            FlagScope running(exchangeRunning_);
-            alive = linkCheck_.CheckLink(host_.linkToCheck());
-        }
-        if (!alive) linkLost();
-    }
-    showSteadyState();
+    checkLink();
 }
 
 void ConnectionSupervisor::connectAgain() {
-    if (values_.connected == 1 || exchangeRunning_ || sequenceRunning()) return;
+    if (values_.connected == 1 || connecting_ || sequenceRunning()) return;
+    if (host_.session().mode() != DeviceMode::LocalWork) return;
     firstTickDone_ = true;
     values_.pollingState = kPollingIdle;
-    linkCheck_.reset();
-    connectStep();
-    if (values_.connected == 1) host_.startSupervisor();
+    connectStep(true);
+}
+
+// Every tick after the first: the programming's end, the link check, the steady state.
+void ConnectionSupervisor::checkLink() {
+    DeviceSession& session = host_.session();
+    const DeviceMode mode = session.mode();
+    if (values_.connected == 1 && mode == DeviceMode::Reconnecting && values_.pollingState == kPollingIdle) {
+        afterProgramming();
+        return;
+    }
+    if (values_.connected == 1 && mode == DeviceMode::LocalWork) {
+        // The link was lost meanwhile (the settings dialog's check counts with the same checks).
+        linkLost();
+    } else if (values_.connected == 1 && mode == DeviceMode::Idle && values_.pollingState == kPollingIdle) {
+        // Refused while another use holds the link or waits for it: the next tick checks.
+        session.checkLink([this](bool present) {
+            host_.post([this, present] {
+                if (!present && values_.connected == 1) linkLost();
+                showSteadyState();
+            });
+        });
+    }
     showSteadyState();
 }
 
 void ConnectionSupervisor::showSteadyState() {
-    if (values_.connected == 1) {
-        host_.enableMenus(true);
-    } else {
+    if (values_.connected != 1) {
         host_.setTitle(kProgramTitle + text("Form1_Not_commited_local_work"));
-        host_.enableMenus(false);
         host_.stopSupervisor();
         host_.hidePreviewHint();
     }
-    host_.enableStoredCountItems(values_.storedCount != 0);
+    host_.applyEnabledCommands();
 }
 
-void ConnectionSupervisor::connectStep() {
-    OpenResult result;
-    {
-        FlagScope running(exchangeRunning_);
-        result = host_.connectKnownDevice();
-    }
+void ConnectionSupervisor::connectStep(bool again) {
+    connecting_ = true;
+    auto result = std::make_shared<OpenResult>(OpenResult::NotFound);
+    const bool started = host_.session().connect(
+        [this, result](Link&, std::stop_token stop) {
+            *result = host_.connectKnownDevice(stop);
+            return *result == OpenResult::Ok;
+        },
+        [this, result, again](bool) { host_.post([this, result, again] { connectStepEnded(*result, again); }); });
+    host_.applyEnabledCommands();
+    if (!started) connectStepEnded(OpenResult::Cancelled, again);
+}
+
+void ConnectionSupervisor::connectStepEnded(OpenResult result, bool again) {
+    connecting_ = false;
+    // From here the window offers what its state allows; a tick during the boxes below takes
+    // the path of that state.
+    const bool first = !started_;
+    started_ = true;
     if (result == OpenResult::Ok) {
         values_.connected = 1;
         host_.clearConnectionLabel();
+        host_.applyEnabledCommands();
         host_.runDeviceSettings();
         host_.setTitle(kProgramTitle + text("Form1_Comited_to_Caption") + ToU16(host_.deviceName()));
     } else {
@@ -91,26 +114,60 @@ void ConnectionSupervisor::connectStep() {
         }
     }
     host_.clearConnectionLabel();
+    if (again && values_.connected == 1) host_.startSupervisor();
+    // The rest of the tick: a programming from the settings dialog is followed up at once.
+    if (values_.connected == 1 && host_.session().mode() == DeviceMode::Reconnecting) afterProgramming();
+    else showSteadyState();
+    host_.connectionStepEnded(first);
 }
 
-// A programming finished: the VQ restarts with its new firmware. Once it is back, the versions
-// before and after are shown; the same version means the new firmware did not take. A VQ that
-// does not come back is lost, with the programming reported first.
-void ConnectionSupervisor::reconnectAfterProgramming() {
-    const std::string before = values_.version;
-    std::string after;
-    bool back;
-    {
-        FlagScope running(exchangeRunning_);
-        back = host_.reconnectAfterRestart(after);
-    }
-    if (!back) {
-        linkLost();
+// A programming has ended, and the session waits to connect again. A VQ programmed (1) restarts
+// with its new firmware: once it is back, the versions before and after are shown; the same
+// version means the new firmware did not take. A VQ that never left its firmware (0) is still
+// there on the same link. One whose programming failed in its boot loader (-1) is lost, with
+// the failure reported first.
+void ConnectionSupervisor::afterProgramming() {
+    DeviceSession& session = host_.session();
+    if (values_.ProgrammingResult == 0) {
+        connecting_ = true;
+        session.connect([](Link&, std::stop_token) { return true; },
+                        [this](bool) { host_.post([this] {
+                            connecting_ = false;
+                            showSteadyState();
+                        }); });
         return;
     }
+    if (values_.ProgrammingResult != 1) {
+        session.goLocal();
+        linkLost();
+        showSteadyState();
+        return;
+    }
+    connecting_ = true;
+    host_.showConnectionLabel();
+    auto after = std::make_shared<std::string>();
+    auto back = std::make_shared<bool>(false);
+    session.connect(
+        [this, after, back](Link&, std::stop_token stop) {
+            *back = host_.reconnectAfterRestart(*after, stop);
+            return *back;
+        },
+        [this, after, back](bool) { host_.post([this, after, back] { reconnectEnded(*back, *after); }); });
+    host_.applyEnabledCommands();
+}
+
+void ConnectionSupervisor::reconnectEnded(bool back, const std::string& after) {
+    connecting_ = false;
+    host_.clearConnectionLabel();
+    if (!back) {
+        linkLost();
+        showSteadyState();
+        return;
+    }
+    const std::string before = values_.version;
     values_.ProgrammingResult = 0;
     values_.version = after;
-    linkCheck_.reset();
+    host_.applyEnabledCommands();
     if (after == before) {
         messages_.show(WithArguments(text("Form1_Programmed_Old_Version_Caption"), {after}), text("Form1_Info_Caption"),
                        MessageIcon::Error);
@@ -120,11 +177,14 @@ void ConnectionSupervisor::reconnectAfterProgramming() {
                        text("Form1_Info_Caption"),
                        MessageIcon::Information);
     }
+    showSteadyState();
 }
 
 void ConnectionSupervisor::linkLost() {
     // Cleared before any box opens: a tick meanwhile takes the local-work path.
     values_.connected = 0;
+    if (host_.session().mode() != DeviceMode::LocalWork) host_.session().goLocal();
+    host_.applyEnabledCommands();
     if (values_.ProgrammingResult == 1) {
         values_.ProgrammingResult = 0;
         messages_.show(text("Form1_Programming_Complete"), text("Form1_Info_Caption"), MessageIcon::Information);

@@ -102,6 +102,10 @@ struct PreviewOnSocketpair {
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
         form->link.adopt(fds[0], "VQ-BENCH");
         vq = fds[1];
+        // The session takes the adopted link as its connection; the reader's ticks read through it.
+        form->useAdoptedLink();
+        form->session().waitUntilIdle(5000);
+        QCoreApplication::processEvents();
         form->onLivePreview();
         char command[4];
         (void)!::read(vq, command, sizeof command);

@@ -172,6 +172,9 @@ TEXTS = [
     ("Form5_Cancelled_Nothing_Kept_Caption",
      "The download was cancelled before any result was received. No set file was made.",
      "Pobieranie przerwano, zanim odebrano jakikolwiek wynik. Nie utworzono pliku zestawu."),
+    # Download: a cancel inside the dump, while the VQ still sends the rest of it.
+    ("Form5_Stopping_Caption", "Stopping: the VQ is still sending, about %1 s",
+     "Zatrzymywanie: VQ wciąż wysyła, jeszcze około %1 s"),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),
@@ -470,6 +473,13 @@ TEXTS = [
     ("Form1_Open_Devices_Question",
      "No VQ is known yet. Open the devices window to find one?",
      "Nie jest znane jeszcze żadne VQ. Otworzyć okno urządzeń, aby je znaleźć?"),
+    # Main window: the diagnostic log for support in the VQ menu.
+    ("Form1_Save_Diagnostic_Log_Caption", "Save Dia&gnostic Log...", "Zapisz &dziennik diagnostyczny ..."),
+    ("Form1_Diagnostic_Log_Filter", "Text files (*.txt)", "Pliki tekstowe (*.txt)"),
+    ("Form1_Diagnostic_Log_Saved_Caption", "The diagnostic log has been saved. Send this file to support with a description of the fault:",
+     "Dziennik diagnostyczny zapisano. Wyślij ten plik do serwisu razem z opisem usterki:"),
+    ("Form1_Diagnostic_Log_Not_Saved_Caption", "The diagnostic log could not be written to this file:",
+     "Nie można zapisać dziennika diagnostycznego do tego pliku:"),
     # Devices window.
     ("Devices_Window_Caption", "VQ Devices", "Urządzenia VQ"),
     ("Devices_Known_Caption",

@@ -20,12 +20,13 @@ UserCommands EnabledCommands(DeviceMode mode, bool resultsStored) {
     // Always there: what touches neither the link nor the VQ's state.
     switch (mode) {
         case DeviceMode::LocalWork:
-            return {C::VqMenu, C::ConnectToVq, C::VqDevices, C::LocalWorkMenu, C::Criteria, C::Language, C::Help,
+            return {C::VqMenu, C::ConnectToVq, C::VqDevices, C::PcMenu, C::Criteria, C::Language, C::Help,
                     C::About, C::SaveDiagnosticLog};
         case DeviceMode::Idle: {
-            UserCommands idle{C::VqMenu, C::VqDevices, C::DeviceSettings, C::ResultsMenu, C::SendToPc, C::DeleteMemory,
-                              C::LivePreview, C::SwitchVqOff, C::Criteria, C::Language, C::Help, C::About,
-                              C::SaveDiagnosticLog};
+            // Stored sets and the archive open with the VQ connected too: they touch no link.
+            UserCommands idle{C::VqMenu,      C::VqDevices,  C::DeviceSettings, C::ResultsMenu, C::SendToPc,
+                              C::DeleteMemory, C::LivePreview, C::SwitchVqOff,  C::PcMenu,      C::Criteria,
+                              C::Language,    C::Help,       C::About,          C::SaveDiagnosticLog};
             if (!resultsStored) idle = idle.without(C::SendToPc).without(C::DeleteMemory);
             return idle;
         }

@@ -28,7 +28,7 @@ enum class UserCommand : uint32_t {
     LivePreview = 1u << 7,     // starting the live preview
     ExitLivePreview = 1u << 8, // its "Exit" button
     SwitchVqOff = 1u << 9,     // "AT+RST"
-    LocalWorkMenu = 1u << 10,  // the PC menu: opening sets
+    PcMenu = 1u << 10,         // the PC menu: stored sets and the farms' archive (no link)
     Criteria = 1u << 11,
     Language = 1u << 12,
     Help = 1u << 13,

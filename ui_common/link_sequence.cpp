@@ -118,6 +118,10 @@ void RunOnWorker(SequenceGate& gate, const std::function<void(std::stop_token)>&
 
 }  // namespace
 
+std::unique_ptr<QObject> BlockInputDuringSequence(bool modalWindowToo) {
+    return std::make_unique<InputDuringSequence>(modalWindowToo);
+}
+
 void MarkAsSequenceCancel(QWidget* controlOrWindow) { controlOrWindow->setProperty(kCancelProperty, true); }
 
 void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string_view>
 
 #include "lang/messages.h"
 #include "ui_common/sequence_gate.h"
 
+class QObject;
 class QWidget;
 
 namespace vq {
@@ -27,6 +29,11 @@ namespace vq {
 void RunLinkSequence(SequenceGate& gate, const std::function<void(std::stop_token)>& sequence,
                      std::stop_token cancel = {});
 void RunLinkSequence(SequenceGate& gate, const std::function<void()>& sequence);
+
+// Keeps clicks and keys away from the windows for its life, except those of a box opened
+// meanwhile and those MarkAsSequenceCancel lets through; `modalWindowToo`: the modal window of the
+// moment takes all of its input. Used by SequenceRunner while a sequence of a window runs.
+std::unique_ptr<QObject> BlockInputDuringSequence(bool modalWindowToo);
 
 // What stays usable while a sequence runs: a control (a Cancel button) takes its clicks and keys;
 // a window takes Escape (its keyPressEvent then requests the stop).

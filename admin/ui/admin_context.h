@@ -1,6 +1,6 @@
-// What the administration windows use of the main window: its link, the device values, the
-// captions and prompts, the supervisor's gate and link check, and the few steps that stay the
-// main window's own. The main window builds it (app/main_window_context.cpp); tests build it too.
+// What the administration windows use of the main window: its link, the device session that owns
+// it, the device values, the captions and prompts, the supervisor's gate, and the few steps that
+// stay the main window's own. The main window builds it (app/main_window_context.cpp); tests build it too.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,9 @@
 #include "lang/caption_table.h"
 #include "link/device_link.h"
 #include "link/protocol.h"
+#include "session/device_session.h"
 #include "ui_common/sequence_gate.h"
+#include "ui_common/sequence_runner.h"
 #include "ui_common/prompts.h"
 
 class QWidget;
@@ -24,8 +26,10 @@ struct AdminContext {
     DeviceValues& device;        // read and written directly, as the main window keeps them
     const CaptionTable& captions;
     Prompts& prompts;
-    SequenceGate& gate;          // raised while a window's sequence holds the link
-    LinkCheck& linkCheck;        // the supervisor's periodic check, run by the settings dialog
+    // The one owner of the link: every sequence of a window runs on its worker (SequenceRunner),
+    // the settings dialog's link check too.
+    DeviceSession& session;
+    SequenceGate& gate;          // raised while the update dialog's transfer runs: the supervisor waits
     QWidget* mainWindow;         // where the windows are placed from, and their last parent
 
     // The supervisor timer: stopped while a window talks to the VQ, started again after.
@@ -34,8 +38,9 @@ struct AdminContext {
     std::function<bool()> supervisorRunning;
     // The update server's settings, read once at the first ask.
     std::function<const ServerSettings&()> updateServerSettings;
-    // The delete of the VQ's memory, with its question and messages, as the main window runs it.
-    std::function<int(Link& via, std::stop_token cancel)> deleteMemory;
+    // The delete of the VQ's memory, with its question and messages, as the main window runs it,
+    // through the opener's runner; `finished` hears 0 (done or declined) or -1. False: not started.
+    std::function<bool(SequenceRunner& runner, Link& via, std::function<void(int result)> finished)> deleteMemory;
     // "Show" after a download: the set file (in the working folder) in the main window's grid.
     std::function<void(const std::string& fileName)> showDownloadedSet;
     // A new update server written to the settings container: the main window uses it from now on.

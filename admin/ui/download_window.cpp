@@ -1,23 +1,56 @@
-// The download window: the download runs off the window thread, the progress bar follows it,
-// and the timer reports the outcome.
+// The download window: the download runs on the device session's worker, the progress bar
+// follows it, a cancelled dump says how long the VQ still sends, and the timer reports the outcome.
 #include "admin/ui/comm_error_report.h"
 #include "admin/ui/download_window.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
 #include "admin/download.h"
-#include "base/flag_scope.h"
+#include "link/encodings.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/modal_window.h"
+#include "ui_common/plain_label.h"
 
 namespace vq {
 
-DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget* parent) : QDialog(parent), context_(context), link_(link) {
+namespace {
+
+// The VQ's own rate, taken until the dump has shown the link's.
+constexpr double kVqBytesPerSecond = 1000;
+constexpr int kStoppingTickMs = 200;
+
+}  // namespace
+
+// Written by the worker after each block, read by the window's thread.
+struct DownloadWindow::Progress {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<long long> startedMs{0};  // steady clock, when the work began
+    std::atomic<long long> lastBlockMs{0};
+};
+
+namespace {
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget* parent)
+    : QDialog(parent), context_(context), link_(link), runner_(*this, context.session) {
     setObjectName(QStringLiteral("DownloadWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(249, 88);
@@ -30,6 +63,13 @@ DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget*
     cancelButton = new QPushButton(QStringLiteral("Anuluj"), this);
     cancelButton->setGeometry(87, 52, 75, 25);
     cancelButton->setAutoDefault(false);
+    // In the button's place while the VQ still sends: two lines below the bar.
+    stoppingLabel = PlainLabel(this);
+    stoppingLabel->setObjectName(QStringLiteral("stoppingLabel"));
+    stoppingLabel->setGeometry(8, 46, 233, 36);
+    stoppingLabel->setWordWrap(true);
+    stoppingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stoppingLabel->hide();
     // Its one button: Enter and Escape both stop the download.
     MakeModalWindow(*this, cancelButton);
     MarkAsSequenceCancel(cancelButton);
@@ -39,6 +79,9 @@ DownloadWindow::DownloadWindow(const AdminContext& context, Link& link, QWidget*
     reportTimer->setInterval(1000);
     connect(reportTimer, &QTimer::timeout, this, &DownloadWindow::onReportTick);
     reportTimer->start();
+    stoppingTimer = new QTimer(this);
+    stoppingTimer->setInterval(kStoppingTickMs);
+    connect(stoppingTimer, &QTimer::timeout, this, &DownloadWindow::showStopping);
 }
 
 void DownloadWindow::showEvent(QShowEvent* event) {
@@ -53,28 +96,48 @@ void DownloadWindow::onActivate() {
     errorCode = DownloadError::None;
     reportTimer->start();
 
+    auto progress = std::make_shared<Progress>();
+    progress_ = progress;
     QProgressBar* bar = progressBar;
-    const auto progress = [bar](int done, int total) {
-        QMetaObject::invokeMethod(bar, [bar, done, total] {
+    const auto onBlock = [this, bar, progress](int done, int total) {
+        progress->done = done;
+        progress->total = total;
+        progress->lastBlockMs = NowMs();
+        QMetaObject::invokeMethod(bar, [this, bar, done, total] {
+            // While stopping the bar follows the rest of the dump instead.
+            if (stopping_) return;
             bar->setMaximum(total);
             bar->setValue(done);
         }, Qt::QueuedConnection);
     };
     const std::string device = context_.link.deviceName();
-    DownloadOutcome out;
-    int storedCount = context_.device.storedCount;
-    {
-        FlagScope busy(busy_);
-        // Cancel stops the download; the program ending (the sequence's own stop) abandons it whole.
-        RunLinkSequence(context_.gate, [&](std::stop_token ending) {
-            std::stop_source stop;
-            std::stop_callback onCancel(cancel_.get_token(), [&stop] { stop.request_stop(); });
-            std::stop_callback onEnding(ending, [&stop] { stop.request_stop(); });
-            out = RunDownload(link_, device, ".", storedCount, progress, stop.get_token(), ending);
+    auto out = std::make_shared<DownloadOutcome>();
+    auto storedCount = std::make_shared<int>(context_.device.storedCount);
+    Link& link = link_;
+    // Cancel stops the download and drains the dump; the session's own stop (the program ending)
+    // abandons it whole.
+    const bool started = runner_.startWithEnding(
+        [&link, device, onBlock, out, storedCount, progress](std::stop_token stop, std::stop_token ending) {
+            progress->startedMs = NowMs();
+            *out = RunDownload(link, device, ".", *storedCount, onBlock, stop, ending);
+        },
+        [this, out, storedCount](bool) {
+            context_.device.storedCount = *storedCount;
+            downloadEnded(*out);
         });
+    if (!started) {
+        // Another use holds the link (or there is no VQ): nothing was asked.
+        errorCode = DownloadError::CountFailed;
+        cancelButton->setEnabled(false);
     }
+}
+
+void DownloadWindow::downloadEnded(const DownloadOutcome& out) {
+    stoppingTimer->stop();
+    stopping_ = false;
+    stoppingLabel->hide();
+    cancelButton->show();
     cancelButton->setEnabled(false);
-    context_.device.storedCount = storedCount;
     fileName = out.fileName;
     if (out.count > 0) {
         progressBar->setMaximum(out.count);
@@ -87,7 +150,6 @@ void DownloadWindow::onActivate() {
     }
     showResult(out);
     downloadFinished = true;
-    if (closeAsked_) close();
 }
 
 void DownloadWindow::showResult(const DownloadOutcome& out) {
@@ -107,7 +169,7 @@ void DownloadWindow::showResult(const DownloadOutcome& out) {
 }
 
 void DownloadWindow::onReportTick() {
-    if (busy_) return;
+    if (runner_.busy()) return;
     if (errorCode != DownloadError::None) {
         reportTimer->stop();
         ReportCommError(context_, "download", DownloadErrorText(errorCode), errorCode);
@@ -118,11 +180,39 @@ void DownloadWindow::onReportTick() {
 }
 
 void DownloadWindow::onCancel() {
-    // The download ends at its next exchange; the window then reports what was kept and closes
-    // (after the VQ has sent the rest of its dump, which nothing can stop).
-    if (!busy_) return;
-    cancel_.request_stop();
+    // The download ends at its next exchange; the window then reports what was kept and closes.
+    // Inside the dump the VQ sends the rest of it, which nothing can stop: the window says so,
+    // with the time it takes, until the rest has been read and dropped.
+    if (!runner_.busy() || runner_.stopRequested()) return;
+    runner_.requestStop();
     cancelButton->setEnabled(false);
+    const int total = progress_ ? progress_->total.load() : 0;
+    const int done = progress_ ? progress_->done.load() : 0;
+    if (total <= 0 || done >= total) return;
+    const long long elapsed = progress_->lastBlockMs.load() - progress_->startedMs.load();
+    bytesPerSecond_ = done > 0 && elapsed > 0 ? done * static_cast<double>(kMemoryBlockSize) * 1000.0 / elapsed
+                                               : kVqBytesPerSecond;
+    stoppingBytes_ = static_cast<double>(total - done) * kMemoryBlockSize;
+    stopping_ = true;
+    stoppingClock_.start();
+    progressBar->setRange(0, 1000);
+    progressBar->setValue(0);
+    cancelButton->hide();
+    stoppingLabel->show();
+    showStopping();
+    stoppingTimer->start();
+}
+
+// "Stopping: the VQ is still sending, about N s" with the seconds left of the rest of the dump
+// at the link's rate, and the bar through it.
+void DownloadWindow::showStopping() {
+    if (!stopping_) return;
+    const double seconds = stoppingClock_.elapsed() / 1000.0;
+    const double total = stoppingBytes_ / bytesPerSecond_;
+    const int left = std::max(1, static_cast<int>(std::ceil(total - seconds)));
+    progressBar->setValue(std::min(999, static_cast<int>(seconds / total * 1000)));
+    stoppingLabel->setText(ToQString(
+        WithArguments(LookupCaption(context_.captions, "Form5_Stopping_Caption"), {std::to_string(left)})));
 }
 
 void DownloadWindow::keyPressEvent(QKeyEvent* event) {
@@ -137,9 +227,9 @@ void DownloadWindow::keyPressEvent(QKeyEvent* event) {
 
 void DownloadWindow::closeEvent(QCloseEvent* event) {
     // The title bar's close during the download cancels it; the window closes after it.
-    if (busy_) {
-        closeAsked_ = true;
+    if (runner_.busy()) {
         onCancel();
+        runner_.closeWhenIdle();
         event->ignore();
         return;
     }
@@ -148,6 +238,7 @@ void DownloadWindow::closeEvent(QCloseEvent* event) {
 
 void DownloadWindow::done(int result) {
     reportTimer->stop();
+    stoppingTimer->stop();
     QDialog::done(result);
 }
 

@@ -108,25 +108,31 @@ void PrinterAddressDialog::onSet() {
                                   MessageIcon::Question))
         return;
 
-    int result = 0;
-    busy_ = true;
-    RunLinkSequence(context.gate, [&] { result = WritePrinterAddress(settings_.link(), address); });
-    busy_ = false;
-    if (result < 0) {
-        context.prompts.show(LookupCaption(context.captions, "Form12_Address_Not_Sent_Caption"), title, MessageIcon::Error);
-        return;
-    }
+    // The write, then the address read back by the settings dialog, each on the session's worker.
+    auto result = std::make_shared<int>(0);
+    Link& link = settings_.link();
+    settings_.runner().start([&link, result, address](std::stop_token) { *result = WritePrinterAddress(link, address); },
+                             [this, result, address, title](bool) {
+        const AdminContext& context = settings_.context();
+        if (*result < 0) {
+            context.prompts.show(LookupCaption(context.captions, "Form12_Address_Not_Sent_Caption"), title,
+                                 MessageIcon::Error);
+            return;
+        }
+        setButton->setEnabled(false);
+        cancelButton->setEnabled(false);
+        setButton->repaint();
+        cancelButton->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const SettingsError errorBefore = settings_.ErrorCode;
+        settings_.ReadPrinterAddress([this, address, title, errorBefore] { addressReadBack(address, title, errorBefore); });
+    });
+}
 
-    setButton->setEnabled(false);
-    cancelButton->setEnabled(false);
-    setButton->repaint();
-    cancelButton->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    busy_ = true;
-    const SettingsError errorBefore = settings_.ErrorCode;
-    settings_.ReadPrinterAddress();
+void PrinterAddressDialog::addressReadBack(const std::string& address, const std::u16string& title,
+                                           SettingsError errorBefore) {
+    const AdminContext& context = settings_.context();
     const bool readBack = settings_.ErrorCode == errorBefore;
-    busy_ = false;
     currentAddressLabel->setText(QString::fromStdString(context.device.printerAddress));
     currentAddressLabel->adjustSize();
     currentAddressLabel->repaint();
@@ -140,14 +146,16 @@ void PrinterAddressDialog::onSet() {
                              title, MessageIcon::Error);
         return;
     }
-    busy_ = true;
-    WaitLettingTimersTick(showDelayMs_);
-    busy_ = false;
-    close();
+    // The address read back stays in view a moment, then the window goes.
+    closingSoon_ = true;
+    QTimer::singleShot(showDelayMs_, this, [this] {
+        closingSoon_ = false;
+        close();
+    });
 }
 
 void PrinterAddressDialog::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (settings_.busy() || closingSoon_) {
         event->ignore();
         return;
     }

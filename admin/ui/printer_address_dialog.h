@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <string>
+
+#include "admin/device_settings.h"
 #include "ui_common/first_show.h"
 
 class QLabel;
@@ -42,11 +45,13 @@ protected:
 private:
     // The address read by the settings dialog, shown once the window is built.
     void showCurrentAddress();
+    // After the write: the address the VQ holds now.
+    void addressReadBack(const std::string& address, const std::u16string& title, SettingsError errorBefore);
 
     SettingsDialog& settings_;
     int showDelayMs_ = 3000;
     vq::FirstShow firstShow_;
-    bool busy_ = false;
+    bool closingSoon_ = false;  // the address read back is shown a moment before the window goes
 };
 
 }  // namespace vq

@@ -1,5 +1,5 @@
-// The programming window: the progress bar and the tick that runs ProgramFirmware off the window
-// thread, so the window repaints and the bar moves while the blocks go out.
+// The programming window: the progress bar and the tick that runs ProgramFirmware on the device
+// session's worker, so the window repaints and the bar moves while the blocks go out.
 #include "admin/ui/comm_error_report.h"
 #include "admin/ui/programming_window.h"
 
@@ -10,14 +10,13 @@
 
 #include "admin/download.h"
 #include "admin/firmware_programming.h"
-#include "base/flag_scope.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/modal_window.h"
 
 namespace vq {
 
 ProgrammingWindow::ProgrammingWindow(const AdminContext& context, bool bootLoaderActive, QWidget* parent)
-    : QDialog(parent), context_(context), bootLoaderActive_(bootLoaderActive) {
+    : QDialog(parent), context_(context), bootLoaderActive_(bootLoaderActive), runner_(*this, context.session) {
     setFont(QFont("Tahoma", 8));
     setFixedSize(336, 100);
     setWindowTitle(QString::fromUtf8("Programowanie VQ"));
@@ -84,15 +83,23 @@ void ProgrammingWindow::onProgrammingTick() {
     };
     const std::string fileName = context_.device.FirmwareFileName;
     const bool waiting = bootLoaderActive_;
-    {
-        FlagScope busy(busy_);
-        RunLinkSequence(context_.gate, [&](std::stop_token stop) {
-            errorCode_ = key ? ProgramFirmware(context_.link, fileName, *key, waiting, hooks, stop) : ProgramResult::BadFile;
-        }, cancel_.get_token());
-    }
+    auto result = std::make_shared<ProgramResult>(ProgramResult::Ok);
+    Link& link = context_.link;
+    // On the session's worker; the session connects again after it (the supervisor's part).
+    const bool started = runner_.start(
+        [&link, result, key, fileName, waiting, hooks](std::stop_token stop) {
+            *result = key ? ProgramFirmware(link, fileName, *key, waiting, hooks, stop) : ProgramResult::BadFile;
+        },
+        [this, result, waiting](bool) { programmingEnded(*result, waiting); }, SequenceRunner::Kind::Programming);
+    if (!started) programmingEnded(ProgramResult::Cancelled, waiting);
+}
+
+void ProgrammingWindow::programmingEnded(ProgramResult result, bool waiting) {
+    errorCode_ = result;
     if (errorCode_ == ProgramResult::Cancelled) {
         // Stopped before the hand-over: the VQ runs its old firmware, nothing to report.
         context_.device.ProgrammingResult = 0;
+        context_.session.connect([](Link&, std::stop_token) { return true; });
         accept();
         return;
     }
@@ -103,6 +110,9 @@ void ProgrammingWindow::onProgrammingTick() {
         // supervisor, and the settings dialog stays open.
         context_.device.ProgrammingResult = ProgrammingLeftNormalMode(errorCode_, waiting) ? -1 : 0;
     }
+    // The VQ never left its firmware: the same link is its link still, and the session is idle
+    // with it again at once (the settings dialog goes on with it).
+    if (context_.device.ProgrammingResult == 0) context_.session.connect([](Link&, std::stop_token) { return true; });
     accept();
 }
 
@@ -114,7 +124,7 @@ void ProgrammingWindow::reject() {
         QDialog::reject();
         return;
     }
-    if (busy_ && !handedOver_) cancel_.request_stop();
+    if (runner_.busy() && !handedOver_) runner_.requestStop();
 }
 
 void ProgrammingWindow::closeEvent(QCloseEvent* event) {
@@ -123,7 +133,7 @@ void ProgrammingWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The window closes itself once the programming has ended.
-    if (busy_ && !handedOver_) cancel_.request_stop();
+    if (runner_.busy() && !handedOver_) runner_.requestStop();
     event->ignore();
 }
 

@@ -42,14 +42,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void programmingEnded(ProgramResult result, bool waiting);
+
     AdminContext context_;
     bool bootLoaderActive_;
     ProgramResult errorCode_ = ProgramResult::Ok;
     vq::FirstShow firstShow_;
-    bool ticked_ = false;
-    bool busy_ = false;
+    bool ticked_ = false;  // the one tick came (or the window went before it)
     std::atomic<bool> handedOver_{false};
-    std::stop_source cancel_;
+    SequenceRunner runner_;
 };
 
 }  // namespace vq

@@ -19,7 +19,6 @@
 #include "admin/ui/download_window.h"
 #include "admin/ui/open_update_dialog.h"
 #include "admin/ui/update_server_dialog.h"
-#include "base/flag_scope.h"
 #include "ui_common/link_sequence.h"
 
 #include "ui_common/modal_window.h"
@@ -28,7 +27,7 @@
 namespace vq {
 
 SettingsDialog::SettingsDialog(const AdminContext& context, Link& link, QWidget* parent)
-    : QDialog(parent), context_(context), link_(link) {
+    : QDialog(parent), context_(context), link_(link), runner_(*this, context.session) {
     setObjectName(QStringLiteral("SettingsDialog"));
     MakeModalWindow(*this, nullptr);  // the default follows the buttons, see followDefault()
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -141,23 +140,19 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     firstShow_.runAfterShown(*this, [this] { onActivate(); });
 }
 
-bool SettingsDialog::runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work) {
-    cancel_ = std::stop_source();
-    SettingsValues values = context_.device;
-    {
-        FlagScope busy(busy_);
-        RunLinkSequence(context_.gate, [&](std::stop_token stop) {
-            LinkStopScope stopping(link_, stop);
-            work(values, stop);
-        }, cancel_.get_token());
-    }
-    static_cast<SettingsValues&>(context_.device) = values;
-    const bool stopped = cancel_.stop_requested();
-    if (closeAsked_) {
-        closeAsked_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
-    return !stopped;
+bool SettingsDialog::runSequence(std::function<void(SettingsValues& values, std::stop_token stop)> work,
+                                 std::function<void(bool ran)> then) {
+    auto values = std::make_shared<SettingsValues>(context_.device);
+    Link& link = link_;
+    return runner_.start(
+        [&link, values, work = std::move(work)](std::stop_token stop) {
+            LinkStopScope stopping(link, stop);
+            work(*values, stop);
+        },
+        [this, values, then = std::move(then)](bool stopped) {
+            static_cast<SettingsValues&>(context_.device) = *values;
+            if (then) then(!stopped);
+        });
 }
 
 void SettingsDialog::runChildWindow(const std::function<void()>& open) {
@@ -216,10 +211,13 @@ void SettingsDialog::onActivate() {
     linkCheckTimer->start(1000);
     BootLoaderActive = 0;
 
-    ReadDeviceSettings();
+    ReadDeviceSettings([this] { activated(); });
+}
+
+// The VQ has been read: the dialog's controls open.
+void SettingsDialog::activated() {
     if (closed_) return;
     readingLabel->hide();
-
     context_.device.pollingState = kPollingIdle;
     SavedCount = static_cast<uint32_t>(context_.device.storedCount);
     SavedAutoOff = static_cast<uint32_t>(context_.device.autoOffMinutes);
@@ -233,18 +231,31 @@ void SettingsDialog::onActivate() {
     checkForUpdateButton->setFocus(Qt::OtherFocusReason);
 }
 
-void SettingsDialog::ReadDeviceSettings() {
+void SettingsDialog::ReadDeviceSettings(std::function<void()> then) {
     Ready = 0;
     context_.pauseSupervisor();
     autoOffCombo->setCurrentIndex(-1);
-    SettingsRead read;
-    UiThreadMessages boxes(context_.prompts);
-    runSequence([&](SettingsValues& values, std::stop_token stop) {
-        read = vq::ReadDeviceSettings(link_, values, boxes, true, stop);
-    });
+    auto read = std::make_shared<SettingsRead>();
+    auto boxes = std::make_shared<UiThreadMessages>(context_.prompts);
+    Link& link = link_;
+    const bool started = runSequence(
+        [&link, read, boxes](SettingsValues& values, std::stop_token stop) {
+            *read = vq::ReadDeviceSettings(link, values, *boxes, true, stop);
+        },
+        [this, read, then = std::move(then)](bool) { settingsRead(*read, then); });
+    if (!started) {
+        // Another use holds the link: nothing was read, and the dialog goes.
+        SettingsRead none;
+        none.cancelled = true;
+        settingsRead(none, then);
+    }
+}
+
+void SettingsDialog::settingsRead(const SettingsRead& read, const std::function<void()>& then) {
     if (read.cancelled) {
         // Given up by Escape or the close: the dialog goes, showing no error.
         close();
+        if (then) then();
         return;
     }
 
@@ -257,14 +268,17 @@ void SettingsDialog::ReadDeviceSettings() {
         close();
         Ready = 1;
         context_.resumeSupervisor();
+        if (then) then();
         return;
     }
     showReadValues(read);
     if (read.errorCode != SettingsError::None) {
         ErrorCode = read.errorCode;
+        if (then) then();
         return;
     }
     Ready = 1;
+    if (then) then();
 }
 
 void SettingsDialog::showReadValues(const SettingsRead& read) {
@@ -302,7 +316,7 @@ void SettingsDialog::selectAutoOff() {
 void SettingsDialog::onLinkCheckTick() {
     if (BootLoaderActive == 1) return;
     // A tick inside a running sequence of this dialog waits for the next one.
-    if (busy_) return;
+    if (runner_.busy() || checking_) return;
     if (ErrorCode != SettingsError::None) {
         // A window opened from here is still open: the report waits until it has closed.
         if (childWindows_ > 0) return;
@@ -313,14 +327,18 @@ void SettingsDialog::onLinkCheckTick() {
     }
     devicePanel->show();
     // No check while a sequence of this dialog or of a window opened from it uses the link.
+    // The session's own check, which counts its failures with the supervisor's; refused while
+    // another use holds the link.
     if (Ready == 1 && !context_.gate.sequenceRunning()) {
-        bool alive = true;
-        Ready = 0;
-        const bool ran = runSequence([&](SettingsValues&, std::stop_token) {
-            alive = context_.linkCheck.CheckLink(link_);
+        auto present = std::make_shared<bool>(true);
+        auto back = runner_.handBack([this, present] {
+            checking_ = false;
+            if (!*present && ErrorCode == SettingsError::None) ErrorCode = SettingsError::LinkLost;
         });
-        Ready = 1;
-        if (ran && !alive) ErrorCode = SettingsError::LinkLost;
+        checking_ = context_.session.checkLink([present, back](bool there) {
+            *present = there;
+            back();
+        });
     }
 }
 
@@ -335,21 +353,27 @@ void SettingsDialog::onSetClock() {
     Ready = 0;
     clockLabel->clear();
     clockLabel->repaint();
-    SettingsError result = SettingsError::None;
-    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = SetClockFromPc(link_, values); })) {
-        Ready = 1;
-        return;
-    }
-    // A VQ that shows another time than the one sent did not take it: its own message, and the
-    // dialog stays, with the clock the VQ shows.
-    if (result != SettingsError::None && result != SettingsError::ClockNotTaken) ErrorCode = result;
-    if (result == SettingsError::ClockReadBackFailed) return;
-    clockLabel->setText(QString::fromStdString(ClockText(context_.device.clock)));
-    clockLabel->adjustSize();
-    if (result == SettingsError::ClockNotTaken)
-        context_.prompts.show(LookupCaption(context_.captions, "Form3_Clock_Not_Taken_Caption"),
-                              LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
-    Ready = 1;
+    auto result = std::make_shared<SettingsError>(SettingsError::None);
+    Link& link = link_;
+    const bool started = runSequence(
+        [&link, result](SettingsValues& values, std::stop_token) { *result = SetClockFromPc(link, values); },
+        [this, result](bool ran) {
+            if (!ran) {
+                Ready = 1;
+                return;
+            }
+            // A VQ that shows another time than the one sent did not take it: its own message,
+            // and the dialog stays, with the clock the VQ shows.
+            if (*result != SettingsError::None && *result != SettingsError::ClockNotTaken) ErrorCode = *result;
+            if (*result == SettingsError::ClockReadBackFailed) return;
+            clockLabel->setText(QString::fromStdString(ClockText(context_.device.clock)));
+            clockLabel->adjustSize();
+            if (*result == SettingsError::ClockNotTaken)
+                context_.prompts.show(LookupCaption(context_.captions, "Form3_Clock_Not_Taken_Caption"),
+                                      LookupCaption(context_.captions, "Form1_Attention_Caption"), MessageIcon::Error);
+            Ready = 1;
+        });
+    if (!started) Ready = 1;
 }
 
 void SettingsDialog::onApply() {
@@ -361,56 +385,78 @@ void SettingsDialog::onApply() {
         return;
     }
     context_.device.autoOffMinutes = autoOffCombo->currentText().toInt();
-    SettingsError result = SettingsError::None;
-    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = WriteAutoOff(link_, values); })) {
-        Ready = wasReady;
-        return;
-    }
-    if (result != SettingsError::None) {
-        ErrorCode = result;
-        return;
-    }
-    applyButton->setEnabled(false);
-    okButton->setEnabled(true);
-    followDefault();
-    selectAutoOff();
-    const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
-        link_.pause(kApplySettlePauseMs);
-        result = ReadAutoOff(link_, values);
-    });
-    if (!ran) {
-        Ready = wasReady;
-        return;
-    }
-    if (result != SettingsError::None) {
-        ErrorCode = result;
-        return;
-    }
-    // What the VQ holds now: a VQ that refused the new time shows the one it kept.
-    selectAutoOff();
-    Ready = wasReady;
+    auto result = std::make_shared<SettingsError>(SettingsError::None);
+    Link& link = link_;
+    // The write, then (after the VQ's settling pause) the time read back.
+    auto readBack = [this, wasReady, result, &link] {
+        applyButton->setEnabled(false);
+        okButton->setEnabled(true);
+        followDefault();
+        selectAutoOff();
+        const bool started = runSequence(
+            [&link, result](SettingsValues& values, std::stop_token) {
+                link.pause(kApplySettlePauseMs);
+                *result = ReadAutoOff(link, values);
+            },
+            [this, wasReady, result](bool ran) {
+                if (!ran) {
+                    Ready = wasReady;
+                    return;
+                }
+                if (*result != SettingsError::None) {
+                    ErrorCode = *result;
+                    return;
+                }
+                // What the VQ holds now: a VQ that refused the new time shows the one it kept.
+                selectAutoOff();
+                Ready = wasReady;
+            });
+        if (!started) Ready = wasReady;
+    };
+    const bool started = runSequence(
+        [&link, result](SettingsValues& values, std::stop_token) { *result = WriteAutoOff(link, values); },
+        [this, wasReady, result, readBack](bool ran) {
+            if (!ran) {
+                Ready = wasReady;
+                return;
+            }
+            if (*result != SettingsError::None) {
+                ErrorCode = *result;
+                return;
+            }
+            readBack();
+        });
+    if (!started) Ready = wasReady;
 }
 
 void SettingsDialog::onCancel() {
     Ready = 0;
-    SettingsError result = SettingsError::None;
-    const bool ran = runSequence([&](SettingsValues& values, std::stop_token) {
-        result = RestoreSettings(link_, values, static_cast<int32_t>(SavedAutoOff), static_cast<int32_t>(SavedCount));
-    });
-    if (!ran) {
-        Ready = 1;
-        return;
-    }
-    if (result != SettingsError::None) {
-        ErrorCode = result;
-        return;
-    }
-    ReadDeviceSettings();
-    okButton->setEnabled(true);
-    cancelButton->setEnabled(false);
-    applyButton->setEnabled(false);
-    followDefault();
-    Ready = 1;
+    auto result = std::make_shared<SettingsError>(SettingsError::None);
+    Link& link = link_;
+    const int32_t autoOff = static_cast<int32_t>(SavedAutoOff);
+    const int32_t count = static_cast<int32_t>(SavedCount);
+    const bool started = runSequence(
+        [&link, result, autoOff, count](SettingsValues& values, std::stop_token) {
+            *result = RestoreSettings(link, values, autoOff, count);
+        },
+        [this, result](bool ran) {
+            if (!ran) {
+                Ready = 1;
+                return;
+            }
+            if (*result != SettingsError::None) {
+                ErrorCode = *result;
+                return;
+            }
+            ReadDeviceSettings([this] {
+                okButton->setEnabled(true);
+                cancelButton->setEnabled(false);
+                applyButton->setEnabled(false);
+                followDefault();
+                if (ErrorCode == SettingsError::None && !closed_) Ready = 1;
+            });
+        });
+    if (!started) Ready = 1;
 }
 
 void SettingsDialog::onOk() { close(); }
@@ -418,22 +464,19 @@ void SettingsDialog::onOk() { close(); }
 void SettingsDialog::onSendToPc() { runChildWindow(openDownloadWindow); }
 
 void SettingsDialog::onDelete() {
-    cancel_ = std::stop_source();
-    {
-        FlagScope busy(busy_);
-        context_.deleteMemory(link_, cancel_.get_token());
-    }
-    if (closeAsked_) {
-        closeAsked_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
-    storedCountLabel->setText(QString::fromStdString(CountText(context_.device.storedCount)));
-    storedCountLabel->adjustSize();
-    if (context_.device.storedCount == 0) {
-        sendToPcButton->setEnabled(false);
-        deleteButton->setEnabled(false);
-        cancelButton->setEnabled(true);
-    }
+    const uint8_t wasReady = Ready;
+    Ready = 0;
+    const bool started = context_.deleteMemory(runner_, link_, [this, wasReady](int) {
+        Ready = wasReady;
+        storedCountLabel->setText(QString::fromStdString(CountText(context_.device.storedCount)));
+        storedCountLabel->adjustSize();
+        if (context_.device.storedCount == 0) {
+            sendToPcButton->setEnabled(false);
+            deleteButton->setEnabled(false);
+            cancelButton->setEnabled(true);
+        }
+    });
+    if (!started) Ready = wasReady;
 }
 
 void SettingsDialog::onCheckForUpdate() {
@@ -445,27 +488,32 @@ void SettingsDialog::onUpdateServer() { runChildWindow(openServerWindow); }
 
 void SettingsDialog::onPrinterSettings() {
     QCursor* before = QApplication::overrideCursor();
-    ReadPrinterAddress();
-    // The window would only show an address that was not read; the timer reports error 15.
-    if (ErrorCode == SettingsError::PrinterFailed) return;
-    runChildWindow(openPrinterWindow);
-    while (QApplication::overrideCursor() != nullptr && QApplication::overrideCursor() != before)
-        QApplication::restoreOverrideCursor();
+    ReadPrinterAddress([this, before] {
+        // The window would only show an address that was not read; the timer reports error 15.
+        if (ErrorCode == SettingsError::PrinterFailed) return;
+        runChildWindow(openPrinterWindow);
+        while (QApplication::overrideCursor() != nullptr && QApplication::overrideCursor() != before)
+            QApplication::restoreOverrideCursor();
+    });
 }
 
-void SettingsDialog::ReadPrinterAddress() {
+void SettingsDialog::ReadPrinterAddress(std::function<void()> then) {
     const uint8_t wasReady = Ready;
     Ready = 0;
-    SettingsError result = SettingsError::None;
-    if (!runSequence([&](SettingsValues& values, std::stop_token) { result = vq::ReadPrinterAddress(link_, values); })) {
-        Ready = wasReady;
-        return;
-    }
-    if (result != SettingsError::None) {
-        ErrorCode = result;
-        return;
-    }
-    Ready = wasReady;
+    auto result = std::make_shared<SettingsError>(SettingsError::None);
+    Link& link = link_;
+    const bool started = runSequence(
+        [&link, result](SettingsValues& values, std::stop_token) { *result = vq::ReadPrinterAddress(link, values); },
+        [this, wasReady, result, then = std::move(then)](bool ran) {
+            if (!ran) {
+                Ready = wasReady;
+                return;
+            }
+            if (*result != SettingsError::None) ErrorCode = *result;
+            else Ready = wasReady;
+            if (then) then();
+        });
+    if (!started) Ready = wasReady;
 }
 
 void SettingsDialog::keyPressEvent(QKeyEvent* event) {
@@ -473,7 +521,7 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
     // stops that sequence instead.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
-        if (busy_) cancel_.request_stop();
+        if (runner_.busy()) runner_.requestStop();
         else onCancel();
         return;
     }
@@ -482,9 +530,7 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
 
 void SettingsDialog::closeEvent(QCloseEvent* event) {
     // Not while a sequence runs: it is told to stop, and the dialog is closed after it.
-    if (busy_) {
-        closeAsked_ = true;
-        cancel_.request_stop();
+    if (!runner_.closeWhenIdle()) {
         event->ignore();
         return;
     }

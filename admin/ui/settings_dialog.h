@@ -13,6 +13,7 @@
 #include "admin/ui/admin_context.h"
 #include "link/link.h"
 #include "ui_common/first_show.h"
+#include "ui_common/sequence_runner.h"
 
 class QComboBox;
 class QLabel;
@@ -27,7 +28,8 @@ public:
     // Talks to the VQ through `link` (the main window's link, or a test's wrapper of it).
     SettingsDialog(const AdminContext& context, Link& link, QWidget* parent = nullptr);
 
-    // Fields of the dialog.
+    // Fields of the dialog. Ready: the VQ was read and no step of the dialog runs (the link check
+    // runs then).
     SettingsError ErrorCode = SettingsError::None;
     uint8_t Ready = 0;
     uint32_t SavedCount = 0;
@@ -38,6 +40,9 @@ public:
     QString versionText() const;
     Link& link() { return link_; }
     AdminContext& context() { return context_; }
+    // The dialog's sequences, one at a time; a window opened from it runs its own through it too.
+    SequenceRunner& runner() { return runner_; }
+    bool busy() const { return runner_.busy(); }
 
     // Opens the update dialog; OpenUpdateDialog unless a test replaces it.
     std::function<void(bool bootLoaderActive)> openUpdateDialog;
@@ -73,8 +78,10 @@ public:
     // Checks the link once a second and reports an error that a step left.
     QTimer* linkCheckTimer = nullptr;
 
-    void ReadDeviceSettings();
-    void ReadPrinterAddress();
+    // Each step runs on the device session's worker and returns at once; `then` follows on the
+    // window's thread once it has ended (not after a step that was stopped or could not start).
+    void ReadDeviceSettings(std::function<void()> then = {});
+    void ReadPrinterAddress(std::function<void()> then = {});
 
 public slots:
     void onActivate();
@@ -97,10 +104,14 @@ protected:
     void done(int result) override;
 
 private:
-    // Runs `work` off the window thread while the window's event loop goes on. The work gets a
-    // copy of the device values, which the window thread takes back once it has ended. False when
-    // Escape or the title bar's close stopped it: its results then count for nothing.
-    bool runSequence(const std::function<void(SettingsValues& values, std::stop_token stop)>& work);
+    // Runs `work` on the session's worker. The work gets a copy of the device values, which the
+    // window thread takes back once it has ended; then `then` hears whether it ran to its end
+    // (false when Escape or the title bar's close stopped it: its results count for nothing).
+    // False when it could not start (another use holds the link).
+    bool runSequence(std::function<void(SettingsValues& values, std::stop_token stop)> work,
+                     std::function<void(bool ran)> then);
+    void settingsRead(const SettingsRead& read, const std::function<void()>& then);
+    void activated();
     // Runs a window opened from this dialog; errors wait until it has closed.
     void runChildWindow(const std::function<void()>& open);
     void showReadValues(const SettingsRead& read);
@@ -111,11 +122,10 @@ private:
     AdminContext context_;
     Link& link_;
     vq::FirstShow firstShow_;
+    SequenceRunner runner_;
     bool closed_ = false;
-    bool busy_ = false;
-    bool closeAsked_ = false;
+    bool checking_ = false;  // a link check of the dialog waits for the session
     int childWindows_ = 0;
-    std::stop_source cancel_;
 };
 
 }  // namespace vq

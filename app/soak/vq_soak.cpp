@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -226,19 +227,23 @@ int main(int argc, char** argv) {
         // The memory count back (the slots stay in the VQ), then the download as the download
         // window runs it, then the window's delete command.
         int restored = 0;
+        int storedCount = form->device.storedCount;
         vq::DownloadError downloadError = vq::DownloadError::None;
-        vq::RunLinkSequence(form->supervisor(), [&] {
-            restored = vq::WriteDevice(form->link, vq::ComposeMemoryCountWrite(12));
-            form->link.pause(500);
-            const vq::DownloadOutcome out =
-                vq::RunDownload(form->link, form->link.deviceName(), ".", form->device.storedCount);
+        std::atomic<bool> ran{false};
+        // On the device session's worker, as every use of the link.
+        form->session().runSequence([&](vq::Link& link, std::stop_token) {
+            restored = vq::WriteDevice(link, vq::ComposeMemoryCountWrite(12));
+            link.pause(500);
+            const vq::DownloadOutcome out = vq::RunDownload(link, form->link.deviceName(), ".", storedCount);
             downloadError = out.errorCode;
             if (out.errorCode == vq::DownloadError::None && out.lengthOk) ++downloads;
             if (!out.fileName.empty()) std::remove(out.fileName.c_str());
-        });
-        // The menu items that need stored results follow the count, as after the window's download.
-        form->deleteMemoryAction->setEnabled(form->device.storedCount != 0);
+        }, [&] { ran = true; });
+        WaitUntil([&] { return ran.load() && form->linkSettled(); }, 600000);
+        form->device.storedCount = storedCount;
+        form->applyEnabledCommands();
         form->deleteMemoryAction->trigger();
+        WaitUntil([&] { return form->linkSettled(); }, 60000);
         ++rounds;
         if (restored != 0 || downloadError != vq::DownloadError::None || form->device.storedCount != 0) {
             ++failures;

@@ -56,6 +56,12 @@ std::u16string SentSetText(int count, const std::string& fileName) {
            ToU16(std::filesystem::current_path().string());
 }
 
+// Waits until the dialog's step (and the steps it chains) has ended on the session's worker and
+// its result was handed back.
+inline bool Finished(SettingsDialog& d) {
+    return WaitUntil([&] { return !d.busy(); });
+}
+
 // A started main window whose supervisor has connected to a simulated VQ on TCP loopback; the
 // administration windows talk through `fast`, which skips the pauses of the exchange patterns.
 struct AdminFixture : ::testing::Test {
@@ -196,6 +202,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     ASSERT_EQ(d->ErrorCode, SettingsError::None);
     // The clock from the PC, read back.
     d->onSetClock();
+    Finished(*d);
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -213,6 +220,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     // While the change waits, Enter presses Apply; then OK again.
     EXPECT_TRUE(d->applyButton->isDefault());
     QTest::keyClick(d->autoOffCombo, Qt::Key_Return);
+    Finished(*d);
     EXPECT_TRUE(d->okButton->isDefault());
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 7);
@@ -220,6 +228,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_TRUE(d->okButton->isEnabled());
     EXPECT_FALSE(d->applyButton->isEnabled());
     d->onCancel();
+    Finished(*d);
     EXPECT_EQ(device().autoOffMinutes(), 4);
     EXPECT_EQ(d->autoOffCombo->currentText(), "4");
     EXPECT_TRUE(d->okButton->isEnabled());
@@ -228,6 +237,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     // Delete, then Cancel brings the count back; Escape is Cancel and the dialog stays.
     w.prompts.yesNoAnswers = {true};
     d->onDelete();
+    Finished(*d);
     EXPECT_EQ(device().storedCount(), 0);
     EXPECT_EQ(d->storedCountLabel->text(), "  0");
     EXPECT_FALSE(d->sendToPcButton->isEnabled());
@@ -235,6 +245,7 @@ TEST_F(AdminFixture, ClockAutoOffAndDeleteAreSetAndUndone) {
     EXPECT_TRUE(d->cancelButton->isEnabled());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(d.get(), &escape);
+    Finished(*d);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(device().storedCount(), 62);
     EXPECT_EQ(sent("#MW003E"), 1);
@@ -252,6 +263,7 @@ TEST_F(AdminFixture, AClockTheVqDidNotTakeIsReportedNotShownAsSet) {
     ignore.ignoreCommand = "#TW";
     device().setFaults(ignore);
     d->onSetClock();
+    Finished(*d);
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(d->clockLabel->text(), " 7-03-2022  9:45");
     ASSERT_EQ(w.prompts.shown.size(), 1u);
@@ -326,6 +338,7 @@ TEST_F(AdminFixture, AVqThatVanishesIsAnErrorNotASuccess) {
     emit d->autoOffCombo->activated(8);
     vq.stop();
     d->onApply();
+    Finished(*d);
     EXPECT_TRUE(d->ErrorCode == SettingsError::ApplyFailed || d->ErrorCode == SettingsError::AutoOffFailed) << CodeNumber(d->ErrorCode);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
     EXPECT_EQ(w.prompts.shown.back().text, CommError(d->ErrorCode));
@@ -362,9 +375,11 @@ TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
         << "room for its text";
     emit d->autoOffCombo->activated(d->autoOffCombo->currentIndex());
     d->onApply();
+    Finished(*d);
     EXPECT_EQ(sent("#PW000A0000"), 1);
     EXPECT_EQ(device().autoOffMinutes(), 10);
     d->onCancel();
+    Finished(*d);
     EXPECT_EQ(sent("#PW000A0000"), 2);
     EXPECT_EQ(device().autoOffMinutes(), 10);
     EXPECT_EQ(d->autoOffCombo->currentText(), "10");
@@ -373,6 +388,7 @@ TEST_F(AdminFixture, AnAutoOffOutsideTheListIsShownAsAnItemOfItsOwnAndKept) {
     d->autoOffCombo->setCurrentIndex(2);
     emit d->autoOffCombo->activated(2);
     d->onApply();
+    Finished(*d);
     EXPECT_EQ(device().autoOffMinutes(), 3);
     EXPECT_EQ(d->autoOffCombo->currentText(), "3");
     EXPECT_EQ(d->autoOffCombo->count(), 9);
@@ -387,6 +403,7 @@ TEST_F(AdminFixture, ApplyShowsTheSwitchOffTimeTheVqKept) {
     d->autoOffCombo->setCurrentIndex(6);
     emit d->autoOffCombo->activated(6);
     d->onApply();
+    Finished(*d);
     EXPECT_EQ(d->ErrorCode, SettingsError::None);
     EXPECT_EQ(device().autoOffMinutes(), 4);
     EXPECT_EQ(form().device.autoOffMinutes, 4);
@@ -400,6 +417,7 @@ TEST_F(AdminFixture, WithNothingStoredTheActionsAreOpenUntilACancelReadsTheCount
     EXPECT_TRUE(d->sendToPcButton->isEnabled());
     EXPECT_TRUE(d->deleteButton->isEnabled());
     d->onCancel();
+    Finished(*d);
     EXPECT_FALSE(d->sendToPcButton->isEnabled());
     EXPECT_FALSE(d->deleteButton->isEnabled());
     EXPECT_EQ(sent("#MW0000"), 0);  // the count did not change: nothing to restore
@@ -439,6 +457,8 @@ TEST_F(AdminFixture, TheMainWindowsCloseStopsARunningDeleteAndClosesAfterIt) {
     QElapsedTimer clock;
     clock.start();
     form().onDeleteMemory();
+    EXPECT_LT(clock.elapsed(), 100);  // the delete runs on the session's worker
+    ASSERT_TRUE(WaitUntil([&] { return !form().session().busy(); }, 3000));
     EXPECT_LT(clock.elapsed(), 1500);  // not the 2 s settle pause
     EXPECT_FALSE(closedMeanwhile);
     EXPECT_EQ(device().storedCount(), 0);
@@ -531,7 +551,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
         }
     });
     probe.start(20);
-    f.onSupervisorTick();  // connects, opens the dialog, which hands the VQ over and closes
+    TickSupervisor(f);  // connects, opens the dialog, which hands the VQ over and closes
     probe.stop();
     EXPECT_TRUE(updateDialogOpened);
     const auto log = vq.device.commandLog();
@@ -683,7 +703,7 @@ TEST_F(AdminFixture, AfterADownloadShowOpensTheSetInTheGridWithTheVqStillConnect
     if (const char* grabs = std::getenv("VQ_GRAB_DIR")) f.grab().save(QString(grabs) + "/main_window_after_show.png");
     // Still with the VQ: its menu, the link, and a link check that the VQ answers.
     const int checks = sent("?");
-    f.onSupervisorTick();
+    TickSupervisor(f);
     EXPECT_GT(sent("?"), checks);
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_TRUE(f.link.isOpen());
@@ -817,6 +837,7 @@ TEST(AdminDownload, TheWindowRepaintsAndItsTimersTickWhileASlowDownloadRuns) {
     w.start();
     w.form->startupDelayTimer->stop();  // no supervisor: the window alone with the link
     w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+    UseAdoptedLink(*w.form);
     DownloadWindow window(w.form->adminContext(), w.form->link);
     PaintCounter painted;
     window.progressBar->installEventFilter(&painted);
@@ -861,6 +882,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         w.start();
         w.form->startupDelayTimer->stop();
         w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+        UseAdoptedLink(*w.form);
         DownloadWindow window(w.form->adminContext(), w.form->link);
         QObject::connect(window.progressBar, &QProgressBar::valueChanged, &window, [&](int v) {
             if (v == 3) c.cancel(window);
@@ -879,6 +901,7 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         EXPECT_EQ(std::filesystem::file_size(w.dir.file(window.fileName)), static_cast<std::uintmax_t>(kept) * kSlotSize);
         EXPECT_EQ(window.errorCode, DownloadError::None);
         // The rest of the dump was dropped: the VQ answers its link check at once.
+        ASSERT_TRUE(Settle(*w.form));
         LinkCheck check;
         EXPECT_TRUE(check.CheckLink(w.form->link));
         EXPECT_EQ(check.failedChecks(), 0);
@@ -907,12 +930,13 @@ TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {
         EXPECT_EQ(sent("#PMW00A0C6112233"), 0);
         w.prompts.yesNoAnswers = {true};
         window.onSet();
-        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 5000));
         EXPECT_EQ(window.currentAddressLabel->text(), "00A0C6112233");
         EXPECT_FALSE(window.setButton->isEnabled());
         shown = nullptr;
     };
     d->onPrinterSettings();
+    Finished(*d);
     EXPECT_EQ(sent("#PMW00A0C6112233"), 1);
     EXPECT_EQ(device().printerAddress(), "00A0C6112233");
     EXPECT_EQ(form().device.printerAddress, "00A0C6112233");
@@ -935,10 +959,12 @@ TEST_F(AdminFixture, AFailedReadBackIsError15ReportedAfterThePrinterWindowClosed
         device().setFaults(f);
         w.prompts.yesNoAnswers = {true};
         window.onSet();
+        Finished(*d);
         EXPECT_EQ(window.currentAddressLabel->text(), "00126F4A1B2C");  // the address as it was
         reportedMeanwhile = w.prompts.count(CommError(SettingsError::PrinterFailed)) > 0;
     };
     d->onPrinterSettings();
+    Finished(*d);
     EXPECT_EQ(d->ErrorCode, SettingsError::PrinterFailed);
     EXPECT_FALSE(reportedMeanwhile);
     ASSERT_TRUE(WaitUntil([&] { return !d->isVisible(); }, 3000));
@@ -967,9 +993,10 @@ TEST_F(AdminFixture, APrinterAddressIsHexDigitsAlsoWithColons) {
         EXPECT_EQ(window.newAddressEdit->text(), "00:1A:7D:DA:71:13");
         w.prompts.yesNoAnswers = {true};
         window.onSet();
-        closed = !window.isVisible();
+        closed = WaitUntil([&] { return !window.isVisible(); }, 5000);
     };
     d->onPrinterSettings();
+    Finished(*d);
     EXPECT_EQ(sent("#PMWGHIJKL012345"), 0);
     EXPECT_EQ(sent("#PMW001A7DDA7113"), 1);
     EXPECT_EQ(device().printerAddress(), "001A7DDA7113");
@@ -1015,11 +1042,13 @@ TEST_F(AdminFixture, APrinterAddressNotSentOrNotTakenIsSaidAndTheWindowStays) {
             window.newAddressEdit->setText("00A0C6112233");
             w.prompts.yesNoAnswers = {true};
             window.onSet();
+            Finished(*d);
             visible = window.isVisible();
             enabled = window.setButton->isEnabled();
             shownAddress = window.currentAddressLabel->text();
         };
         d->onPrinterSettings();
+        Finished(*d);
         EXPECT_TRUE(visible);
         EXPECT_TRUE(enabled);
         EXPECT_EQ(shownAddress, "00126F4A1B2C");
@@ -1068,6 +1097,7 @@ TEST_F(AdminFixture, ThePrinterWindowsKeysTitleBarAndNames) {
         checked = true;
     };
     d->onPrinterSettings();
+    Finished(*d);
     EXPECT_TRUE(checked);
 }
 

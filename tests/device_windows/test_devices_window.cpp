@@ -526,7 +526,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     });
     driver.start(10);
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
     driver.stop();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ASSERT_TRUE(drove);
@@ -546,6 +546,7 @@ TEST(DevicesFirstStart, FromAnEmptyListToAConnectedVqWithoutAnEditor) {
     });
     probe.start(20);
     f.connectAction->trigger();
+    Settle(f);
     probe.stop();
     EXPECT_EQ(versionShown, "4.73");
     EXPECT_EQ(f.device.connected, 1);

@@ -465,7 +465,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Warning);
 
     // The restarted VQ comes back with the version it was sent: the supervisor connects again.
-    f.onSupervisorTick();
+    TickSupervisor(f);
     ASSERT_EQ(w.prompts.shown.size(), 3u);
     EXPECT_EQ(w.prompts.shown[2].text, Filled("Form1_Programmed_Versions_Caption", "4.73", "4.80"));
     EXPECT_EQ(w.prompts.shown[2].title, English("Form1_Info_Caption"));
@@ -473,7 +473,7 @@ TEST(UpdateDialog, DownloadAndYesProgramTheVqAndTheSupervisorReportsItOnceTheVqI
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_EQ(f.device.version, "4.80");
     EXPECT_EQ(f.device.ProgrammingResult, 0);
-    f.onSupervisorTick();  // the link check again
+    TickSupervisor(f);  // the link check again
     EXPECT_EQ(f.device.connected, 1);
     EXPECT_EQ(w.prompts.shown.size(), 3u);
 }
@@ -583,7 +583,7 @@ TEST(ProgrammingWindow, TheSupervisorConnectsAgainAndComparesTheVersions) {
         window.exec();
         ASSERT_EQ(window.errorCode(), ProgramResult::Ok) << c.what;
         ASSERT_EQ(f.device.ProgrammingResult, 1) << c.what;
-        f.onSupervisorTick();
+        TickSupervisor(f);
         SCOPED_TRACE(c.what);
         ASSERT_EQ(w.prompts.shown.size(), 1u);
         EXPECT_EQ(w.prompts.shown[0].text, c.message);
@@ -644,7 +644,7 @@ TEST(ProgrammingWindow, AFailureMarksTheProgrammingFailedOnlyOnceTheBootLoaderWa
         EXPECT_EQ(w.prompts.shown[0].title, test::mw::English("Form1_Attention_Caption"));
         EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Error);
         if (c.programmingResult == 0) {
-            for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
+            for (int tick = 0; tick < 3; ++tick) TickSupervisor(f);
             EXPECT_EQ(f.device.connected, 1) << c.what << ": the VQ is still there";
             EXPECT_EQ(w.prompts.shown.size(), 1u) << c.what << ": no programming message";
         }

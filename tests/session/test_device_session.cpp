@@ -83,11 +83,11 @@ TEST(EnabledCommands, OneTableForEveryMode) {
         DeviceMode mode;
         UserCommands enabled;
     } table[] = {
-        {DeviceMode::LocalWork, {C::VqMenu, C::ConnectToVq, C::VqDevices, C::LocalWorkMenu, C::Criteria, C::Language,
+        {DeviceMode::LocalWork, {C::VqMenu, C::ConnectToVq, C::VqDevices, C::PcMenu, C::Criteria, C::Language,
                                  C::Help, C::About, C::SaveDiagnosticLog}},
         {DeviceMode::Idle, {C::VqMenu, C::VqDevices, C::DeviceSettings, C::ResultsMenu, C::SendToPc, C::DeleteMemory,
-                            C::LivePreview, C::SwitchVqOff, C::Criteria, C::Language, C::Help, C::About,
-                            C::SaveDiagnosticLog}},
+                            C::LivePreview, C::SwitchVqOff, C::PcMenu, C::Criteria, C::Language, C::Help,
+                            C::About, C::SaveDiagnosticLog}},
         {DeviceMode::Sequence, {C::Help, C::About}},
         {DeviceMode::LivePreview, {C::VqMenu, C::ExitLivePreview, C::Criteria, C::Language, C::Help, C::About,
                                    C::SaveDiagnosticLog}},

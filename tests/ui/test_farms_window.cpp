@@ -267,7 +267,7 @@ TEST(FarmsWindow, ThePcMenuAddsTheShownSetToTheArchive) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.onSupervisorTick();  // no VQ: local work
+    TickSupervisor(f);  // no VQ: local work
     ASSERT_TRUE(f.pcMenu->menuAction()->isEnabled());
     EXPECT_TRUE(f.farmsAction->isEnabled());
     EXPECT_EQ(f.farmsAction->text(), "&Farms...");

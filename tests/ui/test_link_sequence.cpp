@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ui_common/link_sequence.h"
@@ -17,23 +18,35 @@
 
 namespace {
 
-// A host whose link check is counted; the supervisor believes it is connected.
+// A host whose connection attempts are counted; every attempt connects.
 class CountingHost : public vq::SupervisorHost {
 public:
-    int connects = 0;
-    vq::OpenResult connectKnownDevice() override { return ++connects, vq::OpenResult::Ok; }
+    std::atomic<int> connects{0};
+    vq::DeviceSession& session() override { return session_; }
+    void post(std::function<void()> step) override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+    }
+    vq::OpenResult connectKnownDevice(std::stop_token) override { return ++connects, vq::OpenResult::Ok; }
     std::string deviceName() override { return "VQ-TEST"; }
-    vq::Link& linkToCheck() override { return link; }
     void runDeviceSettings() override {}
     void clearConnectionLabel() override {}
     void setTitle(const std::u16string&) override {}
-    void enableMenus(bool) override {}
-    void enableStoredCountItems(bool) override {}
+    void applyEnabledCommands() override {}
     void stopSupervisor() override {}
     void startSupervisor() override {}
     void hidePreviewHint() override {}
-    vq::DeviceLink link;
+
+private:
+    vq::DeviceSession session_{std::make_unique<vq::DeviceLink>()};
 };
+
+// Runs the window thread's events until `done`, for at most five seconds.
+bool EventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
 
 TEST(LinkSequence, WindowThreadKeepsRunningAndSupervisorWaits) {
     CountingHost host;
@@ -71,7 +84,8 @@ TEST(LinkSequence, WindowThreadKeepsRunningAndSupervisorWaits) {
     EXPECT_EQ(prompts.shown[0].text, u"text");
 
     supervisor.tick();
-    EXPECT_EQ(host.connects, 1);
+    EXPECT_TRUE(EventsUntil([&] { return host.connects == 1 && !supervisor.connecting(); }));
+    EXPECT_EQ(values.connected, 1);
 }
 
 TEST(LinkSequence, QuickSequenceReturnsAtOnce) {

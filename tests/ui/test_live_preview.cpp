@@ -69,6 +69,7 @@ struct PairWindow {
         w.form->link.adopt(fds[0], "VQ-TEST");
         w.form->device.connected = 1;
         w.form->startupDelayTimer->stop();
+        UseAdoptedLink(*w.form);
         vqFd = fds[1];
     }
     ~PairWindow() { ::close(vqFd); }
@@ -85,7 +86,7 @@ struct PairWindow {
     }
     void sample(uint8_t flags, uint16_t c1, uint16_t c2) {
         send(sim::EncodeSample(flags, c1, c2));
-        form().onPreviewReaderTick();
+        ReaderTick(form());
         form().onPreviewDrawerTick();
     }
 };
@@ -145,10 +146,12 @@ TEST(LivePreviewWindow, MeasurementGrowsScrollsAndEndsAsARatedRow) {
     EXPECT_FALSE(f.deviceSettingsAction->isEnabled());
     EXPECT_FALSE(f.switchOffAction->isEnabled());
     EXPECT_FALSE(f.vqResultsMenu->menuAction()->isEnabled());
-    // The supervisor's tick leaves the item disabled (and the link to the preview's reader).
-    f.onSupervisorTick();
-    EXPECT_FALSE(f.livePreviewAction->isEnabled());
-    EXPECT_TRUE(f.downloadAction->isEnabled());
+    // The supervisor's tick leaves every item that would exchange disabled (and the link to the
+    // preview's reader).
+    TickSupervisor(f);
+    for (QAction* item : {f.livePreviewAction, f.downloadAction, f.deleteMemoryAction, f.deviceSettingsAction,
+                          f.switchOffAction, f.connectAction})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
     // No stored set opens over the preview: its menu is closed, its command does nothing.
     EXPECT_FALSE(f.pcMenu->menuAction()->isEnabled());
     const int dialogs = w.prompts.fileDialogs;
@@ -281,6 +284,7 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
         } else {
             QTest::keyClick(&f, Qt::Key_Escape);
             ASSERT_TRUE(WaitUntil([&] { return !f.livePreview()->reading(); }, 2000));
+            Settle(f);
             // Off the screen as after "Wyjście", ready to start again.
             EXPECT_FALSE(f.resultsPanel->isVisible());
             EXPECT_FALSE(f.chartTitleLabel->isVisible());
@@ -304,27 +308,28 @@ TEST(LivePreviewWindow, EscapeOrTheCloseEndsAStartOnASlowVqAndTheVqAnswersAgain)
 TEST(LivePreviewWindow, NoLinkCheckTakesTheBytesOfAWaitingPreview) {
     PairWindow p;
     MainWindow& f = p.form();
-    f.onSupervisorTick();  // the first tick's connection attempt (no VQ listed), then with the VQ again
-    f.supervisorTimer->stop();
-    f.device.connected = 1;
+    f.supervisorTimer->stop();  // the window took the test's link as its connection
     p.start();
     ASSERT_EQ(f.device.pollingState, kPollingIdle);
     // A measurement starts while the supervisor ticks: its first records are the preview's.
     p.send(sim::EncodeSample(0x01, 800, 400) + sim::EncodeSample(0x01, 808, 400));
     f.onSupervisorTick();
+    f.session().waitUntilIdle(5000);
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1) << "no \"?\" while the preview reads";
-    f.onPreviewReaderTick();
+    ReaderTick(f);
     f.onPreviewDrawerTick();
     EXPECT_EQ(f.livePreview()->samplesDrawn(), 2);
     // Once the preview has stopped reading (here: "Wyjście", which tells the VQ to stop
     // streaming), the supervisor checks again.
     f.exitButton->click();
+    f.session().waitUntilIdle(5000);
     char stop[4] = {};
     ASSERT_EQ(::recv(p.vqFd, stop, sizeof stop, MSG_DONTWAIT), 4);
     EXPECT_EQ(std::string(stop, 4), "#PV\r");
     f.device.pollingState = kPollingIdle;
     f.onSupervisorTick();
+    ASSERT_TRUE(Readable(p.vqFd));
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), 1);
     EXPECT_EQ(byte, '?');
 }
@@ -355,6 +360,7 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     p.sample(0x01, 808, 400);
     ASSERT_EQ(f.device.pollingState, kPollingMeasuring);
     f.exitButton->click();
+    Settle(f);
     EXPECT_EQ(f.device.pollingState, kPollingMeasuring);
     EXPECT_FALSE(f.previewReaderTimer->isActive());
     EXPECT_FALSE(f.previewDrawerTimer->isActive());
@@ -371,7 +377,7 @@ TEST(LivePreviewWindow, ExitDuringAMeasurementLeavesThePollingStateMeasuring) {
     EXPECT_EQ(std::string(stop, 4), "#PV\r") << "the VQ is told to leave its live mode";
 
     // No link check while the state stays measuring: nothing more goes to the VQ.
-    f.onSupervisorTick();
+    TickSupervisor(f);
     char byte;
     EXPECT_EQ(::recv(p.vqFd, &byte, 1, MSG_DONTWAIT), -1);
 }
@@ -387,7 +393,7 @@ TEST(LivePreviewWindow, APrintWindowKeepsTheSetItWasOpenedOn) {
         MeasurementRecord r = test::GoldenRecord();
         r.number = number;
         p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(r));
-        f.onPreviewReaderTick();
+        ReaderTick(f);
         f.onPreviewDrawerTick();
     };
     measure(1011);
@@ -423,7 +429,7 @@ TEST(LivePreviewWindow, AResultThatDoesNotConvertLeavesNoRow) {
     p.start();
     p.sample(0x01, 800, 400);
     p.send(sim::EncodeSample(0x02, 0, 0) + "#" + std::string(96, 'Z'));
-    f.onPreviewReaderTick();
+    ReaderTick(f);
     f.onPreviewDrawerTick();
     ASSERT_EQ(p.w.prompts.shown.size(), 2u);
     EXPECT_EQ(p.w.prompts.shown[1].text, u"Błąd odczytu 2");
@@ -514,7 +520,7 @@ TEST(LivePreviewWindow, ALiveResultPrintsItsCurveOnPaperAndInThePreview) {
     for (int i = 0; i < 120; ++i)
         p.sample(0x01, static_cast<uint16_t>(400 + (i % 50) * 16), static_cast<uint16_t>(300 + (i % 25) * 8));
     p.send(sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7)));
-    f.onPreviewReaderTick();
+    ReaderTick(f);
     f.onPreviewDrawerTick();
     ASSERT_EQ(f.set.count, 1);
     ASSERT_GT(CurvePixels(f.chartImage, QRect(0, 0, 480, 260)), 400);
@@ -762,7 +768,7 @@ TEST(LivePreviewWindow, TheStripShowsTheLastSampleWhenTheDrawingStops) {
         } else {
             p.send(ending == Ending::Result ? sim::EncodeSample(0x02, 0, 0) + sim::EncodeResultRecord(GoodRecord(7))
                                             : std::string("#zz00000000"));
-            f.onPreviewReaderTick();
+            ReaderTick(f);
             f.onPreviewDrawerTick();
         }
         EXPECT_FALSE(f.liveCanvas()->presentPending());

@@ -155,7 +155,7 @@ TEST(MainWindowSupervisor, WithoutKnownDevicesWorksLocallyWithoutBluetooth) {
         MainWindow& f = *w.form;
         PassStartupDelay(f);
         f.supervisorTimer->start();
-        f.onSupervisorTick();
+        TickSupervisor(f);
 
         // No VQ known: one question, the offer of the devices window, Yes by default (declined
         // here); no failure message before it.
@@ -193,7 +193,7 @@ TEST(MainWindowSupervisor, TickDuringTheMessageBoxTakesTheLocalPath) {
             EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
         }
     };
-    f.onSupervisorTick();
+    TickSupervisor(f);
     // The nested tick did not try to connect again.
     EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 1);
     // A VQ is known: no offer of the devices window.
@@ -214,7 +214,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
         EXPECT_TRUE(f.connectionLabel->text().isEmpty());
     };
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
 
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_EQ(settingsShown, 1);
@@ -231,7 +231,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     EXPECT_FALSE(f.downloadAction->isEnabled());
     EXPECT_FALSE(f.deleteMemoryAction->isEnabled());
     f.device.storedCount = 5;
-    f.onSupervisorTick();
+    TickSupervisor(f);
     EXPECT_TRUE(f.downloadAction->isEnabled());
     EXPECT_TRUE(f.deleteMemoryAction->isEnabled());
     EXPECT_EQ(f.device.connected, 1);
@@ -240,7 +240,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     f.device.ProgrammingResult = 1;
     f.restartWaitMs = 1500;
     vq.stop();
-    for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
+    for (int tick = 0; tick < 3; ++tick) TickSupervisor(f);
     ASSERT_EQ(w.prompts.shown.size(), 2u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Programming_Complete"));
     EXPECT_EQ(w.prompts.shown[0].title, English("Form1_Info_Caption"));
@@ -253,7 +253,7 @@ TEST(MainWindowSupervisor, ConnectsToTheSimulatorAndFallsBackWhenItGoes) {
     ExpectLocalWorkMenus(f);
     EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Not_commited_local_work"));
     EXPECT_FALSE(f.previewHintLabel->isVisible());
-    f.onSupervisorTick();  // local work for good: no second message
+    TickSupervisor(f);  // local work for good: no second message
     EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), 1);
 }
 
@@ -266,7 +266,7 @@ TEST(MainWindowSupervisor, ConnectReachesAVqSwitchedOnLaterAndAgainAfterALostLin
     int settingsShown = 0;
     f.openDeviceSettings = [&] { ++settingsShown; };
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
     // The VQ is still off: local work, and no offer of the devices window (the list is not empty).
     ASSERT_EQ(w.prompts.shown.size(), 1u);
     EXPECT_EQ(w.prompts.shown[0].text, English("Form1_Not_commited_List_Caption"));
@@ -279,23 +279,25 @@ TEST(MainWindowSupervisor, ConnectReachesAVqSwitchedOnLaterAndAgainAfterALostLin
         config.storedCount = 3;
         TcpSim vq(config, port);
         f.connectAction->trigger();
+        Settle(f);
         EXPECT_EQ(settingsShown, round + 1);
         EXPECT_EQ(f.device.connected, 1);
         EXPECT_EQ(f.windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-LATE");
         EXPECT_TRUE(f.supervisorTimer->isActive());  // supervised again
         EXPECT_FALSE(f.connectAction->isEnabled());
         EXPECT_TRUE(f.deviceSettingsAction->isEnabled());
-        f.onSupervisorTick();
+        TickSupervisor(f);
         EXPECT_EQ(f.device.connected, 1);
 
         vq.stop();  // lost again: three failed checks
-        for (int tick = 0; tick < 3; ++tick) f.onSupervisorTick();
+        for (int tick = 0; tick < 3; ++tick) TickSupervisor(f);
         EXPECT_EQ(f.device.connected, 0);
         EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), round + 1);
         ExpectLocalWorkMenus(f);
     }
     // Connect with the VQ still off says so, as at the start.
     f.connectAction->trigger();
+    Settle(f);
     EXPECT_EQ(w.prompts.count(English("Form1_Not_commited_List_Caption")), 2);
     EXPECT_EQ(f.device.connected, 0);
 }
@@ -307,7 +309,7 @@ TEST(MainWindowSupervisor, TheSecondKnownDeviceConnectsWhenTheFirstDoesNot) {
                                   vq.endpoint() + "\n");
     w.start();
     PassStartupDelay(*w.form);
-    w.form->onSupervisorTick();
+    TickSupervisor(*w.form);
     EXPECT_TRUE(w.prompts.shown.empty());
     EXPECT_EQ(w.form->windowTitle(), kTitle + Q("Form1_Comited_to_Caption") + "VQ-DEMO");
     EXPECT_EQ(w.form->link.deviceName(), "VQ-DEMO");
@@ -322,7 +324,7 @@ TEST(MainWindowSupervisor, DeviceSearchShowsTheLinkLogMeanwhile) {
     EmptyDirectory* seen = directory.get();
     f.link.setDirectory(std::move(directory));
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
     EXPECT_EQ(seen->lookups, 5);
     EXPECT_TRUE(seen->memoVisible);
     EXPECT_FALSE(f.linkLogBox->isVisible());
@@ -351,12 +353,15 @@ TEST(MainWindowSupervisor, ConnectionAttemptsLeaveTheWindowServingAndACloseStops
     QElapsedTimer clock;
     clock.start();
     f.onSupervisorTick();
+    // The tick returns at once; the attempt goes on the session's worker until the close stops it.
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 3000));
     const qint64 took = clock.elapsed();
     EXPECT_GE(beats, 10);
     EXPECT_LT(took, 2000);
+    Settle(f);
     EXPECT_EQ(f.device.connected, 0);
     EXPECT_TRUE(w.prompts.shown.empty());
-    EXPECT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 3000));
 }
 
 TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
@@ -366,7 +371,7 @@ TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
     ASSERT_EQ(f.device.connected, 1);
     f.onSwitchOff();
     EXPECT_TRUE(WaitUntil([&] { return vq.device.poweredOff(); }));
@@ -382,15 +387,17 @@ TEST(MainWindowCommands, DeleteAsksAndEmptiesTheMemory) {
     w.start();
     MainWindow& f = *w.form;
     PassStartupDelay(f);
-    f.onSupervisorTick();
+    TickSupervisor(f);
     f.device.storedCount = 12;
-    f.onSupervisorTick();
+    TickSupervisor(f);
     ASSERT_TRUE(f.deleteMemoryAction->isEnabled());
     w.prompts.yesNoAnswers = {false};
     f.onDeleteMemory();
+    Settle(f);
     EXPECT_EQ(vq.device.storedCount(), 12);
     w.prompts.yesNoAnswers = {true};
     f.onDeleteMemory();
+    Settle(f);
     EXPECT_EQ(vq.device.storedCount(), 0);
     EXPECT_EQ(f.device.storedCount, 0);
     EXPECT_FALSE(f.deleteMemoryAction->isEnabled());
@@ -431,6 +438,7 @@ TEST(MainWindowLanguage, ReCaptioningKeepsTheChartTitleOfTheSetOrThePreview) {
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     f.link.adopt(fds[0], "VQ-TEST");
     f.device.connected = 1;
+    UseAdoptedLink(f);
     f.onLivePreview();
     EXPECT_EQ(f.chartTitleLabel->text(), ToQString(WithoutMnemonic(LookupCaption(polish, "Form1_VQ_PREVIEW_Caption"))));
     pickLanguage("english");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -203,13 +204,48 @@ inline void PassStartupDelay(MainWindow& form) {
     form.supervisorTimer->stop();
 }
 
+// Waits until what the window started on the link has ended and its steps after it have run
+// (the supervisor's connection, a link check, a preview's last send).
+inline bool Settle(MainWindow& form, int limitMs = 20000) {
+    return WaitUntil([&] { return form.linkSettled(); }, limitMs);
+}
+
+// One tick of the supervisor, and what it started on the link, to its end.
+inline void TickSupervisor(MainWindow& form) {
+    form.onSupervisorTick();
+    Settle(form);
+}
+
 // Lets the start-up delay run out and runs the supervisor's first tick, the connection to the
-// VQs of vq_devices (local work without one); its timer stays stopped, so the test ticks it.
+// VQs of vq_devices (local work without one), to its end; its timer stays stopped, so the test
+// ticks it.
 inline void RunFirstSupervisorTick(MainWindow& form) {
     form.onStartupDelayTick();
     form.onStartupDelayTick();
     form.supervisorTimer->stop();
     form.onSupervisorTick();
+    WaitUntil([&] { return form.supervisor().started() && form.linkSettled(); }, 30000);
+}
+
+// One tick of the live preview's reader that takes what the VQ has sent by now: the tick asks the
+// session for a read, the read runs on its worker, and the next tick takes its bytes. No other
+// event runs meanwhile.
+inline void ReaderTick(MainWindow& form) {
+    form.onPreviewReaderTick();
+    form.session().waitUntilIdle(5000);
+    form.onPreviewReaderTick();
+}
+
+// Whether `fd` has a byte to read within `ms`.
+inline bool Readable(int fd, int ms = 5000) {
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, ms) == 1;
+}
+
+// A link the test adopted taken as connected: the session is idle with it.
+inline void UseAdoptedLink(MainWindow& form) {
+    form.useAdoptedLink();
+    WaitUntil([&] { return form.session().mode() == DeviceMode::Idle && form.linkSettled(); });
 }
 
 // A port on which nothing listens.

@@ -52,7 +52,8 @@ TEST(ModalWindows, NoMinimiseOrMaximiseEnterPressesTheDefaultEscapeCancels) {
             QTest::keyClick(again.get(), Qt::Key_Escape);
         });
         if (cancelRan) {
-            EXPECT_TRUE(cancelRan());
+            // A Cancel that talks to the VQ runs on the session's worker.
+            EXPECT_TRUE(WaitUntil(cancelRan, 5000));
         } else {
             EXPECT_TRUE(WaitUntil([&] { return !again->isVisible(); }, 5000));
             EXPECT_EQ(again->result(), QDialog::Rejected);
