@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "admin/ui/download_window.h"
@@ -180,6 +182,57 @@ TEST(OneOwner, TheWindowThreadNeverWaitsOnASilentVq) {
     EXPECT_EQ(w.prompts.count(English("Form1_Break_Connection_Caption")), 1);
     EXPECT_TRUE(f.pcMenu->menuAction()->isEnabled());
     EXPECT_FALSE(f.deviceSettingsAction->isEnabled());
+}
+
+// "Save Diagnostic Log...": the session's log in the file the user picks, with the versions, the
+// endpoint, the link log and the bytes exchanged, never the update server's password; the item's
+// caption in both languages; a file that cannot be written is said.
+TEST(OneOwner, TheDiagnosticLogIsSavedWithoutThePassword) {
+    TcpSim vq;
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ-DEMO = " + vq.endpoint() + "\n");
+    w.start();
+    MainWindow& f = *w.form;
+    ServerSettings settings;
+    settings.UpdateServer = u"updates.example.org";
+    settings.UpdateUserName = u"user";
+    settings.UpdatePassword = u"pw-of-the-farm-42";
+    f.setServerSettings(settings);
+    RunFirstSupervisorTick(f);
+    ASSERT_EQ(f.device.connected, 1);
+    TickSupervisor(f);  // a link check: "?" and "!" in the ring
+    f.link.log("*INFO* | a line that names pw-of-the-farm-42");
+    EXPECT_EQ(f.saveDiagnosticLogAction->text(), Q("Form1_Save_Diagnostic_Log_Caption"));
+    EXPECT_TRUE(f.saveDiagnosticLogAction->isEnabled());
+
+    const std::string file = w.dir.file("support.txt");
+    w.prompts.fileAnswers.push_back(QString::fromStdString(file));
+    f.saveDiagnosticLogAction->trigger();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string saved = text.str();
+    EXPECT_NE(saved.find("VQ-SERVICE"), std::string::npos);
+    EXPECT_NE(saved.find(vq.endpoint().substr(4)), std::string::npos) << "the endpoint";
+    EXPECT_NE(saved.find("a line that names"), std::string::npos) << "the link log";
+    EXPECT_NE(saved.find("3F"), std::string::npos) << "the check's bytes";
+    EXPECT_EQ(saved.find("pw-of-the-farm-42"), std::string::npos) << "never the password";
+    ASSERT_EQ(w.prompts.shown.size(), 1u);
+    EXPECT_EQ(w.prompts.shown[0].icon, MessageIcon::Information);
+    EXPECT_NE(ToQString(w.prompts.shown[0].text).indexOf(QString::fromStdString(file)), -1);
+
+    // A folder that does not exist: said, nothing written.
+    w.prompts.fileAnswers.push_back(QString::fromStdString(w.dir.file("no such folder/support.txt")));
+    f.saveDiagnosticLogAction->trigger();
+    ASSERT_EQ(w.prompts.shown.size(), 2u);
+    EXPECT_EQ(w.prompts.shown[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(ToQString(w.prompts.shown[1].text).startsWith(Q("Form1_Diagnostic_Log_Not_Saved_Caption")));
+
+    // The Polish caption.
+    w.dir.write("lang_choosed", "polski\r\n");
+    ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
+    f.applyCaptions();
+    EXPECT_EQ(f.saveDiagnosticLogAction->text(), QStringLiteral("Zapisz dziennik diagnostyczny ..."));
 }
 
 }  // namespace
