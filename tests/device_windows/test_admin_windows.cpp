@@ -711,10 +711,15 @@ TEST(AdminDownload, ACancelAtTheVqsRateShowsTheStoppingStateAndTheLinkWorksAfter
         ASSERT_FALSE(expected.isEmpty());
         const QString before = expected.section(u'%', 0, 0);
         ASSERT_TRUE(said.startsWith(before)) << said.toStdString();
-        const int seconds = said.mid(before.size()).section(u' ', 0, 0).toInt();
+        // The number and its unit stay on one line (a no-break space between them).
+        const QString number = said.mid(before.size());
+        ASSERT_TRUE(number.endsWith(QStringLiteral("\u00a0s"))) << said.toStdString();
+        const int seconds = number.chopped(2).toInt();
         EXPECT_GE(seconds, 5) << said.toStdString();
         EXPECT_LE(seconds, 9) << said.toStdString();
         EXPECT_FALSE(window.cancelButton->isVisible());
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            window.grab().save(QString(grabs) + "/download_stopping_" + language + ".png");
         const int barAtStart = window.progressBar->value();
         ASSERT_TRUE(WaitUntil([&] { return window.progressBar->value() > barAtStart; }, 1500)) << "the bar moves";
         EXPECT_TRUE(window.isVisible());

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -204,6 +205,12 @@ TEST(OneOwner, TheDiagnosticLogIsSavedWithoutThePassword) {
     f.link.log("*INFO* | a line that names pw-of-the-farm-42");
     EXPECT_EQ(f.saveDiagnosticLogAction->text(), Q("Form1_Save_Diagnostic_Log_Caption"));
     EXPECT_TRUE(f.saveDiagnosticLogAction->isEnabled());
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        f.vqMenu->popup(f.mapToGlobal(QPoint(0, 20)));
+        QCoreApplication::processEvents();
+        f.vqMenu->grab().save(QString(grabs) + "/vq_menu_english.png");
+        f.vqMenu->hide();
+    }
 
     const std::string file = w.dir.file("support.txt");
     w.prompts.fileAnswers.push_back(QString::fromStdString(file));
@@ -233,6 +240,12 @@ TEST(OneOwner, TheDiagnosticLogIsSavedWithoutThePassword) {
     ASSERT_EQ(LoadLanguage(f.captions, w.prompts), LoadLanguageResult::Loaded);
     f.applyCaptions();
     EXPECT_EQ(f.saveDiagnosticLogAction->text(), QStringLiteral("Zapisz dziennik diagnostyczny ..."));
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        f.vqMenu->popup(f.mapToGlobal(QPoint(0, 20)));
+        QCoreApplication::processEvents();
+        f.vqMenu->grab().save(QString(grabs) + "/vq_menu_polski.png");
+        f.vqMenu->hide();
+    }
 }
 
 }  // namespace
