@@ -483,6 +483,9 @@ const vq::ServerSettings& MainWindow::updateServerSettings() {
     if (!serverSettingsLoaded_) {
         serverSettingsLoaded_ = true;
         vq::LoadServerSettings(serverSettings_, prompts_);
+        // Whatever may carry it, the diagnostic log never shows the update server's password.
+        if (!serverSettings_.UpdatePassword.empty())
+            session_->diagnostics().addSecret(vq::ToUtf8(serverSettings_.UpdatePassword));
     }
     return serverSettings_;
 }
@@ -490,6 +493,8 @@ const vq::ServerSettings& MainWindow::updateServerSettings() {
 void MainWindow::setServerSettings(const vq::ServerSettings& settings) {
     serverSettings_ = settings;
     serverSettingsLoaded_ = true;
+    if (!serverSettings_.UpdatePassword.empty())
+        session_->diagnostics().addSecret(vq::ToUtf8(serverSettings_.UpdatePassword));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

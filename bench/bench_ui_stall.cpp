@@ -5,6 +5,9 @@
 //  - the download window copying 62 results from the simulated VQ capped at 20 000 bytes a
 //    second; about 13 s, which is how long a download on the window thread stalls it;
 //  - opening a set of 100 000 results from the main window (read and rated on a worker);
+//  - a VQ that stops answering "?": the supervisor's ticks each second through the three failed
+//    link checks (16 read waits of 99 ms each) to the fall-back to local work; a check on the
+//    window thread stalls it 1.6 s a tick;
 //  - writing the data sheet (the print command, no printer: a PDF) and the test report's PDF of
 //    1 000 results with charts from their windows; a few seconds each.
 // A zero-interval timer runs whenever the loop is free; the longest gap between two of its runs (or
@@ -151,6 +154,15 @@ struct LateVq {
     std::thread thread;
 };
 
+// Runs the event loop until `done`, at most `limitMs`.
+template <typename Done>
+bool RunUntil(Done done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
 // The longest gap between two runs of a zero-interval timer while `phase` runs.
 template <typename Phase>
 double LongestStallMs(Phase phase, double& seconds) {
@@ -213,7 +225,10 @@ int main(int argc, char** argv) {
     });
     watch.start(20);
     double connectSeconds = 0;
-    const double connectStallMs = LongestStallMs([&] { form.onSupervisorTick(); }, connectSeconds);
+    const double connectStallMs = LongestStallMs([&] {
+        form.onSupervisorTick();
+        RunUntil([&] { return form.supervisor().started() && form.linkSettled(); }, 60000);
+    }, connectSeconds);
     watch.stop();
     form.supervisorTimer->stop();
     const bool connected = form.device.connected == 1 && settingsRead;
@@ -225,6 +240,7 @@ int main(int argc, char** argv) {
     fast.bandwidthBytesPerSecond = kBandwidth;
     vq::sim::InProcessSim sim(fast);
     form.link.adopt(sim.takeClientFd(), "VQ BENCH");
+    form.session().waitUntilIdle(5000);
     vq::DownloadWindow window(form.adminContext(), form.link);
     double downloadSeconds = 0;
     const double downloadStallMs = LongestStallMs([&] { window.exec(); }, downloadSeconds);
@@ -246,6 +262,17 @@ int main(int argc, char** argv) {
         form.onCloseResults();
     }
     fs::remove(bigSetPath);
+    // The same VQ stops answering "?": the supervisor at its own pace, to local work.
+    vq::sim::Faults silent;
+    silent.onlyCommand = "?";
+    silent.dropReply = true;
+    sim.device().setFaults(silent);
+    double silentSeconds = 0;
+    const double silentStallMs = LongestStallMs([&] {
+        form.supervisorTimer->start();
+        RunUntil([&] { return form.device.connected == 0 && form.linkSettled(); }, 60000);
+    }, silentSeconds);
+    const bool fellBack = form.device.connected == 0 && form.session().mode() == vq::DeviceMode::LocalWork;
 
     // Writing the data sheet and the report of 1 000 results with charts as PDFs from the windows.
     constexpr int kPdfResults = 1000;
@@ -288,6 +315,10 @@ int main(int argc, char** argv) {
                      connected ? "the download" : "the connection", vq::DownloadErrorText(window.errorCode));
         return 2;
     }
+    if (!fellBack) {
+        std::fprintf(stderr, "bench_ui_stall: the silent VQ did not end in local work\n");
+        return 2;
+    }
     std::printf("ui stall during the connection (2 absent VQs, 1 answering %d ms late, settings read): "
                 "longest %.1f ms over %.1f s, ratio %.4f\n",
                 kLateReplyMs, connectStallMs, connectSeconds, connectStallMs / 1000.0 / connectSeconds);
@@ -295,12 +326,16 @@ int main(int argc, char** argv) {
                 kResults, kBandwidth, downloadStallMs, downloadSeconds, downloadStallMs / 1000.0 / downloadSeconds);
     std::printf("ui stall opening a set of %d results from the window: longest %.1f ms over %.3f s, ratio %.4f\n",
                 kOpenResults, openStallMs, openSeconds, openStallMs / 1000.0 / openSeconds);
+    std::printf("ui stall while a VQ stops answering \"?\" (3 failed link checks, then local work): "
+                "longest %.1f ms over %.1f s, ratio %.4f\n",
+                silentStallMs, silentSeconds, silentStallMs / 1000.0 / silentSeconds);
     std::printf("ui stall writing the data sheet PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kPdfResults, sheetStallMs, sheetSeconds, sheetStallMs / 1000.0 / sheetSeconds);
     std::printf("ui stall writing the test report PDF of %d results with charts: longest %.1f ms over %.1f s, ratio %.4f\n",
                 kPdfResults, reportStallMs, reportSeconds, reportStallMs / 1000.0 / reportSeconds);
     std::printf("goal: at most %.0f ms in each\n", kGoalMs);
-    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs && openStallMs <= kGoalMs && downloadStallMs <= kGoalMs && sheetStallMs <= kGoalMs && reportStallMs <= kGoalMs
+    return connectStallMs <= kGoalMs && downloadStallMs <= kGoalMs && openStallMs <= kGoalMs && silentStallMs <= kGoalMs &&
+                   sheetStallMs <= kGoalMs && reportStallMs <= kGoalMs
                ? 0
                : 1;
 }

@@ -173,8 +173,8 @@ TEXTS = [
      "The download was cancelled before any result was received. No set file was made.",
      "Pobieranie przerwano, zanim odebrano jakikolwiek wynik. Nie utworzono pliku zestawu."),
     # Download: a cancel inside the dump, while the VQ still sends the rest of it.
-    ("Form5_Stopping_Caption", "Stopping: the VQ is still sending, about %1 s",
-     "Zatrzymywanie: VQ wciąż wysyła, jeszcze około %1 s"),
+    ("Form5_Stopping_Caption", "Stopping: the VQ is still sending, about %1\u00a0s",
+     "Zatrzymywanie: VQ wciąż wysyła, jeszcze około %1\u00a0s"),
     ("Form5_Error_Try_Caption",
      "The measurements were not received completely.\\r\\nPlease try again.",
      "Pomiary nie zostały odebrane w całości.\\r\\nSpróbuj ponownie."),

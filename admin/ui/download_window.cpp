@@ -18,6 +18,7 @@
 
 #include "admin/download.h"
 #include "link/encodings.h"
+#include "link/protocol.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/modal_window.h"
 #include "ui_common/plain_label.h"
@@ -36,7 +37,7 @@ constexpr int kStoppingTickMs = 200;
 struct DownloadWindow::Progress {
     std::atomic<int> done{0};
     std::atomic<int> total{0};
-    std::atomic<long long> startedMs{0};  // steady clock, when the work began
+    std::atomic<long long> startedMs{0};  // steady clock, when the dump was asked for
     std::atomic<long long> lastBlockMs{0};
 };
 
@@ -46,6 +47,36 @@ long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The download's link as the window watches it: the count the VQ answered, and the moment its
+// dump was asked for, so that a cancel before the first block knows how much is still to come.
+class DumpWatch : public Link {
+public:
+    DumpWatch(Link& link, std::atomic<int>& total, std::atomic<long long>& dumpAskedMs)
+        : link_(link), total_(total), dumpAskedMs_(dumpAskedMs) {}
+    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
+                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
+        const std::string_view sent(reinterpret_cast<const char*>(request), request ? requestLength : 0);
+        if (sent == "#MO\r") dumpAskedMs_ = NowMs();
+        const int r = link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+        int count = 0;
+        if (sent == "#MQ\r" && r >= 0 && reply != nullptr && ParseCountReply(reply, 5, count)) total_ = count;
+        return r;
+    }
+    void pause(int ms) override { link_.pause(ms); }
+    void discardInput() override { link_.discardInput(); }
+    int readAvailable(uint8_t* into, std::size_t capacity) override { return link_.readAvailable(into, capacity); }
+    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
+    void setStop(std::stop_token stop) override {
+        Link::setStop(stop);
+        link_.setStop(std::move(stop));
+    }
+
+private:
+    Link& link_;
+    std::atomic<int>& total_;
+    std::atomic<long long>& dumpAskedMs_;
+};
 
 }  // namespace
 
@@ -118,8 +149,8 @@ void DownloadWindow::onActivate() {
     // abandons it whole.
     const bool started = runner_.startWithEnding(
         [&link, device, onBlock, out, storedCount, progress](std::stop_token stop, std::stop_token ending) {
-            progress->startedMs = NowMs();
-            *out = RunDownload(link, device, ".", *storedCount, onBlock, stop, ending);
+            DumpWatch watched(link, progress->total, progress->startedMs);
+            *out = RunDownload(watched, device, ".", *storedCount, onBlock, stop, ending);
         },
         [this, out, storedCount](bool) {
             context_.device.storedCount = *storedCount;
@@ -190,6 +221,7 @@ void DownloadWindow::onCancel() {
     const int done = progress_ ? progress_->done.load() : 0;
     if (total <= 0 || done >= total) return;
     const long long elapsed = progress_->lastBlockMs.load() - progress_->startedMs.load();
+    if (progress_->startedMs.load() == 0) return;  // the dump was not asked for yet: nothing to drain
     bytesPerSecond_ = done > 0 && elapsed > 0 ? done * static_cast<double>(kMemoryBlockSize) * 1000.0 / elapsed
                                                : kVqBytesPerSecond;
     stoppingBytes_ = static_cast<double>(total - done) * kMemoryBlockSize;

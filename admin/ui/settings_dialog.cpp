@@ -529,8 +529,9 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsDialog::closeEvent(QCloseEvent* event) {
-    // Not while a sequence runs: it is told to stop, and the dialog is closed after it.
-    if (!runner_.closeWhenIdle()) {
+    // Not while a window opened from here is up (the main window's close comes again once it has
+    // gone), nor while a sequence runs: it is told to stop, and the dialog is closed after it.
+    if (childWindows_ > 0 || !runner_.closeWhenIdle()) {
         event->ignore();
         return;
     }

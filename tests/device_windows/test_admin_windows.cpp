@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -906,6 +908,115 @@ TEST(AdminDownload, CancelEscapeOrCloseStopTheDownloadKeepingWholeResults) {
         EXPECT_TRUE(check.CheckLink(w.form->link));
         EXPECT_EQ(check.failedChecks(), 0);
     }
+}
+
+// A download cancelled at the VQ's own rate (1000 bytes a second): the VQ still sends the rest
+// of its dump, which nothing can stop. Within half a second the window says so, with the seconds
+// it takes, and its bar moves through them; then it reports what was kept, closes, and the next
+// use of the link works. In Polish as in English.
+TEST(AdminDownload, ACancelAtTheVqsRateShowsTheStoppingStateAndTheLinkWorksAfter) {
+    for (const char* language : {"english", "polski"}) {
+        SCOPED_TRACE(language);
+        sim::SimConfig config;
+        config.storedCount = 2;
+        config.bandwidthBytesPerSecond = 1000;
+        sim::InProcessSim sim(config);
+        StartedWindow w;
+        w.dir.write("lang_choosed", std::string(language) + "\r\n");
+        w.start();
+        w.form->startupDelayTimer->stop();
+        w.form->link.adopt(sim.takeClientFd(), "VQ SIM");
+        UseAdoptedLink(*w.form);
+        DownloadWindow window(w.form->adminContext(), w.form->link);
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return window.downloading(); }, 3000));
+        QTest::qWait(500);
+        QElapsedTimer clock;
+        clock.start();
+        window.cancelButton->click();
+        ASSERT_TRUE(WaitUntil([&] { return window.stoppingLabel->isVisible(); }, 500));
+        EXPECT_LE(clock.elapsed(), 500);
+        // About 8 s of dump less what came before the cancel.
+        const QString said = window.stoppingLabel->text();
+        const QString expected = ToQString(LookupCaption(w.form->captions, "Form5_Stopping_Caption"));
+        ASSERT_FALSE(expected.isEmpty());
+        const QString before = expected.section(u'%', 0, 0);
+        ASSERT_TRUE(said.startsWith(before)) << said.toStdString();
+        // The number and its unit stay on one line (a no-break space between them).
+        const QString number = said.mid(before.size());
+        ASSERT_TRUE(number.endsWith(QStringLiteral("\u00a0s"))) << said.toStdString();
+        const int seconds = number.chopped(2).toInt();
+        EXPECT_GE(seconds, 5) << said.toStdString();
+        EXPECT_LE(seconds, 9) << said.toStdString();
+        EXPECT_FALSE(window.cancelButton->isVisible());
+        if (const char* grabs = std::getenv("VQ_GRAB_DIR"))
+            window.grab().save(QString(grabs) + "/download_stopping_" + language + ".png");
+        const int barAtStart = window.progressBar->value();
+        ASSERT_TRUE(WaitUntil([&] { return window.progressBar->value() > barAtStart; }, 1500)) << "the bar moves";
+        EXPECT_TRUE(window.isVisible());
+        // The rest of the dump read and dropped: the window reports what was kept (at most the
+        // block under way when the cancel came), and goes.
+        ASSERT_TRUE(WaitUntil([&] { return !window.isVisible(); }, 30000));
+        ASSERT_EQ(w.prompts.shown.size(), 1u);
+        const std::u16string& text = w.prompts.shown[0].text;
+        EXPECT_TRUE(text == LookupCaption(w.form->captions, "Form5_Cancelled_Nothing_Kept_Caption") ||
+                    text == LookupCaption(w.form->captions, "Form5_Cancelled_Caption") + u" 1 / 2")
+            << ToQString(text).toStdString();
+        // The next use of the link: the VQ answers its check at once, nothing of the dump is left.
+        ASSERT_TRUE(Settle(*w.form));
+        std::atomic<int> present{-1};
+        ASSERT_TRUE(w.form->session().checkLink([&](bool there) { present = there ? 1 : 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return present.load() >= 0; }, 5000));
+        EXPECT_EQ(present.load(), 1);
+        EXPECT_EQ(w.form->session().failedChecks(), 0);
+    }
+}
+
+// The main window closed during a download started from the settings dialog: the download stops,
+// says what it kept, and the download window, the settings dialog and the main window all close.
+TEST(AdminDownload, TheMainWindowsCloseDuringADownloadFromTheSettingsDialogClosesAll) {
+    sim::SimConfig config;
+    config.storedCount = 4;
+    config.bandwidthBytesPerSecond = 1000;  // the first block takes 4 s
+    TcpSim vq(config);
+    StartedWindow w;
+    w.dir.write("vq_devices", "VQ SIM = " + vq.endpoint() + "\n");
+    w.settingsDialog = true;
+    w.start();
+    MainWindow& f = *w.form;
+    QPointer<SettingsDialog> settings;
+    QPointer<DownloadWindow> download;
+    bool asked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<SettingsDialog*>(top); d && !settings && d->Ready == 1) {
+            settings = d;
+            QTimer::singleShot(0, d, [d] { d->sendToPcButton->click(); });
+        } else if (auto* dw = qobject_cast<DownloadWindow*>(top); dw && !download && dw->downloading()) {
+            download = dw;
+            QTimer::singleShot(800, &f, [&] {
+                asked = true;
+                f.close();
+            });
+        }
+    });
+    driver.start(20);
+    f.onStartupDelayTick();
+    f.onStartupDelayTick();
+    f.supervisorTimer->stop();
+    f.onSupervisorTick();
+    ASSERT_TRUE(WaitUntil([&] { return asked; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 10000));
+    driver.stop();
+    EXPECT_TRUE(!download || !download->isVisible());
+    EXPECT_TRUE(!settings || !settings->isVisible());
+    // What was kept is said (the block under way when the close came may have come whole).
+    const int nothing = w.prompts.count(English("Form5_Cancelled_Nothing_Kept_Caption"));
+    const int one = w.prompts.count(English("Form5_Cancelled_Caption") + u" 1 / 4");
+    EXPECT_EQ(nothing + one, 1);
+    EXPECT_EQ(std::filesystem::exists(w.dir.file("VQ SIM (  1).meas")), one == 1);
+    EXPECT_FALSE(f.link.isOpen());
 }
 
 TEST_F(AdminFixture, ThePrinterAddressIsWrittenReadBackAndShown) {

@@ -251,11 +251,12 @@ TEST(DeviceSession, EachUseStartsOnlyInItsModes) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(f.session.mode(), DeviceMode::Idle);
 
-    std::promise<void> programmingSeen;
-    std::shared_future<void> programmingMayGo = programmingSeen.get_future().share();
-    ASSERT_TRUE(f.session.runProgramming([programmingMayGo](Link&, std::stop_token) { programmingMayGo.wait(); }));
+    // The programming held until its mode was seen: a worker that ends it first is no failure.
+    std::promise<void> programmed;
+    std::shared_future<void> goOn = programmed.get_future().share();
+    ASSERT_TRUE(f.session.runProgramming([goOn](Link&, std::stop_token) { goOn.wait(); }));
     EXPECT_EQ(f.session.mode(), DeviceMode::Programming);
-    programmingSeen.set_value();
+    programmed.set_value();
     ASSERT_TRUE(f.session.waitUntilIdle(5000));
     EXPECT_EQ(f.session.mode(), DeviceMode::Reconnecting);
     f.session.goLocal();

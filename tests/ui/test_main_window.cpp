@@ -373,8 +373,12 @@ TEST(MainWindowCommands, SwitchOffSendsResetAndCloseEndsTheLink) {
     PassStartupDelay(f);
     TickSupervisor(f);
     ASSERT_EQ(f.device.connected, 1);
+    QElapsedTimer clock;
+    clock.start();
     f.onSwitchOff();
+    EXPECT_LT(clock.elapsed(), 100) << "sent on the session's worker";
     EXPECT_TRUE(WaitUntil([&] { return vq.device.poweredOff(); }));
+    ASSERT_TRUE(Settle(f));
     EXPECT_TRUE(f.link.isOpen());
     f.close();
     EXPECT_FALSE(f.link.isOpen());
