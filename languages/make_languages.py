@@ -122,7 +122,7 @@ TEXTS = [
     ("Form3_Set_By_PC_Caption", "Set &from PC", "Ustaw wg &PC"),
     ("Form3_Time_IN_VQ_Caption", "Time in VQ:", "Czas w VQ:"),
     # Device settings: the update server a site sets for itself.
-    ("Form3_Update_Server_Caption", "Update Server...", "Serwer aktualizacji ..."),
+    ("Form3_Update_Server_Caption", "Update Se&rver...", "Se&rwer aktualizacji ..."),
     ("Form3_Server_Window_Caption", "Update Server", "Serwer aktualizacji"),
     ("Form3_Server_Caption", "Server (Host or Host:Port):", "Serwer (host lub host:port):"),
     ("Form3_User_Caption", "User:", "Użytkownik:"),

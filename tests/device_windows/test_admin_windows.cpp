@@ -568,7 +568,7 @@ TEST(AdminSupervisor, TheSupervisorOpensTheSettingsDialogAfterTheConnection) {
 // password; a new container written with the one before kept as a backup, and the result said.
 TEST_F(AdminFixture, TheUpdateServerWindowShowsTheServerAndWritesANewContainer) {
     auto d = openSettings();
-    EXPECT_EQ(d->updateServerButton->text(), "Update Server...");
+    EXPECT_EQ(d->updateServerButton->text(), "Update Se&rver...");
     EXPECT_TRUE(d->updateServerButton->isEnabled());
     int opened = 0;
     d->openServerWindow = [&] { ++opened; };
