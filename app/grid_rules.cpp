@@ -31,17 +31,27 @@ int FittedRowChange(int count, int limit, int available, int defaultHeight, int 
         const int kept = std::max(std::min(shown, 2), shown - giveUp);
         return kept - limit;
     }
-    const int room = available - std::max(defaultHeight, bottomAtLimit);
-    if (room < pitch || count <= limit) return 0;
-    return std::min(room / pitch, count - limit);
+    if (available <= defaultHeight) return 0;
+    // Taller than the default: every whole row pitch below the panel with its full limit of rows,
+    // also rows the set has no results for.
+    const int bottomAtFullLimit = bottomAtLimit + (limit - shown) * (pitch - 1);
+    const int room = available - bottomAtFullLimit;
+    return room < pitch ? 0 : room / pitch;
 }
 
 GridGeometry FittedGridGeometry(int rowHeight, int count, int limit, int rowChange, bool expanded, int stripTop,
                                 int stripHeight) {
-    GridGeometry g = NormalGridGeometry(rowHeight, count, limit, stripTop, stripHeight);
     const int fitted = limit + rowChange;
-    const int shown = std::min(std::max(count, 0), limit);
-    g.height += (std::min(std::max(count, 0), fitted) - shown) * (rowHeight + 1);
+    GridGeometry g;
+    if (rowChange > 0) {
+        // Gained rows: the table takes them whole, with results or without.
+        g = NormalGridGeometry(rowHeight, limit, limit, stripTop, stripHeight);
+        g.height += rowChange * (rowHeight + 1);
+    } else {
+        g = NormalGridGeometry(rowHeight, count, limit, stripTop, stripHeight);
+        const int shown = std::min(std::max(count, 0), limit);
+        g.height += (std::min(std::max(count, 0), fitted) - shown) * (rowHeight + 1);
+    }
     if (expanded) {
         const int e = rowHeight * std::clamp(count - fitted, 0, 9);
         g.top -= e + 10;

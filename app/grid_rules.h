@@ -31,14 +31,17 @@ ExpandState InitialExpandState(int count, int limit);
 
 // A window of another size than its default gives the table more or fewer rows than its limit.
 // `available` is the client height, `defaultHeight` the client height at the window's default
-// size, `bottomAtLimit` the bottom of the results panel with min(count, limit) rows shown. Taller
-// than both, the table gains a row for every whole row pitch of the difference, as far as the set
-// has rows to show; shorter than the panel, it gives up rows until the panel fits, keeping two.
-// Returns the change of the limit (0 at the default size).
+// size, `bottomAtLimit` the bottom of the results panel with min(count, limit) rows shown, `pitch`
+// a row and its line. Taller than the default, the table takes the spare height: it gains a row
+// for every whole row pitch between the bottom of the panel with all `limit` rows and the client
+// area's bottom, whether or not the set has results for them (the panel's buttons then stand
+// near the bottom, not below a blank); shorter than the panel, it gives up rows until the panel
+// fits, keeping two. Returns the change of the limit (0 at the default size).
 int FittedRowChange(int count, int limit, int available, int defaultHeight, int bottomAtLimit, int pitch);
 
 // The table with its limit changed by `rowChange` (FittedRowChange): each row gained or given up
-// is one row pitch (a row and its line), the top stays below the strip, and an expanded table
+// is one row pitch (a row and its line), a table that gained rows has all its limit's and the
+// gained ones (empty where the set has no result), the top stays below the strip, and an expanded table
 // grows upward over the strip by the rows the changed limit leaves unshown (at most 9), its
 // bottom staying where it is. With a change of 0 it is NormalGridGeometry or
 // ExpandedGridGeometry.

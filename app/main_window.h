@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "container/container.h"
 #include "lang/caption_table.h"
 #include "lang/ui/help.h"
+#include "lang/ui/help_window.h"
 #include "lang/ui/language_chooser.h"
 #include "link/device_link.h"
 #include "measure/record.h"
@@ -91,10 +93,12 @@ public:
     // What the administration windows use of this window (main_window_context.cpp).
     vq::AdminContext adminContext();
 
-    // The help viewer (the desktop's unless a test puts its own) and the installed data folder,
-    // where the help is looked for after the working folder.
+    // Where the help window's links that leave the help go (the desktop unless a test puts its
+    // own), and the installed data folder, where the help is looked for after the working folder.
     vq::HelpViewer* helpViewer = &desktopHelpViewer_;
     std::string installedDataFolder;
+    // The help window, once the help command has opened it (one for the run).
+    vq::HelpWindow* helpWindow() const { return helpWindow_; }
 
     // Filled by the device settings window; empty: the supervisor goes straight on.
     std::function<void()> openDeviceSettings;
@@ -332,6 +336,8 @@ private:
 
     vq::Prompts& prompts_;
     vq::DesktopHelpViewer desktopHelpViewer_;
+    QPointer<vq::HelpWindow> helpWindow_;
+    std::vector<std::string> helpFolders() const;
     vq::ConnectionSupervisor supervisor_;
     vq::GridBitmaps bitmaps_;
     StartupResult startupResult_ = StartupResult::Pending;

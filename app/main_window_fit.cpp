@@ -1,8 +1,9 @@
 // MainWindow at any size: the window opens at its default size (or where it was last left), and
 // whenever its client area changes size the results panel follows. Wider than the default, the
 // strip and the table take the extra width and the panel's buttons keep to the right edge;
-// taller, the table takes whole rows of the extra height; shorter, the table gives up rows so
-// the panel's check boxes and buttons stay in view. Below what the controls need (narrower than
+// taller (maximised), the table takes the spare height in whole rows, also below the panel's
+// default place, so the check boxes and buttons come down near the window's bottom edge with no
+// blank above them; shorter, the table gives up rows so they stay in view. Below what the controls need (narrower than
 // the default, or too short for two rows), the one client scroll area scrolls.
 #include <QCheckBox>
 #include <QEvent>

@@ -1,5 +1,5 @@
-// MainWindow's language, help and about commands: the language chooser, the help file of the current
-// language, the about box, and re-captioning after a change of language.
+// MainWindow's language, help and about commands: the language chooser, the help window with the
+// page of the current language, the about box, and re-captioning after a change of language.
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app_env/help_file.h"
 #include "lang/ui/about_box.h"
 
 using vq::ToQString;
@@ -21,9 +22,17 @@ void MainWindow::onLanguage() {
     showModalBelowTop(window);
 }
 
-void MainWindow::onHelpIndex() {
+std::vector<std::string> MainWindow::helpFolders() const {
     std::error_code ec;
-    vq::OpenHelp(captions, {std::filesystem::current_path(ec).string(), installedDataFolder}, *helpViewer, prompts_);
+    return {std::filesystem::current_path(ec).string(), installedDataFolder};
+}
+
+void MainWindow::onHelpIndex() {
+    // A missing page is said in a message that names it; the window opens only over a page.
+    const std::string page = vq::FindHelpPage(captions, helpFolders(), prompts_);
+    if (page.empty()) return;
+    if (!helpWindow_) helpWindow_ = new vq::HelpWindow(captions, *helpViewer, this);
+    helpWindow_->showPage(page);
 }
 
 void MainWindow::onAbout() {
@@ -35,6 +44,12 @@ void MainWindow::onAbout() {
 void MainWindow::languageApplied() {
     languageAction->setIcon(captions.flagPath.empty() ? QIcon() : QIcon(QString::fromStdString(captions.flagPath)));
     applyCaptions();
+    // An open help window turns to the new language's page (its own words with it), where it
+    // stands; it is not raised over the chooser.
+    if (helpWindow_ && helpWindow_->isVisible()) {
+        const std::string page = vq::FindHelpFile(vq::HelpFileName(captions.languageName), helpFolders());
+        if (!page.empty()) helpWindow_->load(page);
+    }
     // The title rule: the device while a VQ is connected, local work otherwise.
     if (device.connected == 1) {
         setTitle(vq::kProgramTitle + text("Form1_Comited_to_Caption") + vq::ToU16(link.deviceName()));

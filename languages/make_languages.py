@@ -278,6 +278,18 @@ TEXTS = [
     ("Form2_Notice_Caption", "(c) 2022 the VQ-SERVICE developers", "(c) 2022 twórcy VQ-SERVICE"),
     ("Form2_Program_Directory_Caption", "Program directory:", "Katalog programu:"),
     ("Form2_Version_Caption", "version", "wersja"),
+    # Help window.
+    ("HelpWindow_Title", "VQ-SERVICE Help", "Pomoc VQ-SERVICE"),
+    ("HelpWindow_Back", "&Back", "&Wstecz"),
+    ("HelpWindow_Forward", "&Forward", "&Dalej"),
+    ("HelpWindow_Find", "F&ind:", "Szu&kaj:"),
+    ("HelpWindow_Next", "&Next", "&Następny"),
+    ("HelpWindow_Previous", "&Previous", "P&oprzedni"),
+    ("HelpWindow_Headings", "&Headings", "&Rozdziały"),
+    ("HelpWindow_Close", "&Close", "&Zamknij"),
+    ("HelpWindow_Not_Found", "Not found on this page: %1", "Nie ma na tej stronie: %1"),
+    ("HelpWindow_Link_Not_Opened", "No program on this desktop opens %1.",
+     "Żaden program na tym pulpicie nie otwiera %1."),
     # Save as.
     ("Form14_Error_Caption", "Error", "Błąd"),
     ("Form14_File_Exist_Caption", "The file already exists. Replace it?", "Plik już istnieje. Zastąpić go?"),

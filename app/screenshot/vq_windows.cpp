@@ -1,7 +1,7 @@
 // vq-windows: pictures of every window of the program in the current folder's language, for
 // checking by eye that the texts fit. It opens the main window as vq-service does (local work, or
 // with the VQ of the folder's vq_devices), opens a set, and saves the main window, its menus, the
-// export, criteria, save-as and devices windows, a few message boxes and a file dialog. It checks nothing.
+// export, criteria, save-as, help and devices windows, a few message boxes and a file dialog. It checks nothing.
 //
 //   vq-windows OUTPUT-FOLDER SET.meas
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -122,6 +123,18 @@ int main(int argc, char** argv) {
         vq::AboutBox window(form->captions, QDir::currentPath().toStdString(), form.get());
         window.show();
         Save(&window, "about_box");
+    }
+    {
+        // The help window over the page of the language (from the folder, or the installed one),
+        // then with a word found.
+        form->onHelpIndex();
+        if (vq::HelpWindow* help = form->helpWindow()) {
+            Save(help, "help_window");
+            help->findField->setText(QStringLiteral("kryteria"));
+            help->findText(false);
+            Save(help, "help_window_found");
+            help->close();
+        }
     }
     {
         form->set.marked[0] = 1;

@@ -1,4 +1,4 @@
-// Opening the help file.
+// Finding the help page, and the desktop's viewer for the links that leave it.
 #include "lang/ui/help.h"
 
 #include <QDesktopServices>
@@ -9,19 +9,17 @@ namespace vq {
 
 bool DesktopHelpViewer::open(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-bool OpenHelp(const CaptionTable& captions, const std::vector<std::string>& folders, HelpViewer& viewer,
-              Messages& messages) {
+std::string FindHelpPage(const CaptionTable& captions, const std::vector<std::string>& folders, Messages& messages) {
     const std::string name = HelpFileName(captions.languageName);
     const std::string path = FindHelpFile(name, folders);
-    if (!path.empty() && viewer.open(QUrl::fromLocalFile(QString::fromStdString(path)))) return true;
+    if (!path.empty()) return path;
 
     std::u16string text = LookupCaption(captions, "Form1_Help_Not_Opened_Caption");
     if (text.empty()) {
         text = name == kHelpFilePolish ? u"Nie można otworzyć pliku pomocy: " : u"The help file could not be opened: ";
     }
-    messages.show(text + ToU16(path.empty() ? name : path), LookupCaption(captions, "Form1_Attention_Caption"),
-                  MessageIcon::Error);
-    return false;
+    messages.show(text + ToU16(name), LookupCaption(captions, "Form1_Attention_Caption"), MessageIcon::Error);
+    return {};
 }
 
 }  // namespace vq

@@ -1,4 +1,5 @@
-// The help command: the help file of the current language opened with the desktop's viewer.
+// The help command: which help page of the current language is shown (the help window shows it),
+// and the desktop, which gets the links that leave the help.
 #pragma once
 
 #include <QUrl>
@@ -11,7 +12,8 @@
 
 namespace vq {
 
-// Hands a file to the desktop's viewer and does not wait for it; false when no viewer took it.
+// Hands a link to the desktop (a web browser, a mail program) and does not wait for it; false
+// when nothing took it.
 class HelpViewer {
 public:
     virtual ~HelpViewer() = default;
@@ -24,9 +26,8 @@ public:
     bool open(const QUrl& url) override;
 };
 
-// Opens the help file of `captions`' language from the first of `folders` that holds it. When
-// none holds it, or no viewer opens it, a message names the file. True when a viewer took it.
-bool OpenHelp(const CaptionTable& captions, const std::vector<std::string>& folders, HelpViewer& viewer,
-              Messages& messages);
+// The help page of `captions`' language in the first of `folders` that holds it. When none holds
+// it, a message names the file and the result is empty.
+std::string FindHelpPage(const CaptionTable& captions, const std::vector<std::string>& folders, Messages& messages);
 
 }  // namespace vq

@@ -482,8 +482,9 @@ TEST(Grid, ExpandingTheTable) {
         w.start();
         MainWindow& f = *w.form;
         f.setVisibleRowLimit(c.limit);
-        // Tall enough for the panel with nine rows, not a row taller: the table keeps its limit.
-        f.resize(1120, 760);
+        // Tall enough for the panel with its limit of rows, not a row taller: the table keeps its
+        // limit (a taller window would give it the spare rows).
+        f.resize(1120, 760 - 30 * (9 - c.limit));
         QCoreApplication::processEvents();
         WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.count));
         w.open("n.meas");

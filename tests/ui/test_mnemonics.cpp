@@ -1,6 +1,7 @@
 // Keyboard letters: every window's menus, buttons and boxes, in both shipped languages, have no
 // two controls on the same Alt+letter; the main window's menus and commands all have one; the
-// letters never show as "&" outside their controls (titles, the table, the chart's title).
+// letters never show as "&" outside their controls (titles, the table, the chart's title). The
+// help window too.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,12 +10,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "lang/mnemonic.h"
+#include "lang/ui/help_window.h"
 #include "tests/ui/dialog_table.h"
 
 namespace vq::test::mw {
@@ -117,6 +121,30 @@ TEST_P(Mnemonics, DialogTitlesShowNoLetter) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QDialog> dialog = c.make();
         c.open(*dialog, [&] { EXPECT_FALSE(dialog->windowTitle().contains(u'&')) << dialog->windowTitle().toStdString(); });
+    }
+}
+
+// The help window is not modal, so it stands outside the table of dialogs: opened by the help
+// command, in the language of the run.
+TEST_P(Mnemonics, HelpWindowHasALetterForEachControlAndNoClash) {
+    StartedWindow w;
+    w.dir.write("lang_choosed", std::string(GetParam()) + "\r\n");
+    w.start();
+    MainWindow& f = *w.form;
+    f.installedDataFolder = std::string(VQ_SOURCE_DIR) + "/help";
+    f.helpIndexAction->trigger();
+    HelpWindow* help = f.helpWindow();
+    ASSERT_NE(help, nullptr);
+    for (const Scope& scope : ScopesOf(*help, "help window")) ExpectNoClash(scope);
+    for (QAbstractButton* button : help->findChildren<QAbstractButton*>())
+        if (!button->objectName().isEmpty())
+            EXPECT_NE(Letter(button->text()), 0) << button->objectName().toStdString();
+    EXPECT_NE(Letter(help->findLabel->text()), 0);
+    EXPECT_NE(Letter(help->headingsLabel->text()), 0);
+    EXPECT_FALSE(help->windowTitle().contains(u'&'));
+    if (const char* grabs = std::getenv("VQ_GRAB_DIR")) {
+        QTest::qWaitForWindowExposed(help);
+        help->grab().save(QString(grabs) + "/help_window_" + QString::fromLatin1(GetParam()) + ".png");
     }
 }
 

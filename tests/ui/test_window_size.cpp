@@ -26,11 +26,13 @@ TEST(FittedRows, GainWithTheExtraHeightAndGiveUpBelowThePanel) {
         int count, limit, available, defaultHeight, bottom;
         int change;
     } cases[] = {
-        {15, 9, 875, 875, 715, 0},    // the default size: as it always was
-        {15, 9, 875 + 30, 875, 715, 0},   // less than a row more
-        {15, 9, 875 + 62, 875, 715, 2},   // two rows more
-        {15, 9, 2000, 875, 715, 6},       // every row of the set, no blank ones
-        {5, 9, 2000, 875, 595, 0},        // a small set has nothing to gain
+        {15, 9, 875, 875, 715, 0},        // the default size: as it always was, blank below the panel
+        {15, 9, 875 + 1, 875, 715, 5},    // a pixel taller: the rows of the blank below the panel
+        {15, 9, 875 + 62, 875, 715, 7},   // two rows more than that
+        {15, 9, 2000, 875, 715, 41},      // maximised on a tall screen: rows to the bottom, empty ones too
+        {5, 9, 2000, 875, 595, 41},       // a small set gets the same table, its empty rows below
+        {5, 9, 875, 875, 595, 0},         // ... but keeps its own rows at the default size
+        {5, 9, 735, 725, 595, 0},         // taller than the default, less than a row below the full panel
         {15, 9, 700, 875, 715, -1},       // 15 pixels short: one row given up
         {15, 9, 300, 875, 715, -7},       // two rows kept, the client area scrolls
         {1, 6, 300, 575, 445, -5},        // a single row is kept
@@ -60,6 +62,9 @@ TEST(FittedRows, TheTableKeepsItsBottomWhenExpandedAndIsTheOldOneWithoutAChange)
     EXPECT_EQ(expanded.top + expanded.height, normal.top + normal.height);
     EXPECT_EQ(expanded.height - normal.height, 9 * 30 + 10);
     EXPECT_EQ(FittedGridGeometry(30, 3, 9, -7, false, 30, 260).height, 30 * 5 + 15 - kPitch);
+    // Rows gained: the whole limit and the gained ones, whatever the set holds.
+    EXPECT_EQ(FittedGridGeometry(30, 3, 9, 2, false, 30, 260).height, 30 * 11 + 15 + 2 * kPitch);
+    EXPECT_EQ(FittedGridGeometry(30, 3, 9, 0, false, 30, 260).height, 30 * 5 + 15);
 }
 
 // Scrolled rows the table shows: its viewport holds the fixed rows and whole pitches below.
@@ -79,8 +84,9 @@ TEST(WindowSize, TheTableAndStripFollowTheWindow) {
         bool scrolls;     // the client area scrolls vertically
     } cases[] = {
         {{1120, 760}, 15, 9, 1020, false},    // the panel with its nine rows, the old layout
-        {{1600, 1100}, 15, 15, 1500, false},  // wider and taller: every result, a wider strip
-        {{1600, 1100}, 4, 4, 1500, false},    // a short set: no blank rows
+        {{1600, 1100}, 15, 20, 1500, false},  // wider and taller: every result, a wider strip, the
+                                              // rest of the height in empty rows
+        {{1600, 1100}, 4, 20, 1500, false},   // a short set: the same table, mostly empty
         {{1280, 690}, 15, 7, 1180, false},    // maximised on 1280 x 720 (150 % of 1920 x 1080)
         {{1120, 560}, 15, 3, 1020, false},    // shorter: fewer rows, buttons in view
         {{700, 380}, 15, 2, 1020, true},      // too small even for two rows: the client scrolls
@@ -144,11 +150,11 @@ TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
     EXPECT_EQ(ShownRows(f.resultsGrid), 20);
     EXPECT_EQ(f.resultsGrid->geometry().bottom(), normal.bottom());
 
-    // Tall enough for the whole set: nothing left to expand.
+    // Tall enough for the whole set: nothing left to expand; the rest of the height is empty rows.
     f.resize(1400, 1300);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.expandState(), ExpandState::NotExpandable);
-    EXPECT_EQ(ShownRows(f.resultsGrid), 20);
+    EXPECT_EQ(ShownRows(f.resultsGrid), 27);
     EXPECT_TRUE(InView(f, f.exitButton));
 
     // Back to the old size: the old table.
@@ -157,6 +163,42 @@ TEST(WindowSize, ResizingAnOpenSetRefitsAndExpandingUsesTheFittedRows) {
     EXPECT_EQ(f.resultsGrid->geometry(), first);
     EXPECT_EQ(f.chartStrip->width(), 1020);
     EXPECT_EQ(f.expandState(), ExpandState::Collapsed);
+}
+
+// A maximised window (or any taller than its default) has no large blank: the table reaches down
+// to the panel's buttons, and they stand near the window's bottom edge, for a short set too.
+TEST(WindowSize, ATallWindowGivesTheTableTheSpareHeight) {
+    struct Case {
+        QSize window;
+        int results;
+    } cases[] = {{{1920, 1061}, 12}, {{1920, 1061}, 3}, {{1920, 1061}, 60}, {{1280, 1000}, 12}, {{1600, 1300}, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << " x " << c.window.height() << ", " << c.results
+                                        << " results");
+        StartedWindow w;
+        w.start();
+        MainWindow& f = *w.form;
+        f.setVisibleRowLimit(9);
+        f.resize(c.window);
+        QCoreApplication::processEvents();
+        WriteSetFile(w.dir.file("n.meas"), GoodRecords(c.results));
+        w.open("n.meas");
+        QCoreApplication::processEvents();
+
+        const QWidget* viewport = f.clientScroll->viewport();
+        const int gridBottom = f.resultsGrid->mapTo(viewport, QPoint(0, f.resultsGrid->height())).y();
+        const int buttonsTop = f.printButton->mapTo(viewport, QPoint(0, 0)).y();
+        const int buttonsBottom = buttonsTop + f.printButton->height();
+        EXPECT_GE(buttonsTop, gridBottom);
+        EXPECT_LE(buttonsTop - gridBottom, 6);
+        // Below the buttons no more than the panel's margin and less than a row.
+        EXPECT_LT(viewport->height() - buttonsBottom, 10 + kPitch + 5);
+        EXPECT_EQ(f.clientScroll->verticalScrollBar()->maximum(), 0);
+        for (const QWidget* control : std::initializer_list<const QWidget*>{f.markAllBox, f.markCounterLabel, f.exitButton})
+            EXPECT_TRUE(InView(f, control)) << control->objectName().toStdString();
+        EXPECT_EQ(f.expandState(), c.results > ShownRows(f.resultsGrid) ? ExpandState::Collapsed
+                                                                        : ExpandState::NotExpandable);
+    }
 }
 
 TEST(WindowSize, ResizableAndMaximisable) {
