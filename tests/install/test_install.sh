@@ -27,10 +27,10 @@ for program in vq-service vqtool vq-sim; do
   version=$("$tmp/prefix/bin/$program" --version)
   [[ "$version" == "$program "*"7.72"* ]] || fail "$program --version said '$version'"
 done
-"$tmp/prefix/bin/vq-service" --help | grep -q -- "--workdir" || fail "vq-service --help names no --workdir"
+grep -q -- "--workdir" <<<"$("$tmp/prefix/bin/vq-service" --help)" || fail "vq-service --help names no --workdir"
 # The update engine's FTP client (and libcurl with it) is loaded when it is first used, not at start.
 [ -f "$tmp/prefix/lib/vq-service/modules/libvq_update_ftp.so" ] || fail "lib/vq-service/modules/libvq_update_ftp.so not installed"
-if ldd "$tmp/prefix/bin/vq-service" | grep -q libcurl; then fail "vq-service loads libcurl at start"; fi
+if grep -q libcurl <<<"$(ldd "$tmp/prefix/bin/vq-service")"; then fail "vq-service loads libcurl at start"; fi
 
 home="$tmp/home"
 mkdir "$home"

@@ -11,14 +11,15 @@ page() { zcat "$build/doc/$1.1.gz" | MANWIDTH=200 man -l - 2>/dev/null | col -bx
 squeeze() { sed -e 's/  */ /g' -e 's/^ //'; }
 
 vqtool=$(page vqtool)
-# The help whole first: awk stops reading at the list's end, and vqtool would see a closed pipe.
+# awk stops reading early: it reads here-strings, never a pipe whose writer would then fail
+# (pipefail), and vqtool's help is taken whole first.
 help=$("$build/tools/vqtool" --help)
-commands=$(echo "$help" | awk '/^commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [^ ]/ {print $1}')
+commands=$(awk '/^commands:/ {on = 1; next} on && /^$/ {exit} on && /^  [^ ]/ {print $1}' <<<"$help")
 [ "$(echo "$commands" | wc -l)" -ge 13 ] || fail "vqtool --help lists too few commands"
 # The COMMANDS section, one subsection a command.
-section=$(echo "$vqtool" | awk '/^COMMANDS/ {on = 1; next} on && /^[A-Z]/ {exit} on')
+section=$(awk '/^COMMANDS/ {on = 1; next} on && /^[A-Z]/ {exit} on' <<<"$vqtool")
 for command in $commands; do
-  part=$(echo "$section" | awk -v c="$command" '$0 == " " c {on = 1; next} on && /^ [a-z-]+$/ {exit} on')
+  part=$(awk -v c="$command" '$0 == " " c {on = 1; next} on && /^ [a-z-]+$/ {exit} on' <<<"$section")
   [ -n "$part" ] || fail "vqtool.1 has no section for $command"
   for want in "usage: vqtool $command" "Exit status:" " 64 bad arguments" "Example:" " vqtool $command"; do
     grep -qF -- "$want" <<<"$part" || fail "vqtool.1, $command: no '$want'"

@@ -50,7 +50,7 @@ page=$(zcat "$tmp/root/usr/share/man/man1/vqtool.1.gz")
 for word in firmware "bad arguments" "tcp:HOST:PORT"; do
   grep -qF -- "$word" <<<"$page" || fail "vqtool.1 lacks $word"
 done
-zcat "$tmp/root/usr/share/doc/vq-service/changelog.gz" | head -n 1 | grep -q '^vq-service (7.72)' || fail "changelog"
+zcat "$tmp/root/usr/share/doc/vq-service/changelog.gz" | sed -n 1p | grep -q '^vq-service (7.72)' || fail "changelog"
 
 # Each library once: dpkg-shlibdeps' findings and the names given by hand are merged.
 names=$(tr ',' '\n' <<<"$depends" | sed -E 's/^ +//; s/[ (].*//' | sort)
