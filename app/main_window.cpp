@@ -23,6 +23,7 @@
 #include "app/menu_bar_style.h"
 #include "app/qt_translations.h"
 #include "lang/mnemonic.h"
+#include "link/forwarding_link.h"
 #include "ui_common/fit_to_screen.h"
 #include "ui_common/plain_label.h"
 #include "ui_common/state_change.h"
@@ -79,24 +80,9 @@ void onWindowThread(QObject* control, std::function<void()> change) {
 
 // The session's view of the window's link: the window keeps the DeviceLink (its log, its
 // device name, its opening), the session runs every use of it.
-class SessionLink : public vq::Link {
+class SessionLink : public vq::ForwardingLink {
 public:
-    explicit SessionLink(vq::DeviceLink& link) : link_(link) {}
-    int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
-                 const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
-        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
-    }
-    void pause(int ms) override { link_.pause(ms); }
-    void discardInput() override { link_.discardInput(); }
-    int readAvailable(uint8_t* into, std::size_t capacity) override { return link_.readAvailable(into, capacity); }
-    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
-    void setStop(std::stop_token stop) override {
-        Link::setStop(stop);
-        link_.setStop(std::move(stop));
-    }
-
-private:
-    vq::DeviceLink& link_;
+    explicit SessionLink(vq::DeviceLink& link) : ForwardingLink(link) {}
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "admin/download.h"
 #include "link/encodings.h"
+#include "link/forwarding_link.h"
 #include "link/protocol.h"
 #include "ui_common/link_sequence.h"
 #include "ui_common/modal_window.h"
@@ -50,30 +51,21 @@ long long NowMs() {
 
 // The download's link as the window watches it: the count the VQ answered, and the moment its
 // dump was asked for, so that a cancel before the first block knows how much is still to come.
-class DumpWatch : public Link {
+class DumpWatch : public ForwardingLink {
 public:
     DumpWatch(Link& link, std::atomic<int>& total, std::atomic<long long>& dumpAskedMs)
-        : link_(link), total_(total), dumpAskedMs_(dumpAskedMs) {}
+        : ForwardingLink(link), total_(total), dumpAskedMs_(dumpAskedMs) {}
     int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
                  const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
         const std::string_view sent(reinterpret_cast<const char*>(request), request ? requestLength : 0);
         if (sent == "#MO\r") dumpAskedMs_ = NowMs();
-        const int r = link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+        const int r = ForwardingLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
         int count = 0;
         if (sent == "#MQ\r" && r >= 0 && reply != nullptr && ParseCountReply(reply, 5, count)) total_ = count;
         return r;
     }
-    void pause(int ms) override { link_.pause(ms); }
-    void discardInput() override { link_.discardInput(); }
-    int readAvailable(uint8_t* into, std::size_t capacity) override { return link_.readAvailable(into, capacity); }
-    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
-    void setStop(std::stop_token stop) override {
-        Link::setStop(stop);
-        link_.setStop(std::move(stop));
-    }
 
 private:
-    Link& link_;
     std::atomic<int>& total_;
     std::atomic<long long>& dumpAskedMs_;
 };

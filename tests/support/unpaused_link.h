@@ -7,25 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "link/link.h"
+#include "link/forwarding_link.h"
 
 namespace vq::test {
 
-class UnpausedLink : public Link {
+class UnpausedLink : public ForwardingLink {
 public:
-    explicit UnpausedLink(Link& link) : link_(link) {}
+    explicit UnpausedLink(Link& link) : ForwardingLink(link) {}
     int exchange(const uint8_t* request, std::size_t requestLength, uint8_t* reply, std::size_t replyLength,
                  const uint8_t* prefix, std::size_t prefixLength, int timeoutMs) override {
         if (requestLength > 0 && onSend) onSend(++sends_);
-        return link_.exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
+        return ForwardingLink::exchange(request, requestLength, reply, replyLength, prefix, prefixLength, timeoutMs);
     }
     void pause(int ms) override { pauses.push_back(ms); }
-    void discardInput() override { link_.discardInput(); }
-    uint8_t* replyBuffer() override { return link_.replyBuffer(); }
-    void setStop(std::stop_token stop) override {
-        Link::setStop(stop);
-        link_.setStop(std::move(stop));
-    }
 
     long pausedMs() const { return std::accumulate(pauses.begin(), pauses.end(), 0L); }
 
@@ -34,7 +28,6 @@ public:
     std::vector<int> pauses;
 
 private:
-    Link& link_;
     int sends_ = 0;
 };
 
