@@ -389,6 +389,10 @@ RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
     QuietPrompts prompts;
     auto form = MakeWindow(prompts);
     form->link.adopt(sim.takeClientFd(), "VQ-BENCH");
+    // The session takes the adopted link as its connection, as the supervisor's would be.
+    form->useAdoptedLink();
+    form->session().waitUntilIdle(5000);
+    QCoreApplication::processEvents();
 
     RealTimeRun run;
     run.sent = samples;
@@ -418,7 +422,7 @@ RealTimeRun MeasureInRealTime(int samples, int intervalMs) {
     loop.exec();
     run.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     run.cpuShare = (ThreadCpuSeconds() - cpuStart) / run.seconds;
-    run.drawn = form->livePreview()->samplesDrawn();
+    run.drawn = form->livePreview() ? form->livePreview()->samplesDrawn() : 0;
     run.resultShown = form->set.count == 1;
     run.readErrors = prompts.boxes - 1;  // the first box is the hint to work with the VQ
     for (int p = 0; p < kPhaseCount; ++p) run.phaseCpuShare[p] = phases.share(p);
