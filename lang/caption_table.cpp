@@ -282,4 +282,12 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::u16string LookupCaptionOr(const CaptionTable& table, std::string_view key, std::span<const DefaultCaption> defaults) {
+    std::u16string found = LookupCaption(table, key);
+    if (!found.empty()) return found;
+    for (const DefaultCaption& d : defaults)
+        if (d.key == key) return ToU16(d.english);
+    return found;
+}
+
 }  // namespace vq

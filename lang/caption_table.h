@@ -28,6 +28,14 @@ std::u16string LookupCaption(const CaptionTable& table, std::u16string_view key)
 // Convenience for ASCII keys.
 std::u16string LookupCaption(const CaptionTable& table, std::string_view key);
 
+// A window's English text for a key its language file may lack (a file made before the key).
+struct DefaultCaption {
+    std::string_view key;
+    std::string_view english;
+};
+// The key's text, else its entry of `defaults`, else empty.
+std::u16string LookupCaptionOr(const CaptionTable& table, std::string_view key, std::span<const DefaultCaption> defaults);
+
 enum class LoadLanguageResult { Loaded, MissingLanguageFile };
 
 // Reads lang_choosed, the language file and checks the flag file, all relative to `dir`.

@@ -30,13 +30,8 @@ namespace vq {
 
 namespace {
 
-struct DefaultText {
-    const char* key;
-    const char* english;
-};
-
 // The English texts of this window, for a language file that lacks them.
-const DefaultText kDefaults[] = {
+const DefaultCaption kDefaults[] = {
     {"Farms_Window_Caption", "Farms"},
     {"Farms_Search_Label", "Search:"},
     {"Farms_Customers_Caption", "Customers"},
@@ -337,14 +332,7 @@ FarmsWindow::~FarmsWindow() {
 
 QString FarmsWindow::text(const char* key) const { return FarmsText(captions_, key); }
 
-QString FarmsText(const CaptionTable& captions, const char* key) {
-    const std::u16string found = LookupCaption(captions, std::string_view(key));
-    if (!found.empty()) return ToQString(found);
-    for (const DefaultText& d : kDefaults) {
-        if (std::strcmp(d.key, key) == 0) return QString::fromUtf8(d.english);
-    }
-    return {};
-}
+QString FarmsText(const CaptionTable& captions, const char* key) { return ToQString(LookupCaptionOr(captions, key, kDefaults)); }
 
 std::string FarmsWindow::todayText() const { return today.empty() ? TodayText() : today; }
 

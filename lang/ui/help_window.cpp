@@ -29,24 +29,19 @@ namespace vq {
 
 namespace {
 
-struct DefaultText {
-    const char* key;
-    const char16_t* english;
-};
-
 // The English texts of this window, for a language file that lacks them.
-const DefaultText kDefaults[] = {
-    {"HelpWindow_Title", u"VQ-SERVICE Help"},
-    {"HelpWindow_Back", u"&Back"},
-    {"HelpWindow_Forward", u"&Forward"},
-    {"HelpWindow_Find", u"F&ind:"},
-    {"HelpWindow_Next", u"&Next"},
-    {"HelpWindow_Previous", u"&Previous"},
-    {"HelpWindow_Headings", u"&Headings"},
-    {"HelpWindow_Close", u"&Close"},
-    {"HelpWindow_Not_Found", u"Not found on this page: %1"},
-    {"HelpWindow_Link_Not_Opened", u"No program on this desktop opens %1."},
-    {"Form1_Help_Not_Opened_Caption", u"The help file could not be opened: "},
+const DefaultCaption kDefaults[] = {
+    {"HelpWindow_Title", "VQ-SERVICE Help"},
+    {"HelpWindow_Back", "&Back"},
+    {"HelpWindow_Forward", "&Forward"},
+    {"HelpWindow_Find", "F&ind:"},
+    {"HelpWindow_Next", "&Next"},
+    {"HelpWindow_Previous", "&Previous"},
+    {"HelpWindow_Headings", "&Headings"},
+    {"HelpWindow_Close", "&Close"},
+    {"HelpWindow_Not_Found", "Not found on this page: %1"},
+    {"HelpWindow_Link_Not_Opened", "No program on this desktop opens %1."},
+    {"Form1_Help_Not_Opened_Caption", "The help file could not be opened: "},
 };
 
 constexpr int kBlockPosition = Qt::UserRole;
@@ -63,13 +58,7 @@ bool IsPage(const QString& path) {
 
 }  // namespace
 
-std::u16string HelpWindow::text(const char* key) const {
-    std::u16string found = LookupCaption(captions_, key);
-    if (!found.empty()) return found;
-    for (const DefaultText& entry : kDefaults)
-        if (std::string_view(entry.key) == key) return entry.english;
-    return found;
-}
+std::u16string HelpWindow::text(const char* key) const { return LookupCaptionOr(captions_, key, kDefaults); }
 
 HelpWindow::HelpWindow(const CaptionTable& captions, HelpViewer& desktop, QWidget* parent)
     : QWidget(parent, Qt::Window), captions_(captions), desktop_(desktop) {

@@ -27,13 +27,8 @@ namespace vq {
 
 namespace {
 
-struct DefaultText {
-    const char* key;
-    const char* english;
-};
-
 // The English texts of this window, for a language file that lacks them.
-const DefaultText kDefaults[] = {
+const DefaultCaption kDefaults[] = {
     {"Devices_Window_Caption", "VQ Devices"},
     {"Devices_Known_Caption", "Known VQs, Tried in This Order"},
     {"Devices_Found_Caption", "Found by the Bluetooth Search"},
@@ -235,14 +230,7 @@ DevicesWindow::~DevicesWindow() {
     if (searching()) bluez_.stopDiscoveryNow();
 }
 
-QString DevicesWindow::text(const char* key) const {
-    const std::u16string found = LookupCaption(captions_, std::string_view(key));
-    if (!found.empty()) return ToQString(found);
-    for (const DefaultText& d : kDefaults) {
-        if (std::strcmp(d.key, key) == 0) return QString::fromUtf8(d.english);
-    }
-    return {};
-}
+QString DevicesWindow::text(const char* key) const { return ToQString(LookupCaptionOr(captions_, key, kDefaults)); }
 
 void DevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
