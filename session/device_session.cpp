@@ -15,11 +15,13 @@ DeviceSession::DeviceSession(std::unique_ptr<Link> link, DeviceMode mode) : link
 
 DeviceSession::~DeviceSession() {
     {
+        // The worker's stop under the lock its wait checks it with: asked between its check and
+        // its sleep, the wake-up would be lost and the join would wait for ever.
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.clear();
         current_.request_stop();
+        worker_.request_stop();
     }
-    worker_.request_stop();
     changed_.notify_all();
     worker_.join();
 }
